@@ -263,13 +263,14 @@ std::vector<uint8_t> hudScreens() {
 }
 } // namespace
 
-bool ktWritePictureColour(const std::string& dir, const char* name, const float (&rgba)[4], uint64_t material, uint64_t group) {
+bool ktWritePictureColour(const std::string& dir, const char* name, const float (&rgba)[4], uint64_t material, uint64_t group,
+                          uint64_t texture) {
   const std::string at = dir + "/picture_" + name;
   KtModelSource model;
   model.nodes = {{"picture"}};
   model.distances = {100000.0f};
   model.grid = {group};
-  return hudSaveAsset(at + "_material", ktUiPictureMaterial(kPictureType, kPictureTexture, rgba).bytes(), KtMaterialSource::blob()) &&
+  return hudSaveAsset(at + "_material", ktUiPictureMaterial(kPictureType, texture != 0 ? texture : kPictureTexture, rgba).bytes(), KtMaterialSource::blob()) &&
          hudSaveAsset(at + "_meshes", ktUiPictureGroup(material, kPictureVertices, kPictureIndices).bytes(), KtMeshGroupSource::blob()) &&
          hudSaveAsset(at + "_model", model.bytes(), KtModelSource::blob());
 }

@@ -21,8 +21,10 @@ struct KtPictureIds {
   uint64_t material, group, model;
 };
 // Writes the material, mesh group and model of one more picture colour (picture_NAME_*.dat and
-// .info) over the shared picture type, texture and square; the model's id is the manifest's.
-bool ktWritePictureColour(const std::string& dir, const char* name, const float (&rgba)[4], uint64_t material, uint64_t group);
+// .info) over the shared picture type, texture (or the one of id texture, when not 0) and square;
+// the model's id is the manifest's.
+bool ktWritePictureColour(const std::string& dir, const char* name, const float (&rgba)[4], uint64_t material, uint64_t group,
+                          uint64_t texture = 0);
 
 // What the front end's screen writers share.
 namespace kt_menu_screens {

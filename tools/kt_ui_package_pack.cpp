@@ -13,6 +13,7 @@
 #include "kt_render_buffer_builder.h"
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_picture_shapes.h"
 #include "kt_ui_screens_front_end.h"
 #include "kt_ui_screens_backdrop.h"
 #include "kt_ui_screens_pages.h"
@@ -330,7 +331,7 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   return save(dir + "/frontend_screens.pkg", screens()) && save(dir + "/frontend_layout.pkg", layout()) &&
                  save(dir + "/text_styles.pkg", textStyles()) && glyphAssets(dir) && ktWriteHudScreens(dir) && resultsPictureAssets(dir) &&
-                 ktWritePagePictures(dir) && ktWriteSplashPictures(dir + "/../splash") && ktWriteTutorialPictures(dir + "/tutorial")
+                 ktWritePagePictures(dir) && ktWriteShapePictures(dir) && ktWriteSplashPictures(dir + "/../splash") && ktWriteTutorialPictures(dir + "/tutorial")
              ? 0
              : 1;
 }

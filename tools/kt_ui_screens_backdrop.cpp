@@ -3,6 +3,7 @@
 
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_picture_shapes.h"
 #include "kt_ui_screens_pages.h"
 
 #include "base/text/kt_hash.h"
@@ -38,6 +39,8 @@ uint32_t backdropNode(uint32_t index) { return kBackdropFirst + index; }
 uint32_t backdropElement(uint32_t index) { return backdropNode(index) + 1000; }
 
 uint64_t backdropModel(const char* colour) {
+  const uint64_t shape = ktShapePictureModel(colour);
+  if (shape != 0) return shape;
   const uint64_t own = ktPagePictureModel(colour);
   return own != 0 ? own : ktHudPictureModel(colour);
 }
@@ -75,7 +78,7 @@ uint32_t backdropLayout(KtUIPackageWriter& w) {
   std::vector<uint32_t> parts = {
       picture("backdrop_sky", backdropElement(0), 0, 0, 1.4f, 1.0f, "sky", "1"),
       picture("backdrop_foreground", backdropElement(1), 0, -0.38f, 1.4f, 0.16f, "crowd", "3"),
-      picture("backdrop_logo", backdropElement(3), 0, 0.37f, 0.36f, 0.1f, "logo", "4"),
+      picture("backdrop_logo", backdropElement(3), 0, 0.37f, 0.5f, 0.1f, "logo_plate", "4"),
       picture("backdrop_crowd_left", backdropElement(6), -0.38f, -0.26f, 0.32f, 0.1f, "crowd", "2"),
       picture("backdrop_crowd_right", backdropElement(7), 0.38f, -0.26f, 0.32f, 0.1f, "crowd", "2")};
   // a balloon: placed, then its pop's growth, then its picture

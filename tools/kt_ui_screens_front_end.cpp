@@ -4,6 +4,7 @@
 
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_picture_shapes.h"
 #include "kt_ui_screens_pages.h"
 
 #include "base/text/kt_hash.h"
@@ -36,10 +37,11 @@ struct MenuPicture {
 // page's first list entry (0.34, 0.62) and its race button (0.66, 0.79); a pop-up's single button
 // (0.5, 0.64); the main menu's settings (0.37, 0.73) and credits (0.63, 0.73) buttons; the
 // control-method chooser's tilt choice (0.34, 0.73) and continue button (0.66, 0.73); the currency
-// bar's level panel (0.79, 0.16).
+// bar's level panel (0.92, 0.26).
 
-// the currency bar's level panel, under its energy (the help row and the title take the top left)
-constexpr float kPlayerX = 0.45f, kPlayerY = 0.29f;
+// the currency bar's level panel, under its stars and gems in the top right corner (the help row
+// and the title take the top left; the daily spinner stands left of it on the play-assist page)
+constexpr float kPlayerX = 0.64f, kPlayerY = 0.21f;
 constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_main_menu", "CBTB", "single_player_button", 6100, 0.0f, 0.05f, 0.36f, 0.16f, "clear", nullptr, true},
     {"mp_fe_main_menu", "CANB", "single_player_button_anim", 6101, 0.0f, 0.05f, 0.36f, 0.16f, "panel", nullptr, false},
@@ -49,7 +51,7 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_cup_select", "CCSC", "cup_fantasy", 0, 0, 0, 0, 0, nullptr, nullptr, false},
     {"mp_cup_select", "CTBS", "hitbox", 6122, 0.25f, 0.0f, 0.3f, 0.4f, "clear", "cup_fantasy", true},
     {"mp_cup_select", "CTBS", "background_fantasy", 6123, 0.25f, 0.0f, 0.3f, 0.4f, "amber", "cup_fantasy", false},
-    {"op_globe", "CTBS", "position", 6130, -0.22f, 0.0f, 0.5f, 0.62f, "bar", nullptr, false},
+    {"op_globe", "CTBS", "position", 6130, -0.22f, 0.0f, 0.5f, 0.4f, "globe", nullptr, false},
     {"op_globe", "CGBN", "pos_des", 6131, -0.3f, 0.1f, 0.1f, 0.12f, "clear", nullptr, false},
     {"op_globe", "CGBN", "pos_out", 6132, -0.14f, -0.1f, 0.1f, 0.12f, "clear", nullptr, false},
     {"mp_fe_event_select", "CESN", "event_tag[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
@@ -62,8 +64,8 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_event_select", "CBTD", "select_button", 6141, 0.25f, -0.2f, 0.2f, 0.1f, "head", nullptr, true},
     {"op_popup", "CTBS", "unlock_panel_mid", 6170, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "unlock_button_select", 6171, 0.0f, -0.12f, 0.3f, 0.1f, "dot", nullptr, true},
-    // the boss the unlock pop-up names, right of its "vs" (the drivers' portraits are flat heads)
-    {"op_popup", "CTBS", "unlock_panel_driver", 6182, 0.09f, -0.015f, 0.07f, 0.09f, "head", nullptr, false},
+    // the boss the unlock pop-up names, right of its "vs": a drawn head in a helmet
+    {"op_popup", "CTBS", "unlock_panel_driver", 6182, 0.1f, -0.015f, 0.1f, 0.075f, "portrait", nullptr, false},
     {"op_popup", "CTBS", "energy_panel_mid", 6172, 0.0f, 0.0f, 0.62f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "energy_button_cancel", 6173, 0.0f, -0.12f, 0.3f, 0.1f, "grey", nullptr, true},
     {"op_popup", "CBTD", "energy_option1_panel", 6174, -0.2f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
@@ -103,9 +105,9 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CTBS", "energy_panel_mid_short", 6183, 0.0f, 0.0f, 0.62f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "energy_option2_panel", 6184, 0.0f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
     {"op_popup", "CBTD", "energy_option3_panel", 6185, 0.2f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
-    // the VIP details: three perks side by side, how to join under them, the answers at the foot
+    // the VIP details: a crown top left, three perks side by side, how to join under them, the answers at the foot
     {"op_popup", "CTBS", "vip_panel", 6186, 0.0f, 0.0f, 0.86f, 0.62f, "white", nullptr, false},
-    {"op_popup", "CTBS", "vip_panel_badge", 6187, -0.395f, 0.275f, 0.04f, 0.05f, "amber", nullptr, false},
+    {"op_popup", "CTBS", "vip_panel_badge", 6187, -0.385f, 0.27f, 0.06f, 0.045f, "crown_on", nullptr, false},
     {"op_popup", "CBTD", "vip_button_cancel", 6188, -0.15f, -0.23f, 0.24f, 0.09f, "grey", nullptr, true},
     {"op_popup", "CBTD", "vip_button_accept", 6189, 0.15f, -0.23f, 0.24f, 0.09f, "dot", nullptr, true},
     {"op_popup", "CBTD", "vip_button_ok", 6190, 0.0f, -0.23f, 0.24f, 0.09f, "dot", nullptr, true},
@@ -125,22 +127,42 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CBTD", "retry_button_select", 6202, 0.1f, -0.12f, 0.18f, 0.1f, "dot", nullptr, true},
     // skipping a level: the title, the level in hand over its progress bar
     {"op_popup", "CTBS", "skip_panel_mid", 6203, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
-    {"op_popup", "CTBS", "skip_level_bar_outer", 6204, 0.0f, 0.02f, 0.36f, 0.03f, "bar", nullptr, false},
+    {"op_popup", "CTBS", "skip_level_bar_outer", 6204, 0.0f, 0.045f, 0.36f, 0.025f, "grey", nullptr, false},
     {"op_popup", "CBTD", "skip_button_cancel", 6205, -0.1f, -0.12f, 0.18f, 0.1f, "grey", nullptr, true},
     {"op_popup", "CBTD", "skip_button_skip", 6206, 0.1f, -0.12f, 0.18f, 0.1f, "dot", nullptr, true},
     // the championships offer: title, two lines, how to enter, the answers
     {"op_popup", "CTBS", "dlc_panel", 6207, 0.0f, 0.0f, 0.6f, 0.44f, "white", nullptr, false},
     {"op_popup", "CBTD", "dlc_button_left", 6208, -0.12f, -0.14f, 0.2f, 0.1f, "grey", nullptr, true},
     {"op_popup", "CBTD", "dlc_button_right", 6209, 0.12f, -0.14f, 0.2f, 0.1f, "dot", nullptr, true},
-    // the currency bar's energy, top right: the driver's head on green (the overlay shows it while
+    // the currency bar's energy, top right: the driver's helmet on green (the overlay shows it while
     // the driver tutorial is due or once a driver is won); a tap asks for more
     {"op_currency", "CCRE", "energy_bar", 0, 0, 0, 0, 0, nullptr, nullptr, false},
     {"op_currency", "CTBS", "hitbox", 6210, 0.45f, 0.37f, 0.14f, 0.07f, "clear", "energy_bar", true},
     {"op_currency", "CTBS", "background", 6211, 0.45f, 0.37f, 0.14f, 0.07f, "head", "energy_bar", false},
-    {"op_currency", "CTBS", "icon", 6212, 0.41f, 0.37f, 0.035f, 0.045f, "dot", "energy_bar", false},
+    {"op_currency", "CTBS", "icon", 6212, 0.41f, 0.37f, 0.05f, 0.037f, "helmet", "energy_bar", false},
     // the player's level panel: a tap offers to skip the level
     {"op_currency", "CTBS", "player_root", 6214, kPlayerX, kPlayerY, 0.16f, 0.07f, "clear", nullptr, true},
     {"op_currency", "CTBS", "player_background", 6215, kPlayerX, kPlayerY, 0.16f, 0.07f, "amber", nullptr, false},
+    {"op_currency", "CTBS", "player_background_dlc", 6216, kPlayerX, kPlayerY, 0.16f, 0.07f, "pause", nullptr, false},
+    // the skip-level pop-up's badges under its bar: the level in hand and the one a skip gives
+    {"op_popup", "CPLC", "skip_level_current", 0, -0.11f, -0.018f, 0.14f, 0.05f, "dot", nullptr, false},
+    {"op_popup", "CPLC", "skip_level_next", 0, 0.11f, -0.018f, 0.14f, 0.05f, "dot", nullptr, false},
+    // the stars and gems in the top right corner, right of the energy: the icon left of the
+    // count (a text row: its height is the text's); a tap opens the shop
+    {"op_currency", "CCRE", "stars_bar", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"op_currency", "CTBS", "hitbox", 6217, 0.64f, 0.37f, 0.2f, 0.06f, "clear", "stars_bar", true},
+    {"op_currency", "CTBS", "background", 6218, 0.64f, 0.37f, 0.2f, 0.06f, "white", "stars_bar", false},
+    {"op_currency", "CTBS", "icon", 6219, 0.575f, 0.37f, 0.055f, 0.041f, "star", "stars_bar", false},
+    {"op_currency", "CSTB", "count", 6220, 0.665f, 0.37f, 0.13f, 0.03f, nullptr, "stars_bar", false},
+    {"op_currency", "CCRE", "gems_bar", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"op_currency", "CTBS", "hitbox", 6221, 0.64f, 0.29f, 0.2f, 0.06f, "clear", "gems_bar", true},
+    {"op_currency", "CTBS", "background", 6222, 0.64f, 0.29f, 0.2f, 0.06f, "white", "gems_bar", false},
+    {"op_currency", "CTBS", "icon", 6223, 0.575f, 0.29f, 0.055f, 0.041f, "gem", "gems_bar", false},
+    {"op_currency", "CSTB", "count", 6224, 0.665f, 0.29f, 0.13f, 0.03f, nullptr, "gems_bar", false},
+    // the VIP crown under the level panel, gold for a VIP: a tap shows what VIP gives
+    {"op_currency", "CTBS", "vip_root", 6225, 0.64f, 0.135f, 0.07f, 0.052f, "clear", nullptr, true},
+    {"op_currency", "CTBS", "vip_off", 6226, 0.64f, 0.135f, 0.07f, 0.052f, "crown_off", nullptr, false},
+    {"op_currency", "CTBS", "vip_on", 6227, 0.64f, 0.135f, 0.07f, 0.052f, "crown_on", nullptr, false},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
@@ -243,7 +265,7 @@ constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.1
                                      {"op_popup", "retry_sticker_free_large", 0.19f, 0.195f, 0.026f, false, 0.13f},
                                      {"op_popup", "retry_sticker_free_small", 0.19f, 0.195f, 0.02f, false, 0.13f},
                                      {"op_popup", "skip_text_body", 0.0f, 0.14f, 0.04f, false},
-                                     {"op_popup", "skip_text_current", 0.0f, 0.07f, 0.026f, false},
+                                     {"op_popup", "skip_text_current", 0.0f, 0.08f, 0.026f, false},
                                      {"op_popup", "dlc_text_title", 0.0f, 0.16f, 0.04f, false, 0.56f},
                                      {"op_popup", "dlc_text_body1", 0.0f, 0.1f, 0.026f, true, 0.56f},
                                      {"op_popup", "dlc_text_body2", 0.0f, 0.05f, 0.026f, true, 0.56f},
@@ -251,10 +273,80 @@ constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.1
                                      {"op_popup", "dlc_text_unlock", 0.0f, -0.02f, 0.026f, false, 0.56f},
                                      {"op_popup", "dlc_text_unlock_long", 0.0f, -0.02f, 0.022f, true, 0.56f},
                                      // cup select's title, over its two tiles
-                                     {"mp_cup_select", "title", 0.0f, 0.27f, 0.05f, false, 0.8f}};
+                                     {"mp_cup_select", "title", 0.0f, 0.27f, 0.05f, false, 0.8f},
+                                     // the currency bar's level panel: the level (plain or fantasy) over the class
+                                     {"op_currency", "player_level", kPlayerX, kPlayerY + 0.003f, 0.03f, false, 0.15f},
+                                     {"op_currency", "player_level_dlc", kPlayerX, kPlayerY + 0.003f, 0.03f, false, 0.15f},
+                                     {"op_currency", "player_cc", kPlayerX, kPlayerY - 0.027f, 0.022f, false, 0.15f}};
 constexpr uint32_t kPopupTextCount = sizeof(kPopupTexts) / sizeof(kPopupTexts[0]);
+// A clamped line wider than its box is squeezed into it: a box under a word's width draws the
+// text as a thin column of glyphs.
+constexpr bool popupBoxesHoldAWord() {
+  for (const PopupText& t : kPopupTexts)
+    if (t.width != 0.0f && t.width < 2.0f * t.height) return false;
+  return true;
+}
+static_assert(popupBoxesHoldAWord(), "a text's box is too narrow for a word");
 // past the default buttons' parts
 constexpr uint32_t kPopupTextFirst = 10400;
+
+// A row's drawn picture ("globe", "star"...), else its colour among the pages' (light ones such as
+// "grey") or the HUD's.
+uint64_t menuPictureModel(const char* colour) {
+  if (ktShapePictureModel(colour) != 0) return ktShapePictureModel(colour);
+  return ktPagePictureModel(colour) != 0 ? ktPagePictureModel(colour) : ktHudPictureModel(colour);
+}
+
+// A player-level badge ("CPLC"): its background (plain and fantasy), gloss and three texts (the
+// level, plain and fantasy, over the class) are parts of their own; part k of the b-th badge is
+// node and element kBadgeFirst + 8 b + k (the gloss draws nothing).
+constexpr const char* kBadgeParts[] = {"background", "background_dlc", "gloss", "text_level", "text_level_dlc", "text_cc"};
+constexpr uint32_t kBadgePartCount = sizeof(kBadgeParts) / sizeof(kBadgeParts[0]);
+constexpr uint32_t kBadgeFirst = 9560, kBadgeStride = 8, kBadgeGloss = 2, kBadgeFirstText = 3, kBadgeCcText = 5;
+constexpr const char* kBadgeFantasyColour = "pause";
+
+uint32_t badgeIndex(uint32_t row) {
+  uint32_t index = 0;
+  for (uint32_t i = 0; i < row; ++i) index += same(kMenuPictures[i].type, "CPLC") ? 1 : 0;
+  return index;
+}
+
+uint32_t badgePartId(uint32_t row, uint32_t part) { return kBadgeFirst + kBadgeStride * badgeIndex(row) + part; }
+
+constexpr uint32_t badgeCount() {
+  uint32_t count = 0;
+  for (const MenuPicture& p : kMenuPictures) count += p.type[0] == 'C' && p.type[1] == 'P' && p.type[2] == 'L' && p.type[3] == 'C';
+  return count;
+}
+static_assert(kBadgeFirst + kBadgeStride * badgeCount() <= kPageTitleElement, "the badges' parts reach the page title");
+
+std::vector<uint32_t> badgeParts(KtUIPackageWriter& w, uint32_t row) {
+  std::vector<uint32_t> parts;
+  for (uint32_t k = 0; k < kBadgePartCount; ++k) {
+    std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(kBadgeParts[k]))}};
+    if (k != kBadgeGloss) extra.push_back({"elementId", w.u32(badgePartId(row, k))});
+    parts.push_back(w.node(k >= kBadgeFirstText ? "CSTB" : "CTBS", badgePartId(row, k), {}, std::move(extra)));
+  }
+  return parts;
+}
+
+// A badge's backgrounds among the pictures, its texts among the labels: the level over the class.
+void badgeElements(KtUIPackageWriter& w, uint32_t row, std::vector<uint32_t>& pictures, std::vector<uint32_t>& labels) {
+  const MenuPicture& p = kMenuPictures[row];
+  const std::string name = "badge_" + std::to_string(badgePartId(row, 0));
+  pictures.push_back(ktUiPictureElement(w, name + "_background", badgePartId(row, 0), p.x, p.y, p.width, p.height, menuPictureModel(p.colour)));
+  pictures.push_back(ktUiPictureElement(w, name + "_background_dlc", badgePartId(row, 1), p.x, p.y, p.width, p.height,
+                                        ktHudPictureModel(kBadgeFantasyColour)));
+  for (uint32_t k = kBadgeFirstText; k < kBadgePartCount; ++k) {
+    const bool cc = k == kBadgeCcText;
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y + (cc ? -0.022f : 0.0f), 0, 1};
+    labels.push_back(w.element(kMenusText, name + "_" + kBadgeParts[k], {}, {},
+                               {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")},
+                                {"height", w.f32(cc ? 0.02f : 0.026f)}, {"debugText", w.text("")},
+                                {"elementId", w.u32(badgePartId(row, k))}, {"boxWidth", w.f32(p.width - 0.01f)},
+                                {"wrapping", w.text("clampwidth")}}));
+  }
+}
 
 // A default prefab button ("CBTD": the pop-ups' answers, the pages' race buttons): the row's
 // element is its hit box, and its body (a picture in the row's colour) and labels are parts of
@@ -278,8 +370,9 @@ constexpr uint32_t defaultButtonCount() {
   return count;
 }
 static_assert(kButtonPartsFirst + kButtonPartStride * defaultButtonCount() <= kPopupTextFirst, "the buttons' parts reach the texts");
-// the screens' node ids follow the rows' (kMenusFirst + 90 on)
-static_assert(kMenuPictureCount < 90, "a row's node id reaches the screens'");
+// the screens' node ids follow the rows' (kMenusFirst + kScreensAfterRows on)
+constexpr uint32_t kScreensAfterRows = 120;
+static_assert(kMenuPictureCount < kScreensAfterRows, "a row's node id reaches the screens'");
 
 std::vector<uint32_t> defaultButtonParts(KtUIPackageWriter& w, uint32_t row) {
   const uint32_t first = kButtonPartsFirst + kButtonPartStride * defaultButtonIndex(row);
@@ -305,7 +398,7 @@ uint32_t defaultButtonGroup(KtUIPackageWriter& w, uint32_t row) {
   std::vector<uint32_t> parts = {
       ktUiPictureElement(w, name + "_hitbox", p.element, 0, 0, p.width, p.height, ktHudPictureModel("clear"))};
   // light bodies ("dot", "grey") sit on the pop-up's white panel without a dark box round the label
-  const uint64_t body = ktPagePictureModel(p.colour) != 0 ? ktPagePictureModel(p.colour) : ktHudPictureModel(p.colour);
+  const uint64_t body = menuPictureModel(p.colour);
   parts.push_back(ktUiPictureElement(w, name + "_body", first + kButtonObjectPart, 0, 0, p.width, p.height, body));
   const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.015f, 0, 1};
   for (uint32_t part = 0; part < kt_menu_screens::kDefaultButtonPartCount; ++part)
@@ -369,7 +462,9 @@ void pinTexts(KtUIPackageWriter& w, uint32_t row, std::vector<uint32_t>& labels)
 uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t> children) {
   const MenuPicture& p = kMenuPictures[index];
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control))}};
-  if (same(p.type, "CBTD")) {
+  if (same(p.type, "CPLC")) {
+    children = badgeParts(w, index);
+  } else if (same(p.type, "CBTD")) {
     children = defaultButtonParts(w, index);
     extra.push_back({"elementId", w.u32(kButtonPartsFirst + kButtonPartStride * defaultButtonIndex(index) + kButtonGroup)});
   } else if (p.element != 0) {
@@ -395,7 +490,7 @@ uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t>
 
 std::vector<uint32_t> frontEndMenuScreens(KtUIPackageWriter& w) {
   std::vector<uint32_t> screens;
-  uint32_t screenId = kMenusFirst + 90;
+  uint32_t screenId = kMenusFirst + kScreensAfterRows;
   for (const char* page : kMenuPages) {
     std::vector<uint32_t> controls;
     for (uint32_t i = 0; i < kMenuPictureCount; ++i) {
@@ -433,9 +528,19 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
   std::vector<uint32_t> labels;
   for (uint32_t i = 0; i < kMenuPictureCount; ++i) {
     const MenuPicture& p = kMenuPictures[i];
+    if (same(p.type, "CPLC")) badgeElements(w, i, pictures, labels);
     if (p.element == 0) continue;
     if (same(p.type, "CBTD")) {
       pictures.push_back(defaultButtonGroup(w, i));
+      continue;
+    }
+    if (same(p.type, "CSTB")) {
+      // a text row: its line's foot a little under the row's middle, centred in its box
+      const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, p.x, p.y - 0.4f * p.height, 0, 1};
+      labels.push_back(w.element(kMenusText, "menu_text_" + std::to_string(p.element), {}, {},
+                                 {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"height", w.f32(p.height)},
+                                  {"debugText", w.text("")}, {"elementId", w.u32(p.element)}, {"boxWidth", w.f32(p.width)},
+                                  {"wrapping", w.text("clampwidth")}}));
       continue;
     }
     if (same(p.control, kCardControl)) {
@@ -449,7 +554,7 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
       continue;
     }
     pictures.push_back(ktUiPictureElement(w, std::string("menu_picture_") + std::to_string(p.element), p.element, p.x, p.y, p.width,
-                                          p.height, ktHudPictureModel(p.colour)));
+                                          p.height, menuPictureModel(p.colour)));
   }
   for (uint32_t i = 0; i < sizeof(kMenuLabels) / sizeof(kMenuLabels[0]); ++i) {
     const MenuLabel& l = kMenuLabels[i];

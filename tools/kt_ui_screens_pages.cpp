@@ -3,6 +3,7 @@
 
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_picture_shapes.h"
 #include "kt_ui_screens_backdrop.h"
 
 #include "base/text/kt_hash.h"
@@ -41,6 +42,8 @@ constexpr TutorialPicture kTutorialPictures[] = {
     {"tutorialfinish", 0xC8A060},   {"first_event", 0x60C8A0}};
 
 uint64_t model(const char* colour) {
+  const uint64_t shape = ktShapePictureModel(colour);
+  if (shape != 0) return shape;
   const uint64_t own = ktPagePictureModel(colour);
   return own != 0 ? own : ktHudPictureModel(colour);
 }

@@ -134,6 +134,7 @@ kt_add_tool(kt_effect_material_writer SOURCES kt_effect_material_writer.cpp AREA
 kt_add_tool(kt_ui_package_pack SOURCES
   kt_ui_hud_screens.cpp
   kt_ui_package_pack.cpp
+  kt_ui_picture_shapes.cpp
   kt_ui_screens_backdrop.cpp
   kt_ui_screens_drivers.cpp
   kt_ui_screens_front_end.cpp

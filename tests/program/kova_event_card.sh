@@ -54,14 +54,14 @@ for f in "$dir"/frames/*.png; do
   [ "$("$probe" "$f" --as 1024x768 --near 255,235,51,20 414,446,614,535 | cut -d' ' -f1)" -ge 15000 ] && { cp "$f" "$dir/popup/"; break; }
 done
 read_frames "$dir/popup" "$probe" "$dir" | grep "Boss unlocked" | grep -q "Continue" && echo "POPUP_BUTTON_READ"
-# the globe's first frame after the card has left it (the pop-up answered, the pin not yet tapped
-# again): none of the card's texts stays behind
+# the globe's first frame (its sea blue) after the card has left it (the pop-up answered, the pin
+# not yet tapped again): none of the card's texts stays behind
 mkdir -p "$dir/left" || exit 1
 seen=
 for f in "$dir"/frames/*.png; do
   card=$("$probe" "$f" --as 1024x768 --near 0,199,171,30 600,200,860,560 | cut -d' ' -f1)
   [ "$card" -ge 30000 ] && seen=1
-  [ -n "$seen" ] && [ "$card" -eq 0 ] && [ "$("$probe" "$f" --as 1024x768 --near 140,64,255,30 200,110,530,660 | cut -d' ' -f1)" -ge 30000 ] &&
+  [ -n "$seen" ] && [ "$card" -eq 0 ] && [ "$("$probe" "$f" --as 1024x768 --near 30,100,200,30 200,110,530,660 | cut -d' ' -f1)" -ge 30000 ] &&
     { cp "$f" "$dir/left/"; break; }
 done
 read_frames "$dir/left" "$probe" "$dir" > "$dir/left.txt" && [ -s "$dir/left.txt" ] && ! grep -q "France\|Harbour" "$dir/left.txt" &&

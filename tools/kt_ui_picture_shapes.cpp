@@ -1,0 +1,222 @@
+// The sample UI's drawn pictures: each shape painted into a small texture (sampled 4 x 4 a texel,
+// so edges are smooth), then a picture material over it, its square and its model.
+#include "kt_ui_picture_shapes.h"
+
+#include "kt_blob_bytes.h"
+#include "kt_texture_builder.h"
+#include "kt_ui_hud_screens.h"
+
+#include "gfx/kt_gfx_types.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <vector>
+
+namespace {
+// The ids the bundle manifest gives a shape's texture, material, mesh group and model, in the
+// order of kShapes.
+constexpr uint64_t kShapeTextures = 0x4B5800, kShapeMaterials = 0x4B5810, kShapeGroups = 0x4B5820, kShapeModels = 0x4B5830;
+
+// A point of a canvas: x across in heights (0 to width / height), y down (0 to 1).
+using Inside = std::function<bool(float x, float y)>;
+
+class Canvas {
+public:
+  Canvas(uint32_t width, uint32_t height) : m_width(width), m_height(height), m_rgba(4u * width * height, 0.0f) {}
+
+  // Lays colour (0xAARRGGBB) over what is painted, where inside holds.
+  void fill(const Inside& inside, uint32_t argb) {
+    const float colour[4] = {float(argb >> 16 & 0xFF) / 255, float(argb >> 8 & 0xFF) / 255, float(argb & 0xFF) / 255,
+                             float(argb >> 24) / 255};
+    for (uint32_t ty = 0; ty < m_height; ++ty)
+      for (uint32_t tx = 0; tx < m_width; ++tx) {
+        uint32_t hits = 0;
+        for (uint32_t s = 0; s < 16; ++s)
+          hits += inside((float(tx) + (float(s % 4) + 0.5f) / 4) / float(m_height), (float(ty) + (float(s / 4) + 0.5f) / 4) / float(m_height));
+        if (hits == 0) continue;
+        float* texel = &m_rgba[4u * (ty * m_width + tx)];
+        const float a = colour[3] * float(hits) / 16, kept = texel[3] * (1 - a), out = a + kept;
+        for (int c = 0; c < 3; ++c) texel[c] = (colour[c] * a + texel[c] * kept) / out;
+        texel[3] = out;
+      }
+  }
+
+  KtTextureSource texture() const {
+    std::vector<uint32_t> texels(size_t(m_width) * m_height);
+    for (size_t i = 0; i < texels.size(); ++i) {
+      uint32_t argb = 0;
+      for (int c : {3, 0, 1, 2}) argb = argb << 8 | uint32_t(std::lround(m_rgba[4 * i + size_t(c)] * 255));
+      texels[i] = argb;  // stored as B, G, R, A bytes
+    }
+    return KtTextureSource::plain2D(kGfxFormatBGRA8, m_width, m_height, texels);
+  }
+
+private:
+  uint32_t m_width, m_height;
+  std::vector<float> m_rgba;  // not premultiplied
+};
+
+Inside disc(float cx, float cy, float r) {
+  return [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; };
+}
+Inside ellipse(float cx, float cy, float rx, float ry) {
+  return [=](float x, float y) { return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1; };
+}
+Inside box(float x0, float y0, float x1, float y1) {
+  return [=](float x, float y) { return x >= x0 && x <= x1 && y >= y0 && y <= y1; };
+}
+Inside roundBox(float x0, float y0, float x1, float y1, float r) {
+  return [=](float x, float y) {
+    const float dx = std::fmax(std::fmax(x0 + r - x, x - (x1 - r)), 0.0f), dy = std::fmax(std::fmax(y0 + r - y, y - (y1 - r)), 0.0f);
+    return x >= x0 && x <= x1 && y >= y0 && y <= y1 && dx * dx + dy * dy <= r * r;
+  };
+}
+// Even-odd rule over the corners (x0, y0, x1, y1, ...).
+Inside polygon(std::vector<float> corners) {
+  return [corners](float x, float y) {
+    bool in = false;
+    for (size_t i = 0, j = corners.size() - 2; i < corners.size(); j = i, i += 2) {
+      const float xi = corners[i], yi = corners[i + 1], xj = corners[j], yj = corners[j + 1];
+      if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+  };
+}
+Inside both(Inside a, Inside b) {
+  return [=](float x, float y) { return a(x, y) && b(x, y); };
+}
+Inside without(Inside a, Inside b) {
+  return [=](float x, float y) { return a(x, y) && !b(x, y); };
+}
+
+// A five-pointed star, point up.
+Inside star(float cx, float cy, float outer, float inner) {
+  std::vector<float> corners;
+  for (int i = 0; i < 10; ++i) {
+    const float angle = float(M_PI) * (float(i) / 5 - 0.5f), r = i % 2 == 0 ? outer : inner;
+    corners.push_back(cx + r * std::cos(angle));
+    corners.push_back(cy + r * std::sin(angle));
+  }
+  return polygon(corners);
+}
+
+// The globe: sea, two land masses and a faint grid of latitude and longitude, a dark rim.
+void paintGlobe(Canvas& c) {
+  const Inside sea = disc(0.5f, 0.5f, 0.47f);
+  c.fill(disc(0.5f, 0.5f, 0.49f), 0xFF1B3F8Au);
+  c.fill(sea, 0xFF1E64C8u);
+  for (const Inside& land : {ellipse(0.36f, 0.36f, 0.16f, 0.12f), ellipse(0.3f, 0.5f, 0.07f, 0.12f), ellipse(0.66f, 0.62f, 0.13f, 0.17f),
+                             ellipse(0.72f, 0.3f, 0.1f, 0.06f)})
+    c.fill(both(sea, land), 0xFF3FB04Au);
+  const Inside grid = [](float x, float y) {
+    const float dx = x - 0.5f, dy = y - 0.5f, t = 0.012f;
+    if (std::fabs(dy) < t || std::fabs(dx) < t || std::fabs(dy - 0.24f) < t || std::fabs(dy + 0.24f) < t) return true;
+    const float e = dx * dx / (0.25f * 0.25f) + dy * dy / (0.47f * 0.47f);
+    return std::fabs(std::sqrt(e) - 1) < 0.05f;
+  };
+  c.fill(both(sea, grid), 0x50FFFFFFu);
+}
+
+// The game's logo: a pink plate with a darker rim between two chequered flags on their poles (the
+// plate left plain for the name the main menu writes over it, so a reader makes it out).
+void paintLogo(Canvas& c) {
+  c.fill(roundBox(0.5f, 0.04f, 3.17f, 0.96f, 0.3f), 0xFFC0508Au);
+  c.fill(roundBox(0.56f, 0.1f, 3.11f, 0.9f, 0.25f), 0xFFF28CBFu);
+  for (const bool right : {false, true}) {
+    const auto at = [right](float x) { return right ? 3.67f - x : x; };
+    c.fill(box(std::fmin(at(0.06f), at(0.1f)), 0.08f, std::fmax(at(0.06f), at(0.1f)), 0.96f), 0xFF5A4030u);
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 4; ++col) {
+        const float x0 = at(0.1f + 0.08f * float(col)), x1 = at(0.1f + 0.08f * float(col + 1));
+        c.fill(box(std::fmin(x0, x1), 0.1f + 0.1f * float(row), std::fmax(x0, x1), 0.2f + 0.1f * float(row)),
+               (row + col) % 2 == 0 ? 0xFF202020u : 0xFFFFFFFFu);
+      }
+  }
+}
+
+void paintStar(Canvas& c) {
+  c.fill(star(0.5f, 0.54f, 0.48f, 0.2f), 0xFFB07810u);
+  c.fill(star(0.5f, 0.54f, 0.4f, 0.16f), 0xFFFFCC22u);
+}
+
+void paintGem(Canvas& c) {
+  const std::vector<float> outline = {0.3f, 0.2f, 0.7f, 0.2f, 0.9f, 0.4f, 0.5f, 0.88f, 0.1f, 0.4f};
+  c.fill(polygon(outline), 0xFF18A8C8u);
+  c.fill(polygon({0.3f, 0.2f, 0.7f, 0.2f, 0.9f, 0.4f, 0.1f, 0.4f}), 0xFF7EE6F4u);
+  c.fill(polygon({0.5f, 0.4f, 0.9f, 0.4f, 0.5f, 0.88f}), 0xFF0E7C9Cu);
+}
+
+// The VIP crown: gold when the player is a VIP, grey when not.
+void paintCrown(Canvas& c, uint32_t argb) {
+  c.fill(polygon({0.12f, 0.72f, 0.12f, 0.3f, 0.32f, 0.5f, 0.5f, 0.24f, 0.68f, 0.5f, 0.88f, 0.3f, 0.88f, 0.72f}), argb);
+  c.fill(box(0.12f, 0.74f, 0.88f, 0.84f), argb);
+  for (const float x : {0.12f, 0.5f, 0.88f}) c.fill(disc(x, x == 0.5f ? 0.2f : 0.28f, 0.07f), argb);
+  c.fill(disc(0.5f, 0.6f, 0.07f), 0xFFD83A3Au);
+}
+
+void paintCrownOn(Canvas& c) { paintCrown(c, 0xFFF0B820u); }
+void paintCrownOff(Canvas& c) { paintCrown(c, 0xFF9A9A9Au); }
+
+// A driver's head in a red helmet, frowning: the boss the pin and the pop-up name.
+void paintPortrait(Canvas& c) {
+  c.fill(disc(0.5f, 0.5f, 0.48f), 0xFF3A2A5Au);
+  c.fill(disc(0.5f, 0.58f, 0.28f), 0xFFF1C27Du);
+  c.fill(both(disc(0.5f, 0.5f, 0.34f), box(0, 0, 1, 0.44f)), 0xFFD83A3Au);
+  for (const float x : {0.4f, 0.6f}) c.fill(disc(x, 0.58f, 0.045f), 0xFF101010u);
+  c.fill(polygon({0.32f, 0.48f, 0.46f, 0.52f, 0.46f, 0.55f, 0.32f, 0.51f}), 0xFF101010u);
+  c.fill(polygon({0.68f, 0.48f, 0.54f, 0.52f, 0.54f, 0.55f, 0.68f, 0.51f}), 0xFF101010u);
+  c.fill(box(0.4f, 0.72f, 0.6f, 0.75f), 0xFF702020u);
+}
+
+// A racing helmet seen from the side: a white shell with a blue stripe and a dark visor.
+void paintHelmet(Canvas& c) {
+  const Inside shell = without(disc(0.46f, 0.52f, 0.4f), box(0, 0.8f, 1, 1));
+  c.fill(shell, 0xFFE8E8E8u);
+  c.fill(both(shell, box(0.28f, 0, 0.4f, 1)), 0xFF3060E0u);
+  c.fill(roundBox(0.5f, 0.44f, 0.92f, 0.66f, 0.06f), 0xFF203040u);
+  c.fill(box(0.1f, 0.8f, 0.8f, 0.86f), 0xFF505050u);
+}
+
+struct Shape {
+  const char* name;
+  uint32_t width, height;  // texels
+  void (*paint)(Canvas&);
+};
+constexpr Shape kShapes[] = {{"globe", 64, 64, paintGlobe},         {"logo_plate", 176, 48, paintLogo},
+                             {"star", 32, 32, paintStar},           {"gem", 32, 32, paintGem},
+                             {"crown_on", 32, 32, paintCrownOn},    {"crown_off", 32, 32, paintCrownOff},
+                             {"portrait", 64, 64, paintPortrait},   {"helmet", 64, 64, paintHelmet}};
+constexpr uint32_t kShapeCount = sizeof(kShapes) / sizeof(kShapes[0]);
+static_assert(kShapeCount <= 16, "the shapes' ids reach the next kind's");
+
+bool shapeSave(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (out) return true;
+  std::fprintf(stderr, "kt_ui_package_pack: cannot write %s\n", path.c_str());
+  return false;
+}
+} // namespace
+
+uint64_t ktShapePictureModel(const char* name) {
+  for (uint32_t s = 0; s < kShapeCount; ++s)
+    if (std::string(name) == kShapes[s].name) return kShapeModels + s;
+  return 0;
+}
+
+bool ktWriteShapePictures(const std::string& dir) {
+  // the texture's own colours show: the material is white
+  const float white[4] = {1, 1, 1, 1};
+  for (uint32_t s = 0; s < kShapeCount; ++s) {
+    Canvas canvas(kShapes[s].width, kShapes[s].height);
+    kShapes[s].paint(canvas);
+    const KtTextureSource texture = canvas.texture();
+    const std::string at = dir + "/picture_" + kShapes[s].name + "_texture";
+    if (!shapeSave(at + ".dat", texture.data) || !shapeSave(at + ".info", texture.blob()) ||
+        !ktWritePictureColour(dir, kShapes[s].name, white, kShapeMaterials + s, kShapeGroups + s, kShapeTextures + s))
+      return false;
+  }
+  return true;
+}
