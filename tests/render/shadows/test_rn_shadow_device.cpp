@@ -171,15 +171,8 @@ protected:
   void drawReceiversAndCompare(KtShadowTestShader& receiver, bool depthMap) {
     KtRnShadowMap* map = system->map(0);
     const KtRnShadowConstantCollector& c = system->receiverOf(pipeline->findCamera("camera0"))->collector;
-    useScreen();
-    ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
-    const uint32_t grey = ktGfxPackColour(64, 64, 64, 255);
-    ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &grey, 1.0f, 0), 0);
-    KtGfxDepthStencilDesc none;
-    none.depthTest = 0;
-    none.depthWrite = 0;
-    KtGfxDepthStencilState* state = device->createDepthStencilState(&none);
-    ASSERT_EQ(device->setDepthStencilState(state, 0), 0);
+    KtGfxDepthStencilState* state = nullptr;
+    ASSERT_NO_FATAL_FAILURE(beginReceivers(state));
     receiver.bind();
     const int32_t unit = receiver.ps->findSampler("s_shadowCascade0");
     ASSERT_GE(unit, 0);
@@ -194,6 +187,33 @@ protected:
     receiver.set("g_sceneViewProjection", &view, 4);
     receiver.set("g_clip2Depth0", &c.clipToDepth[0], 4);
     receiver.set("g_shadowParams", params, 1);
+    // the sun at 45 degrees lays the box's shadow 1.5 to 2 units towards -x: x in [-3, -1] beside it
+    const KtGfxTestColour L = kLit, S = kShade, B = kBox;
+    const KtGfxTestColour golden[6][8] = {{L, L, L, L, L, L, L, L}, {L, L, L, L, L, L, L, L},
+                                          {L, S, S, B, B, L, L, L}, {L, S, S, B, B, L, L, L},
+                                          {L, L, L, L, L, L, L, L}, {L, L, L, L, L, L, L, L}};
+    drawFloorAndBox(receiver, state, golden);
+  }
+
+  // The screen cleared grey with depth off, for the receivers drawn over it.
+  void beginReceivers(KtGfxDepthStencilState*& state) {
+    useScreen();
+    ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
+    const uint32_t grey = ktGfxPackColour(64, 64, 64, 255);
+    ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &grey, 1.0f, 0), 0);
+    KtGfxDepthStencilDesc none;
+    none.depthTest = 0;
+    none.depthWrite = 0;
+    state = device->createDepthStencilState(&none);
+    ASSERT_EQ(device->setDepthStencilState(state, 0), 0);
+  }
+
+  // The lit floor, its shadow and the box's top as the receivers draw them.
+  static constexpr KtGfxTestColour kLit{204, 204, 204, 255}, kShade{71, 71, 71, 255}, kBox{204, 26, 26, 255};
+
+  // The floor, then the box's top 2 above it, drawn with the receiver (its other constants set);
+  // the screen's 6 x 8 samples against golden.
+  void drawFloorAndBox(KtShadowTestShader& receiver, KtGfxDepthStencilState* state, const KtGfxTestColour (&golden)[6][8]) {
     std::vector<float> floor, top;
     rectangle(floor, -4, 4, -3, 3, 0.0f);
     rectangle(top, -1, 1, -1, 1, 2.0f);
@@ -205,11 +225,6 @@ protected:
     topBuffer.draw();
     ASSERT_EQ(device->present(), 0);
     ASSERT_EQ(device->destroyDepthStencilState(state), 0);
-    // the sun at 45 degrees lays the box's shadow 1.5 to 2 units towards -x: x in [-3, -1] beside it
-    const KtGfxTestColour L{204, 204, 204, 255}, S{71, 71, 71, 255}, B{204, 26, 26, 255};
-    const KtGfxTestColour golden[6][8] = {{L, L, L, L, L, L, L, L}, {L, L, L, L, L, L, L, L},
-                                          {L, S, S, B, B, L, L, L}, {L, S, S, B, B, L, L, L},
-                                          {L, L, L, L, L, L, L, L}, {L, L, L, L, L, L, L, L}};
     KtTestModelFrame::expectGolden(*this, &golden[0][0], 6, 8, 8);
   }
 
@@ -381,15 +396,8 @@ TEST_P(SpotShadowDevice, ABoxCastsItsShadowFromASpotLight) {
   ASSERT_EQ(device->destroyDepthStencilState(depthTest), 0);
 
   // the floor grey and the box's top red, read from above through the spot's constants
-  useScreen();
-  ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
-  const uint32_t grey = ktGfxPackColour(64, 64, 64, 255);
-  ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &grey, 1.0f, 0), 0);
-  KtGfxDepthStencilDesc none;
-  none.depthTest = 0;
-  none.depthWrite = 0;
-  KtGfxDepthStencilState* state = device->createDepthStencilState(&none);
-  ASSERT_EQ(device->setDepthStencilState(state, 0), 0);
+  KtGfxDepthStencilState* state = nullptr;
+  ASSERT_NO_FATAL_FAILURE(beginReceivers(state));
   receiverShader.bind();
   const int32_t unit = receiverShader.ps->findSampler("s_shadowSpot0");
   ASSERT_GE(unit, 0);
@@ -401,25 +409,14 @@ TEST_P(SpotShadowDevice, ABoxCastsItsShadowFromASpotLight) {
   receiverShader.set("g_shadowViewProjection0", &c.vertex.viewProjection[0], 4);
   receiverShader.set("g_shadowDepth0", &c.pixel.depth[0], 1);
   receiverShader.set("g_shadowParams", params, 1);
-  std::vector<float> floor, top;
-  rectangle(floor, -4, 4, -3, 3, 0.0f);
-  rectangle(top, -1, 1, -1, 1, 2.0f);
-  Buffer floorBuffer(*device, floor), topBuffer(*device, top);
-  const float floorColour[4] = {0.8f, 0.8f, 0.8f, 1.0f}, boxColour[4] = {0.8f, 0.1f, 0.1f, 1.0f};
-  receiverShader.set("m_colour", floorColour, 1);
-  floorBuffer.draw();
-  receiverShader.set("m_colour", boxColour, 1);
-  topBuffer.draw();
-  ASSERT_EQ(device->present(), 0);
-  ASSERT_EQ(device->destroyDepthStencilState(state), 0);
   // from 4 above (1, 1), the box's top (2 above the floor, x and z in [-1, 1]) throws its shadow
   // over x and z in [-3, 1]: towards -x and -z (down the screen) only, so a map read mirrored
   // or off-centre would miss
-  const KtGfxTestColour L{204, 204, 204, 255}, S{71, 71, 71, 255}, B{204, 26, 26, 255};
+  const KtGfxTestColour L = kLit, S = kShade, B = kBox;
   const KtGfxTestColour golden[6][8] = {{L, L, L, L, L, L, L, L}, {L, L, L, L, L, L, L, L},
                                         {L, S, S, B, B, L, L, L}, {L, S, S, B, B, L, L, L},
                                         {L, S, S, S, S, L, L, L}, {L, S, S, S, S, L, L, L}};
-  KtTestModelFrame::expectGolden(*this, &golden[0][0], 6, 8, 8);
+  ASSERT_NO_FATAL_FAILURE(drawFloorAndBox(receiverShader, state, golden));
   EXPECT_EQ(device->gl().errors(), 0u);
 }
 
