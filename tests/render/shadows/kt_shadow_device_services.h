@@ -121,16 +121,20 @@ public:
   }
   bool hasParameter(const char* name) override { return parameters.count(name) != 0; }
   void bindSampler(const char*, void*) override {}
+  // The destination set and its size for the viewport, the shader and the quad: what both kinds
+  // of pass start with.
+  void beginQuad(void* shaderObject, const KtRenderTargetSet* destination) {
+    ASSERT_NE(m_quad, nullptr);
+    ASSERT_NE(destination->setup, nullptr);
+    const KtRenderTarget* into = destination->colour[0];
+    ASSERT_EQ(m_device.setRenderTargetSetup(destination->setup, 1), 0);
+    ASSERT_EQ(m_device.setViewport(0, 0, int32_t(into->width), int32_t(into->height)), 0);
+    static_cast<KtShadowTestShader*>(shaderObject)->bind();
+    ASSERT_EQ(m_device.setVertexBuffer(0, m_quad, 8, 0), 0);
+  }
   // The destination set's size for the viewport: the copy writes a quarter-size intermediate.
   void drawQuad(const QuadPass& pass) override {
-    ASSERT_NE(m_quad, nullptr);
-    ASSERT_NE(pass.destination->setup, nullptr);
-    auto* shader = static_cast<KtShadowTestShader*>(pass.shader);
-    const KtRenderTarget* into = pass.destination->colour[0];
-    ASSERT_EQ(m_device.setRenderTargetSetup(pass.destination->setup, 1), 0);
-    ASSERT_EQ(m_device.setViewport(0, 0, int32_t(into->width), int32_t(into->height)), 0);
-    shader->bind();
-    ASSERT_EQ(m_device.setVertexBuffer(0, m_quad, 8, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(beginQuad(pass.shader, pass.destination));
     ASSERT_GE(pass.inputParameter, 0);
     ASSERT_EQ(m_device.setPSRenderTarget2D(pass.inputParameter, static_cast<KtGfxRenderTarget2D*>(pass.source->object)),
               0);
@@ -141,14 +145,7 @@ public:
   }
   // Each texture on its unit (depth textures as depth), each constant into its stage.
   void drawFullScreen(const FullScreenPass& pass) override {
-    ASSERT_NE(m_quad, nullptr);
-    ASSERT_NE(pass.destination->setup, nullptr);
-    auto* shader = static_cast<KtShadowTestShader*>(pass.shader);
-    const KtRenderTarget* into = pass.destination->colour[0];
-    ASSERT_EQ(m_device.setRenderTargetSetup(pass.destination->setup, 1), 0);
-    ASSERT_EQ(m_device.setViewport(0, 0, int32_t(into->width), int32_t(into->height)), 0);
-    shader->bind();
-    ASSERT_EQ(m_device.setVertexBuffer(0, m_quad, 8, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(beginQuad(pass.shader, pass.destination));
     for (uint32_t i = 0; i < pass.textureCount; ++i) {
       const FullScreenPass::Texture& t = pass.textures[i];
       ASSERT_GE(t.unit, 0);
