@@ -7,6 +7,7 @@
 #include "kart/kart_handling.h"
 #include "kart/kart_physics.h"
 #include "kart/kart_system.h"
+#include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 
 #include <cmath>

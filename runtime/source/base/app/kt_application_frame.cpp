@@ -13,6 +13,7 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/io/kt_memory_buffer_stream.h"
 #include "base/messaging/kt_message_broadcaster.h"
+#include "base/messaging/kt_message_task.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
 #include "base/messaging/kt_object_handle.h"
