@@ -1191,8 +1191,9 @@ const char* const kShadowLight =
     "  return mix(0.65, 1.0, texture2D(s_shadowMask, gl_FragCoord.xy * g_sceneViewportDim.zw).r);\n}\n";
 
 // Positions only, coloured by the material's one constant (m_colour) in the sun's light (above);
-// depth-tested, both faces drawn. The "shadow" layer draws
-// the same placement into the depth maps, the "shadowLin" layer into the linear ones.
+// depth-tested, both faces drawn. The "shadow" layer draws the same placement into the depth
+// maps, the "shadowLin" layer into the linear ones and the "depth" layer into the main scene's
+// depth pass.
 KtMaterialTypeSource plainType() {
   KtMaterialTechniqueSource t;
   t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
@@ -1218,9 +1219,12 @@ KtMaterialTypeSource plainType() {
                   "  v_depth = gl_Position.z / gl_Position.w * 0.5 + 0.5;\n}\n";
   linear.pixel = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
                  "varying float v_depth;\nvoid main() { gl_FragColor = vec4(v_depth, v_depth, v_depth, 1.0); }\n";
+  // the depth pass before the main scene ("depth"), which the shadow mask is drawn from
+  KtMaterialTechniqueSource depth = caster;
+  depth.layer = "depth";
   KtMaterialTypeSource type;
   type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}};
-  type.techniques = {t, caster, linear};
+  type.techniques = {t, caster, linear, depth};
   // the instance block carries the placement; the colour is the material's own constant
   type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
   return type;

@@ -104,9 +104,10 @@ local scenes = {
 }
 for _, shadowScene in ipairs(shadowScenes) do scenes[#scenes + 1] = shadowScene end
 -- The renderer's shadow callbacks: the pre-filters blur the linear maps once they are drawn. With
--- a mask, a depth pass of the main scene's casters ("G_BUFFER", the shadow set-up) lays down the
--- depth the mask is drawn from, before the main scene, whose materials read the mask; the main
--- scene then clears that depth and draws its own.
+-- a mask, a depth pass of the main scene's receivers ("G_BUFFER", the shadow set-up, through
+-- their "depth" technique) lays down the depth the mask is drawn from, before the main scene,
+-- whose materials read the mask; the main scene then clears that depth and draws its own. (Not
+-- the "shadow" technique: a view that draws that layer walks the shadow casters only.)
 local preFiltered = false
 if shadows ~= nil and shadows.shadowMapTable ~= nil then
   for _, map in pairs(shadows.shadowMapTable) do preFiltered = preFiltered or map.isPreFiltered end
@@ -116,7 +117,7 @@ if preFiltered then
 end
 if mask then
   scenes[#scenes + 1] = { name = "shadowSetup", camera = "camera0", poi = "camera0", renderTargetSet = "sceneDepthOnly",
-    viewport = "full", technique = "shadow", scopes = { "player1" }, flags = { "G_BUFFER" }, sceneNames = { "PLAYER_1" },
+    viewport = "full", technique = "depth", scopes = { "player1" }, flags = { "G_BUFFER" }, sceneNames = { "PLAYER_1" },
     scbSize = 65536, enableClearColour = false }
   scenes[#scenes + 1] = { name = "shadowMask", callback = "shadowMask", camera = "camera0", poi = "camera0",
                           scopes = { "player1" } }

@@ -4,6 +4,8 @@
 // reach of 0 and is never chosen; past every cascade's reach is lit.
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
+// the depths keep their bits: a lower-precision read bands the rebuilt points and the comparisons
+precision highp sampler2D;
 #else
 precision mediump float;
 #endif
