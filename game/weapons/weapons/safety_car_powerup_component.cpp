@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 KT_DEFINE_TYPE(SafetyCarPowerupComponent, "SafetyCar", &WeaponPowerupComponent::s_typeInfo);
 
@@ -48,6 +49,14 @@ float safetyCarKartSpeed(const Kart& kart) {
 
 KtMatrix4 safetyCarKartTransform(const Kart& kart) {
   return kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform();
+}
+
+// An insertion sort of a few entries (std::sort's unrolled start trips g++'s bounds warning on
+// a fixed array this small).
+template <class T, class Less>
+void sortSmall(T* items, uint32_t count, Less less) {
+  for (uint32_t i = 1; i < count; ++i)
+    for (uint32_t j = i; j > 0 && less(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
 }
 
 KtVector4 safetyCarUnit(const KtVector4& v) {
@@ -463,11 +472,11 @@ void SafetyCarPowerupComponent::checkContacts() {
     if (ends && std::find(weapons, weapons + weaponCount, c.weapon) == weapons + weaponCount && weaponCount < kMaxTouching)
       weapons[weaponCount++] = c.weapon;
   }
-  std::sort(karts, karts + kartCount, [](const Kart* a, const Kart* b) { return a->getIndex() < b->getIndex(); });
+  sortSmall(karts, kartCount, [](const Kart* a, const Kart* b) { return a->getIndex() < b->getIndex(); });
   const auto launched = [](const WeaponPowerupComponent* w) {
     return std::make_tuple(w->launch.owner != nullptr ? w->launch.owner->getIndex() : -1, w->ownerSequence, w->weaponType);
   };
-  std::sort(weapons, weapons + weaponCount, [&](const WeaponPowerupComponent* a, const WeaponPowerupComponent* b) { return launched(a) < launched(b); });
+  sortSmall(weapons, weaponCount, [&](const WeaponPowerupComponent* a, const WeaponPowerupComponent* b) { return launched(a) < launched(b); });
   touchKarts(karts, kartCount);
   for (uint32_t i = 0; i < weaponCount; ++i) {
     KtLog::outputArgs("GAME", "SafetyCar of kart %d: ends %s of kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
