@@ -746,7 +746,9 @@ TEST_F(SafetyCarBodyTest, TheSensingBoxHitsTheKartItOverlapsAndEndsTheWeaponsTha
   standCar(kAloft);
   const KtVector4 c = boxCentre();
   Kart* victim = karts[2];
-  moveKart(victim, Utils::add(c, KtVector4{4.0f, 0.0f, 0.0f, 0.0f}));
+  // within a metre of the box's side, as a poll of the karts' positions would take it, but
+  // clear of the box
+  moveKart(victim, Utils::add(c, KtVector4{1.45f, 0.0f, 0.0f, 0.0f}));
   bodied->checkContacts();
   EXPECT_EQ(bodied->hitsSent, 0u) << "beside the car, clear of its box";
   moveKart(victim, c);
