@@ -21,6 +21,7 @@ class Kart;
 class KtGameComponent;
 class KtGameObjectDefinitions;
 class KtIAllocPool;
+class KtInputSystemModule;
 struct KartFrameTrace;
 class KtPhysicsMaterialLibrary;
 class KtPhysicsWorld;
@@ -102,11 +103,15 @@ public:
   void sendKartTransform(int32_t index, const KtMatrix4& transform);
   // Controls off on every kart.
   void disableControls();
-  // The coordinator's preparation of a race (installed on it at initialise): a kart is simulated
-  // here when its entrant is (a remote player's never); the others follow their peers' states
-  // and send none. A kart's controls come from its entrant's player, so linking the entrant
-  // bound them already. A kart without an entrant keeps its flag.
+  // The coordinator's preparation of a race (installed on it at initialise): each local player's
+  // input is bound to its kart first (bindPlayerInputs); then a kart is simulated here when its
+  // entrant is (a remote player's never), the others follow their peers' states and send none.
+  // A kart without an entrant keeps its flag.
   void prepareKartsForRace() override;
+  // In kart order, a kart whose entrant has a player of this device: the player's input context
+  // reads the device the input module gave that player and no other, and the kart's input
+  // component (where its object has one) reads that player.
+  void bindPlayerInputs();
   // The race world came and goes: the event subscriptions live in between.
   [[nodiscard]] KtErrorCode onRaceLoaded();
   void onRaceUnloaded();
@@ -131,6 +136,8 @@ public:
   KtIAllocPool* getStatePool() const { return m_kartPool; }
   // The systems the karts ask each frame, found once at initialise (fixtures set them).
   AIManagerSystem* aiManager = nullptr;
+  // The local players' input (found at initialise; fixtures set it); null: nothing is bound.
+  KtInputSystemModule* inputModule = nullptr;
   // Makes ai the karts' AI manager and hands it the AI's view of these karts (null: none).
   void attachAI(AIManagerSystem* ai);
   RaceManagerSystem* raceManager = nullptr;
