@@ -49,8 +49,9 @@ const char* const kMaterials =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's physics materials: its road, grass, rough grass, walls (bouncy too), rumble\n"
     "     strips, speed pads and a super-sticky strip, the ground under them, the sample world's crate\n"
-    "     wood, the kart-to-world box, the shortcut gates' barriers and the weapons' tagged spheres,\n"
-    "     whose contact rules decide which weapons end each other. -->\n"
+    "     wood, the kart-to-world box, the shortcut gates' barriers and the weapons' tagged shapes\n"
+    "     (the safety car's and bottle rocket's too), whose contact rules decide which weapons end\n"
+    "     each other. -->\n"
     "<MATERIALS>\n"
     "  <MATERIAL name='ROAD' restitution='0.1' friction='1.0'>\n"
     "    <PROPERTIES driveable='true' kickupEffect='road_dust' audioSurfaceMaterial='1' audioCollisionMaterial='0x10'/>\n"
@@ -88,6 +89,8 @@ const char* const kMaterials =
     "  <MATERIAL name='HOME'/>\n"
     "  <MATERIAL name='RICO'/>\n"
     "  <MATERIAL name='TRAP'/>\n"
+    "  <MATERIAL name='SAFE'/>\n"
+    "  <MATERIAL name='BOTL'/>\n"
     "</MATERIALS>\n";
 
 const std::string kTemplates =
