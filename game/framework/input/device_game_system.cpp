@@ -95,7 +95,10 @@ KtErrorCode DeviceGameSystem::update(float dt) {
 
 void DeviceGameSystem::refreshPlayerDevices(const PlayersSystem& players) {
   for (uint32_t n = 0; n < players.getLocalPlayerCount(); ++n)
-    if (Player* player = players.getLocalPlayer(n)) player->input = &m_context;
+    if (Player* player = players.getLocalPlayer(n)) {
+      player->input = &m_context;
+      player->controller = 1;  // its kart steers by the control scheme's devices
+    }
   const Player* lead = players.getLeadPlayer();
   m_context.setLeadPlayer(lead != nullptr && lead->profile != nullptr ? &lead->profile->gameOptions : nullptr);
 }

@@ -41,7 +41,8 @@ public:
   // "iPhone" and "iPod" machine names are phones; every other name counts as a tablet.
   static int32_t deviceKindOf(const char* machineName);
 
-  // Gives every local player this device's input again and the lead player's options to the
+  // Gives every local player this device's input again (its kart reads the control scheme's
+  // devices from then on) and the lead player's options to the
   // context, after the race set-up has bound players to karts (a player made since, or a lead
   // that changed, reads the devices as the others do).
   void refreshPlayerDevices(const PlayersSystem& players);

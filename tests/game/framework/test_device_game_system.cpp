@@ -64,7 +64,8 @@ TEST_F(DeviceSystem, EveryHandlerUsesTheSetsOfItsDeviceKind) {
 }
 
 // After the race set-up the players' devices are assigned again: every local player reads this
-// device's input, remote players keep none, and the context follows the lead player's options.
+// device's input (its kart steers by the control scheme's devices), remote players keep none, and
+// the context follows the lead player's options.
 TEST_F(DeviceSystem, RefreshingThePlayersDevicesGivesEveryLocalPlayerThisDevice) {
   DeviceGameSystem& devices = start("iPad4,1");
   PlayersSystem players;
@@ -75,10 +76,14 @@ TEST_F(DeviceSystem, RefreshingThePlayersDevicesGivesEveryLocalPlayerThisDevice)
   ASSERT_NE(second, nullptr);
   ASSERT_NE(remote, nullptr);
   EXPECT_EQ(lead->input, nullptr);
+  EXPECT_EQ(lead->controller, 0);
   devices.refreshPlayerDevices(players);
   EXPECT_EQ(lead->input, &devices.getContext());
   EXPECT_EQ(second->input, &devices.getContext());
   EXPECT_EQ(remote->input, nullptr);
+  EXPECT_EQ(lead->controller, 1);
+  EXPECT_EQ(second->controller, 1);
+  EXPECT_EQ(remote->controller, 0) << "another device's player is steered there";
   EXPECT_EQ(devices.getContext().getLeadPlayer(), &lead->profile->gameOptions);
   players.removeAllPlayers();
   devices.refreshPlayerDevices(players);
