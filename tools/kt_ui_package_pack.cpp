@@ -263,6 +263,7 @@ std::vector<uint8_t> layout() {
   panels.push_back(customEventLayout(w));
   overrides.push_back(tint);
   for (uint32_t help : helpButtonOverrides(w)) overrides.push_back(help);
+  for (uint32_t star : resultsOverrides(w)) overrides.push_back(star);
   // the record a control's matrix goes through when it places its element
   overrides.push_back(w.w.dict({{"name", w.text("DefaultPosition")}}));
   // the record a control's loaded picture goes through to its element
