@@ -56,13 +56,105 @@ constexpr uint32_t kSubtitleId = 300, kSubtitleGroupId = 301, kTitlePanelId = 30
 // The grid card's two layouts, the short one's four slots and the standard one's eight: the
 // element ids of their rating texts (plain, then over), heads and slots, their slots' node ids,
 // and where their rows stand.
+// Each layout's card is a dark panel behind its rows with the title over them; its header and
+// panel controls (nodes cardNode, + 1) show them with the layout.
 struct GridLayout {
   const char* slotName;  // numbered from 1
-  uint32_t slots, ccId, ccOverId, headId, slotId, firstNode, slotNode;
+  const char* header;    // the title's and the panel's controls
+  const char* panel;
+  uint32_t slots, ccId, ccOverId, headId, slotId, firstNode, slotNode, headerId, panelId, cardNode, arrowId;
   float top, step;
 };
-constexpr GridLayout kGridLayouts[] = {{"grid_short_pos", 4, 310, 314, 320, 360, 100, 93, 0.12f, 0.08f},
-                                       {"grid_std_pos", 8, 330, 340, 350, 370, 1000, 991, 0.16f, 0.055f}};
+constexpr GridLayout kGridLayouts[] = {
+    {"grid_short_pos", "grid_short_header", "grid_short_panel", 4, 310, 314, 320, 360, 100, 93, 380, 382, 1090, 386, 0.12f, 0.08f},
+    {"grid_std_pos", "grid_std_header", "grid_std_panel", 8, 330, 340, 350, 370, 1000, 991, 381, 383, 1092, 390, 0.16f, 0.055f}};
+// The card's continue prompt, under the rows inside the card.
+constexpr uint32_t kGridContinueId = 384, kGridContinueNode = 1094;
+// a card reaches this far above its first row and below the standard card's last; it stands left
+// of the middle, clear of the player's kart in front of the chase camera
+constexpr float kGridCardAbove = 0.11f, kGridCardBelow = 0.1f, kGridCardX = -0.33f;
+float gridLastRow(const GridLayout& layout) { return layout.top - layout.step * static_cast<float>(layout.slots - 1); }
+
+// The starting grid's card: its layouts' slots, each a grid-driver control whose rating texts,
+// head and arrow draw through the layout's grid elements, each layout's title and card, and the
+// continue prompt.
+std::vector<uint32_t> gridScreenControls(KtUIPackageWriter& w) {
+  auto control = [&w](const char (&type)[5], uint32_t id, const std::string& name) {
+    return w.node(type, id, {}, {{"controlId", w.u32(KtHash::djb2(name.c_str()))}});
+  };
+  std::vector<uint32_t> gridControls = {control("CANB", 91, "grid_anim"), control("CTBS", 92, "grid_short_root"),
+                                        control("CTBS", 990, "grid_std_root")};
+  auto bound = [&w](const char (&type)[5], uint32_t id, const char* name, uint32_t element, std::vector<uint32_t> children = {}) {
+    return w.node(type, id, std::move(children), {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element)}});
+  };
+  gridControls.push_back(bound("CSTB", kGridContinueNode, "text_continue", kGridContinueId));
+  for (const GridLayout& layout : kGridLayouts) {
+    gridControls.push_back(bound("CSTB", layout.cardNode, layout.header, layout.headerId));
+    gridControls.push_back(bound("CTBS", layout.cardNode + 1, layout.panel, layout.panelId));
+    for (uint32_t i = 0; i < layout.slots; ++i) {
+      const uint32_t n = layout.firstNode + 10 * i;
+      const std::vector<uint32_t> parts = {bound("CSTB", n, "text_cc", layout.ccId + i),
+                                           bound("CSTB", n + 1, "text_cc_over", layout.ccOverId + i),
+                                           bound("CTBS", n + 2, "driver", layout.headId + i),
+                                           control("CTBS", n + 3, "grid_pill"), control("CTBS", n + 4, "grid_marker"),
+                                           control("CANB", n + 5, "anim"), bound("CTBS", n + 6, "arrow", layout.arrowId + i)};
+      const std::string slot = layout.slotName + std::to_string(i + 1);
+      // the slot's element holds its head and texts: a slot the card leaves hidden draws nothing
+      gridControls.push_back(bound("CGDD", layout.slotNode + i, slot.c_str(), layout.slotId + i, parts));
+    }
+  }
+  return gridControls;
+}
+
+// The grid's card, from the screen's centre as the HUD's panel is: one row a slot down the
+// card, the driver's head (a drawn helmet) with its rating right of it and the player's arrow
+// left; a rating above the player's in its own style.
+uint32_t gridLayout(KtUIPackageWriter& w) {
+  using P = KtUIPackageWriter::Params;
+  std::vector<uint32_t> gridTexts;
+  for (const GridLayout& layout : kGridLayouts) {
+    for (uint32_t i = 0; i < layout.slots; ++i) {
+      const float y = layout.top - layout.step * static_cast<float>(i);
+      const float row[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kGridCardX, y, 0, 1};
+      // the rating's line stands on its foot: level with the head's middle
+      const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.02f, -0.02f, 0, 1};
+      const std::string id = std::to_string(layout.slotId + i);
+      // the driver's head a helmet; the player's row marked by an arrow left of it
+      const float head = 0.75f * layout.step;
+      std::vector<uint32_t> parts = {ktUiPictureElement(w, "grid_head" + id, layout.headId + i, -0.08f, 0, 1.34f * head, head,
+                                                        ktShapePictureModel("helmet")),
+                                     ktUiPictureElement(w, "grid_arrow" + id, layout.arrowId + i, -0.14f, 0, 1.34f * head, head,
+                                                        ktShapePictureModel("arrow"))};
+      for (const auto& [name, element, style] :
+           {std::tuple{"grid_cc", layout.ccId + i, "grid"}, std::tuple{"grid_cc_over", layout.ccOverId + i, "grid_over"}})
+        parts.push_back(w.element(kText, name + id, {}, {},
+                                  {{"transform", w.w.value("matrix4", at)}, {"style", w.text(style)},
+                                   {"debugText", w.text("")}, {"elementId", w.u32(element)}}));
+      gridTexts.push_back(w.element(kGeneric, "grid_slot" + id, {}, parts,
+                                    {{"transform", w.w.value("matrix4", row)}, {"elementId", w.u32(layout.slotId + i)}}));
+    }
+  }
+  std::vector<uint32_t> gridCards;
+  for (const GridLayout& layout : kGridLayouts) {
+    // both cards reach down to the one continue prompt, under the standard card's last row
+    const float top = layout.top + kGridCardAbove, bottom = gridLastRow(kGridLayouts[1]) - kGridCardBelow;
+    gridCards.push_back(ktUiPictureElement(w, std::string("grid_card_") + layout.panel, layout.panelId, kGridCardX, (top + bottom) / 2,
+                                           0.34f, top - bottom, ktPagePictureModel("lamp")));
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kGridCardX, layout.top + 0.045f, 0, 1};
+    gridTexts.push_back(w.element(kText, std::string("grid_title_") + layout.header, {}, {},
+                                  {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid_title")},
+                                   {"debugText", w.text("")}, {"elementId", w.u32(layout.headerId)}, {"boxWidth", w.f32(0.32f)}}));
+  }
+  const float continueAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kGridCardX, gridLastRow(kGridLayouts[1]) - 0.075f, 0, 1};
+  gridTexts.push_back(w.element(kText, "grid_continue", {}, {},
+                                {{"transform", w.w.value("matrix4", continueAt)}, {"style", w.text("grid_continue")},
+                                 {"debugText", w.text("")}, {"elementId", w.u32(kGridContinueId)}, {"boxWidth", w.f32(0.32f)}}));
+  const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
+  // the cards under the rows (higher layers draw over lower)
+  gridTexts.push_back(w.element(kGeneric, "grid_cards", P{{"eLayer.layer", "28"}}, gridCards));
+  return w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "29"}}, gridTexts,
+                                       {{"transform", w.w.value("matrix4", centre)}});
+}
 
 std::vector<uint8_t> screens() {
   KtUIPackageWriter w;
@@ -113,28 +205,8 @@ std::vector<uint8_t> screens() {
       overlay(80, "op_title", {w.node("CSTB", 81, {}, {{"controlId", w.u32(KtHash::djb2("title"))}, {"elementId", w.u32(kPageTitleElement)}})});
   const uint32_t timer = overlay(82, "op_timer", {control("CSTB", 83, "timer_text")});
   const uint32_t backing = overlay(84, "op_backing_fade", {control("CTBS", 85, "background")});
-  // The starting grid's card: its layouts' slots, each a grid-driver control whose rating texts
-  // and head draw through the layout's grid elements.
-  std::vector<uint32_t> gridControls = {control("CANB", 91, "grid_anim"), control("CTBS", 92, "grid_short_root"),
-                                        control("CTBS", 990, "grid_std_root")};
-  auto bound = [&w](const char (&type)[5], uint32_t id, const char* name, uint32_t element, std::vector<uint32_t> children = {}) {
-    return w.node(type, id, std::move(children), {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(element)}});
-  };
-  for (const GridLayout& layout : kGridLayouts) {
-    for (uint32_t i = 0; i < layout.slots; ++i) {
-      const uint32_t n = layout.firstNode + 10 * i;
-      const std::vector<uint32_t> parts = {bound("CSTB", n, "text_cc", layout.ccId + i),
-                                           bound("CSTB", n + 1, "text_cc_over", layout.ccOverId + i),
-                                           bound("CTBS", n + 2, "driver", layout.headId + i),
-                                           control("CTBS", n + 3, "grid_pill"), control("CTBS", n + 4, "grid_marker"),
-                                           control("CANB", n + 5, "anim"), control("CTBS", n + 6, "arrow")};
-      const std::string slot = layout.slotName + std::to_string(i + 1);
-      // the slot's element holds its head and texts: a slot the card leaves hidden draws nothing
-      gridControls.push_back(bound("CGDD", layout.slotNode + i, slot.c_str(), layout.slotId + i, parts));
-    }
-  }
   // hidden until the card shows its controls: the layout would draw the slots while the race loads
-  const uint32_t grid = overlay(90, "op_grid", gridControls, true);
+  const uint32_t grid = overlay(90, "op_grid", gridScreenControls(w), true);
   // The scene opens the title screen itself: an entry loaded hidden says "hidden" from inside
   // it, and the screen's "open" finds the scene from that sender. The page then shows it.
   const uint32_t opener = w.node("UIEN", 3, {}, {{"visible", w.w.boolean(false)}, {"TriggerName", w.text("title")}},
@@ -178,31 +250,7 @@ std::vector<uint8_t> layout() {
                                    {w.element(kGeneric, "title_text", P{{"alwaysActive", "true"}}),
                                     w.element(kGeneric, "start_text", {}), title, group},
                                    {{"elementId", w.u32(kTitlePanelId)}});
-  // The grid's card, from the screen's centre as the HUD's panel is: one row a slot down the
-  // middle, the driver's head (a picture in the HUD's head colour) with its rating right of it;
-  // a rating above the player's in its own style.
-  std::vector<uint32_t> gridTexts;
-  for (const GridLayout& layout : kGridLayouts) {
-    for (uint32_t i = 0; i < layout.slots; ++i) {
-      const float y = layout.top - layout.step * static_cast<float>(i);
-      const float row[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, y, 0, 1};
-      // the rating's line stands on its foot: level with the head's middle
-      const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.02f, -0.02f, 0, 1};
-      const std::string id = std::to_string(layout.slotId + i);
-      std::vector<uint32_t> parts = {ktUiPictureElement(w, "grid_head" + id, layout.headId + i, -0.08f, 0, 0.05f,
-                                                        0.75f * layout.step, ktHudPictureModel("head"))};
-      for (const auto& [name, element, style] :
-           {std::tuple{"grid_cc", layout.ccId + i, "grid"}, std::tuple{"grid_cc_over", layout.ccOverId + i, "grid_over"}})
-        parts.push_back(w.element(kText, name + id, {}, {},
-                                  {{"transform", w.w.value("matrix4", at)}, {"style", w.text(style)},
-                                   {"debugText", w.text("")}, {"elementId", w.u32(element)}}));
-      gridTexts.push_back(w.element(kGeneric, "grid_slot" + id, {}, parts,
-                                    {{"transform", w.w.value("matrix4", row)}, {"elementId", w.u32(layout.slotId + i)}}));
-    }
-  }
-  const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
-  const uint32_t gridPanel = w.element(kGeneric, "grid_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "29"}}, gridTexts,
-                                       {{"transform", w.w.value("matrix4", centre)}});
+  const uint32_t gridPanel = gridLayout(w);
   const uint32_t tint = w.w.dict({{"name", w.text("title_text")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(204)},
                                   {"tintblue", w.u32(0)}, {"tintalpha", w.u32(255)}});
   std::vector<uint32_t> panels = {panel, gridPanel, resultsTexts(w)}, overrides = settingsOverrides(w);
@@ -215,6 +263,7 @@ std::vector<uint8_t> layout() {
   panels.push_back(customEventLayout(w));
   overrides.push_back(tint);
   for (uint32_t help : helpButtonOverrides(w)) overrides.push_back(help);
+  for (uint32_t star : resultsOverrides(w)) overrides.push_back(star);
   // the record a control's matrix goes through when it places its element
   overrides.push_back(w.w.dict({{"name", w.text("DefaultPosition")}}));
   // the record a control's loaded picture goes through to its element
@@ -242,6 +291,11 @@ std::vector<uint8_t> textStyles() {
                                        {"halign", "left"}, {"wrapping", "none"}});
   const uint32_t gridOver = style("grid_over", {{"font", "dejavu_sans"}, {"height", "0.045"}, {"fontcolour", "0xFF9020FF"},
                                                 {"halign", "left"}, {"wrapping", "none"}});
+  // The grid card's title and continue prompt: warm white on the card, centred in their box.
+  const uint32_t gridTitle = style("grid_title", {{"font", "dejavu_sans"}, {"height", "0.05"}, {"fontcolour", "0xFFF0D0FF"},
+                                                  {"halign", "centre"}, {"wrapping", "none"}});
+  const uint32_t gridContinue = style("grid_continue", {{"font", "dejavu_sans"}, {"height", "0.032"}, {"fontcolour", "0xFFF0D0FF"},
+                                                        {"halign", "centre"}, {"wrapping", "none"}});
   // The shop's purchased ribbon: dark on its white ribbon.
   const uint32_t shopRibbon = style("shop_ribbon", {{"font", "dejavu_sans"}, {"height", "0.04"}, {"fontcolour", "0x102030FF"},
                                                    {"halign", "left"}, {"wrapping", "none"}});
@@ -264,7 +318,7 @@ std::vector<uint8_t> textStyles() {
   const uint32_t credits = style("credits", {{"font", "dejavu_sans"}, {"height", "0.03"}, {"fontcolour", "0xFFC83CFF"},
                                              {"halign", "centre"}, {"wrapping", "none"}});
   return w.finish(w.dict(
-      {{"children", w.list({title, subtitle, grid, gridOver, shopRibbon, tutorial, tutorialHighlight, label, panelText, pageTitle, credits})}}));
+      {{"children", w.list({title, subtitle, grid, gridOver, gridTitle, gridContinue, shopRibbon, tutorial, tutorialHighlight, label, panelText, pageTitle, credits})}}));
 }
 
 // Glyphs in canvas units through "uiOrthoCamera"; the atlas's coverage in the text's colour

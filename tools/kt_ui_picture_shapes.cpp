@@ -179,6 +179,77 @@ void paintHelmet(Canvas& c) {
   c.fill(box(0.1f, 0.8f, 0.8f, 0.86f), 0xFF505050u);
 }
 
+// A driver standing in a racing suit, on a canvas three quarters as wide as it is high: the
+// helmet (or the head, for a helmet colour of 0) with its visor, the suit with its arms and a
+// belt in the trim colour.
+Inside suitBody() { return roundBox(0.2f, 0.42f, 0.55f, 0.97f, 0.07f); }
+
+void paintDriver(Canvas& c, uint32_t suit, uint32_t trim, uint32_t helmet) {
+  // a dark outline first, so a white suit stands out on a white panel
+  for (const float x : {0.09f, 0.55f}) c.fill(roundBox(x - 0.025f, 0.425f, x + 0.135f, 0.825f, 0.06f), 0xFF303030u);
+  c.fill(roundBox(0.175f, 0.395f, 0.575f, 0.995f, 0.08f), 0xFF303030u);
+  c.fill(disc(0.375f, 0.25f, 0.215f), 0xFF303030u);
+  const Inside body = suitBody();
+  for (const float x : {0.09f, 0.55f}) c.fill(roundBox(x, 0.45f, x + 0.11f, 0.8f, 0.05f), suit);
+  c.fill(body, suit);
+  c.fill(both(body, box(0.2f, 0.66f, 0.55f, 0.71f)), trim);  // the belt
+  c.fill(both(body, box(0.35f, 0.67f, 0.4f, 0.97f)), trim);   // the legs' seam
+  if (helmet != 0) {
+    c.fill(disc(0.375f, 0.25f, 0.19f), helmet);
+    c.fill(roundBox(0.25f, 0.2f, 0.55f, 0.31f, 0.04f), 0xFF203040u);
+  }
+}
+
+// The championships' two legends: a driver in a cow's black-spotted white, and a green alien
+// with big black eyes and two feelers.
+void paintCowDriver(Canvas& c) {
+  paintDriver(c, 0xFFF4F4F4u, 0xFFF090B0u, 0xFFF4F4F4u);
+  const Inside body = suitBody();
+  for (const Inside& spot : {ellipse(0.28f, 0.52f, 0.06f, 0.05f), ellipse(0.47f, 0.82f, 0.07f, 0.06f), ellipse(0.3f, 0.88f, 0.04f, 0.04f)})
+    c.fill(both(body, spot), 0xFF181818u);
+  c.fill(both(disc(0.375f, 0.25f, 0.19f), ellipse(0.27f, 0.12f, 0.07f, 0.05f)), 0xFF181818u);
+}
+
+void paintAlienDriver(Canvas& c) {
+  paintDriver(c, 0xFF6A3FA0u, 0xFF60D040u, 0);
+  for (const float side : {-1.0f, 1.0f}) {
+    const float root = 0.375f + 0.08f * side, tip = 0.375f + 0.17f * side;
+    c.fill(polygon({root - 0.015f, 0.14f, root + 0.015f, 0.14f, tip, 0.04f}), 0xFF60D040u);
+    c.fill(disc(tip, 0.04f, 0.035f), 0xFF60D040u);
+  }
+  c.fill(ellipse(0.375f, 0.26f, 0.17f, 0.19f), 0xFF60D040u);
+  for (const float x : {0.3f, 0.45f}) c.fill(ellipse(x, 0.26f, 0.055f, 0.075f), 0xFF101010u);
+}
+
+// The welcome pack's outfit: a driver in purple with gold trim, a gold star on the chest.
+void paintOfferDriver(Canvas& c) {
+  paintDriver(c, 0xFF7A3CC8u, 0xFFFFCC22u, 0xFFFFCC22u);
+  c.fill(star(0.375f, 0.54f, 0.08f, 0.035f), 0xFFFFCC22u);
+}
+
+// Practise: a chequered flag on its pole.
+void paintFlag(Canvas& c) {
+  c.fill(box(0.16f, 0.1f, 0.22f, 0.94f), 0xFF5A4030u);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 4; ++col)
+      c.fill(box(0.22f + 0.16f * float(col), 0.12f + 0.13f * float(row), 0.38f + 0.16f * float(col), 0.25f + 0.13f * float(row)),
+             (row + col) % 2 == 0 ? 0xFF202020u : 0xFFFFFFFFu);
+}
+
+// Changing driver: two arrows turning round each other.
+void paintSwap(Canvas& c) {
+  c.fill(box(0.14f, 0.3f, 0.66f, 0.42f), 0xFF3060E0u);
+  c.fill(polygon({0.64f, 0.16f, 0.9f, 0.36f, 0.64f, 0.56f}), 0xFF3060E0u);
+  c.fill(box(0.34f, 0.58f, 0.86f, 0.7f), 0xFFE05030u);
+  c.fill(polygon({0.36f, 0.44f, 0.1f, 0.64f, 0.36f, 0.84f}), 0xFFE05030u);
+}
+
+// The player's marker on the grid: a yellow arrow pointing right, at the player's row.
+void paintArrow(Canvas& c) {
+  c.fill(polygon({0.06f, 0.36f, 0.5f, 0.36f, 0.5f, 0.14f, 0.94f, 0.5f, 0.5f, 0.86f, 0.5f, 0.64f, 0.06f, 0.64f}), 0xFF906000u);
+  c.fill(polygon({0.12f, 0.42f, 0.56f, 0.42f, 0.56f, 0.27f, 0.84f, 0.5f, 0.56f, 0.73f, 0.56f, 0.58f, 0.12f, 0.58f}), 0xFFFFD020u);
+}
+
 struct Shape {
   const char* name;
   uint32_t width, height;  // texels
@@ -187,7 +258,10 @@ struct Shape {
 constexpr Shape kShapes[] = {{"globe", 64, 64, paintGlobe},         {"logo_plate", 176, 48, paintLogo},
                              {"star", 32, 32, paintStar},           {"gem", 32, 32, paintGem},
                              {"crown_on", 32, 32, paintCrownOn},    {"crown_off", 32, 32, paintCrownOff},
-                             {"portrait", 64, 64, paintPortrait},   {"helmet", 64, 64, paintHelmet}};
+                             {"portrait", 64, 64, paintPortrait},   {"helmet", 64, 64, paintHelmet},
+                             {"driver_cow", 48, 64, paintCowDriver}, {"driver_alien", 48, 64, paintAlienDriver},
+                             {"driver_offer", 48, 64, paintOfferDriver}, {"flag", 32, 32, paintFlag},
+                             {"swap", 32, 32, paintSwap},           {"arrow", 32, 32, paintArrow}};
 constexpr uint32_t kShapeCount = sizeof(kShapes) / sizeof(kShapes[0]);
 static_assert(kShapeCount <= 16, "the shapes' ids reach the next kind's");
 

@@ -68,7 +68,7 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CTBS", "unlock_panel_driver", 6182, 0.1f, -0.015f, 0.1f, 0.075f, "portrait", nullptr, false},
     {"op_popup", "CTBS", "energy_panel_mid", 6172, 0.0f, 0.0f, 0.62f, 0.4f, "white", nullptr, false},
     {"op_popup", "CBTD", "energy_button_cancel", 6173, 0.0f, -0.12f, 0.3f, 0.1f, "grey", nullptr, true},
-    {"op_popup", "CBTD", "energy_option1_panel", 6174, -0.2f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
+    {"op_popup", "CBTD", "energy_option1_panel", 6174, -0.2f, -0.01f, 0.19f, 0.09f, "dot", nullptr, true},
     {"mp_fe_buy_modifiers", "CANB", "transition_anim_slots", 6160, 0.0f, 0.25f, 0.7f, 0.16f, "panel", nullptr, false},
     {"mp_fe_buy_modifiers", "CPAL", "play_assist_list_button[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
     {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_button_hitbox[0]", 6161, -0.25f, -0.1f, 0.24f, 0.12f, "clear", nullptr, true},
@@ -103,8 +103,8 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CTBS", "panel_middle", 6181, 0.0f, 0.0f, 0.5f, 0.4f, "white", nullptr, false},
     // the energy pop-up's short panel (no practise) and its three ways on, a row under its texts
     {"op_popup", "CTBS", "energy_panel_mid_short", 6183, 0.0f, 0.0f, 0.62f, 0.4f, "white", nullptr, false},
-    {"op_popup", "CBTD", "energy_option2_panel", 6184, 0.0f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
-    {"op_popup", "CBTD", "energy_option3_panel", 6185, 0.2f, 0.02f, 0.19f, 0.09f, "dot", nullptr, true},
+    {"op_popup", "CBTD", "energy_option2_panel", 6184, 0.0f, -0.01f, 0.19f, 0.09f, "dot", nullptr, true},
+    {"op_popup", "CBTD", "energy_option3_panel", 6185, 0.2f, -0.01f, 0.19f, 0.09f, "dot", nullptr, true},
     // the VIP details: a crown top left, three perks side by side, how to join under them, the answers at the foot
     {"op_popup", "CTBS", "vip_panel", 6186, 0.0f, 0.0f, 0.86f, 0.62f, "white", nullptr, false},
     {"op_popup", "CTBS", "vip_panel_badge", 6187, -0.385f, 0.27f, 0.06f, 0.045f, "crown_on", nullptr, false},
@@ -130,8 +130,8 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CTBS", "skip_level_bar_outer", 6204, 0.0f, 0.045f, 0.36f, 0.025f, "grey", nullptr, false},
     {"op_popup", "CBTD", "skip_button_cancel", 6205, -0.1f, -0.12f, 0.18f, 0.1f, "grey", nullptr, true},
     {"op_popup", "CBTD", "skip_button_skip", 6206, 0.1f, -0.12f, 0.18f, 0.1f, "dot", nullptr, true},
-    // the championships offer: title, two lines, how to enter, the answers
-    {"op_popup", "CTBS", "dlc_panel", 6207, 0.0f, 0.0f, 0.6f, 0.44f, "white", nullptr, false},
+    // the championships offer: title, two lines, how to enter, the answers, its two legends either side
+    {"op_popup", "CTBS", "dlc_panel", 6207, 0.0f, 0.0f, 0.86f, 0.44f, "white", nullptr, false},
     {"op_popup", "CBTD", "dlc_button_left", 6208, -0.12f, -0.14f, 0.2f, 0.1f, "grey", nullptr, true},
     {"op_popup", "CBTD", "dlc_button_right", 6209, 0.12f, -0.14f, 0.2f, 0.1f, "dot", nullptr, true},
     // the currency bar's energy, top right: the driver's helmet on green (the overlay shows it while
@@ -163,6 +163,23 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_currency", "CTBS", "vip_root", 6225, 0.64f, 0.135f, 0.07f, 0.052f, "clear", nullptr, true},
     {"op_currency", "CTBS", "vip_off", 6226, 0.64f, 0.135f, 0.07f, 0.052f, "crown_off", nullptr, false},
     {"op_currency", "CTBS", "vip_on", 6227, 0.64f, 0.135f, 0.07f, 0.052f, "crown_on", nullptr, false},
+    // the championships' legends either side of its texts, the welcome pack's outfit left of its prices
+    {"op_popup", "CTBS", "dlc_panel_driver1", 6228, -0.355f, 0.03f, 0.14f, 0.14f, "driver_cow", nullptr, false},
+    {"op_popup", "CTBS", "dlc_panel_driver2", 6229, 0.355f, 0.03f, 0.14f, 0.14f, "driver_alien", nullptr, false},
+    {"op_popup", "CTBS", "offer_panel_image", 6230, -0.32f, -0.11f, 0.14f, 0.14f, "driver_offer", nullptr, false},
+    // over the energy pop-up's ways on: practise, another driver, more sessions (the driver's
+    // helmet and the gems they cost)
+    {"op_popup", "CTBS", "energy_option1_icon", 6231, -0.2f, 0.062f, 0.054f, 0.04f, "flag", nullptr, false},
+    {"op_popup", "CTBS", "energy_option2_icon", 6232, 0.0f, 0.062f, 0.054f, 0.04f, "swap", nullptr, false},
+    {"op_popup", "CTBS", "energy_option3_icon", 6233, 0.17f, 0.062f, 0.054f, 0.04f, "helmet", nullptr, false},
+    {"op_popup", "CTBS", "energy_option3_gem_icon", 6234, 0.23f, 0.062f, 0.054f, 0.04f, "gem", nullptr, false},
+    // the skip-level pop-up's pips, the stars along its bar (as many as the level has)
+    {"op_popup", "CTBS", "skip_level_pip1_star", 6235, -0.15f, 0.045f, 0.034f, 0.025f, "star", nullptr, false},
+    {"op_popup", "CTBS", "skip_level_pip2_star", 6236, -0.09f, 0.045f, 0.034f, 0.025f, "star", nullptr, false},
+    {"op_popup", "CTBS", "skip_level_pip3_star", 6237, -0.03f, 0.045f, 0.034f, 0.025f, "star", nullptr, false},
+    {"op_popup", "CTBS", "skip_level_pip4_star", 6238, 0.03f, 0.045f, 0.034f, 0.025f, "star", nullptr, false},
+    {"op_popup", "CTBS", "skip_level_pip5_star", 6239, 0.09f, 0.045f, 0.034f, 0.025f, "star", nullptr, false},
+    {"op_popup", "CTBS", "skip_level_pip6_star", 6240, 0.15f, 0.045f, 0.034f, 0.025f, "star", nullptr, false},
 };
 using kt_menu_screens::kPanelX;
 using kt_menu_screens::kPanelY;
@@ -185,6 +202,10 @@ constexpr GlobePin kGlobePins[] = {{"pos_des", "France"}, {"pos_out", "Canada"}}
 // element kPinTextFirst + 2 pin (+ 1 for the countdown); the page fills and shows them.
 constexpr uint32_t kPinTextFirst = 9540;
 constexpr float kPinTimeBelow = 0.08f;
+// A boss pin's head (the page shows it for the boss's race only): a drawn head over its icon's
+// top, element kPinHeadFirst + pin.
+constexpr uint32_t kPinHeadFirst = 9550;
+constexpr float kPinHeadAbove = 0.07f, kPinHeadWidth = 0.08f, kPinHeadHeight = 0.06f;
 
 using kt_menu_screens::same;
 
@@ -481,6 +502,7 @@ uint32_t menuControl(KtUIPackageWriter& w, uint32_t index, std::vector<uint32_t>
       std::vector<KtUIPackageWriter::Entry> part = {{"controlId", w.u32(KtHash::djb2(kPinParts[k]))}};
       const bool text = same(kPinParts[k], "event_text") || same(kPinParts[k], "time_text");
       if (text) part.push_back({"elementId", w.u32(pinTextElement(index, same(kPinParts[k], "time_text")))});
+      if (same(kPinParts[k], "head")) part.push_back({"elementId", w.u32(kPinHeadFirst + pinIndex(index))});
       children.push_back(w.node(text ? "CSTB" : "CTBS", kMenusFirst + 200 + 40 * index + k, {}, std::move(part)));
     }
   char type[5] = {p.type[0], p.type[1], p.type[2], p.type[3], 0};
@@ -567,7 +589,12 @@ uint32_t frontEndMenuLayout(KtUIPackageWriter& w) {
   for (uint32_t i = 0; i < kPopupTextCount; ++i)
     if (!same(kPopupTexts[i].page, kCardPage)) labels.push_back(popupText(w, i, 0.0f, 0.0f));
   for (uint32_t i = 0; i < kMenuPictureCount; ++i)
-    if (same(kMenuPictures[i].type, "CESN")) pinTexts(w, i, labels);
+    if (same(kMenuPictures[i].type, "CESN")) {
+      pinTexts(w, i, labels);
+      const MenuPicture& icon = kMenuPictures[pinIconRow(i)];
+      pictures.push_back(ktUiPictureElement(w, "pin_head_" + std::to_string(pinIndex(i)), kPinHeadFirst + pinIndex(i), icon.x,
+                                            icon.y + kPinHeadAbove, kPinHeadWidth, kPinHeadHeight, ktShapePictureModel("portrait")));
+    }
   const float logoAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, kLogoNameY - 0.018f, 0, 1};
   const uint32_t logoLine = w.element(kMenusText, "logo_name_line", {{"alwaysActive", "true"}}, {},
                                       {{"transform", w.w.value("matrix4", logoAt)}, {"style", w.text("page_title")},

@@ -3,6 +3,7 @@
 
 #include "kt_ui_hud_screens.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_picture_shapes.h"
 #include "kt_ui_screens_pages.h"
 
 #include "base/text/kt_hash.h"
@@ -37,6 +38,13 @@ constexpr uint32_t kBarNode = 405, kFillNode = 407, kEmptyNode = 408, kFirstStar
 constexpr uint32_t kBarElement = 466, kFillElement = 467, kFirstStarElement = 470;
 constexpr float kBarY = -0.045f, kBarWidth = 0.5f, kBarHeight = 0.035f;
 constexpr float kStarY = 0.005f, kStarSize = 0.03f, kStarStep = 0.05f;
+
+// The race's stars on the experience panel, over its sheet's right half: each a drawn star the
+// overlay lights or dims by its override name ("EventStar.On", "EventStar.Off"), a tint of the
+// layout's.
+constexpr const char* kPanelStars[] = {"panel_star_ex_left", "panel_star_ex_mid", "panel_star_ex_right"};
+constexpr uint32_t kFirstPanelStarNode = 417, kFirstPanelStarElement = 476;
+constexpr float kPanelStarX = 0.13f, kPanelStarStep = 0.07f, kPanelStarWidth = 0.05f, kPanelStarHeight = 0.0375f;
 
 struct ResultsText {
   const char* page;
@@ -132,6 +140,7 @@ std::vector<uint32_t> resultsScreens(KtUIPackageWriter& w) {
     const std::string name = "level_pip" + std::to_string(i + 1) + "_star";
     level.push_back(control("CANB", kFirstStarNode + i, name.c_str(), kFirstStarElement + i));
   }
+  for (uint32_t i = 0; i < 3; ++i) level.push_back(control("CTBS", kFirstPanelStarNode + i, kPanelStars[i], kFirstPanelStarElement + i));
   std::vector<uint32_t> goals = {control("CANB", 441, "goals_container_anim")};
   uint32_t id = 450;
   for (uint32_t i = 0; i < sizeof(kResultsTexts) / sizeof(kResultsTexts[0]); ++i) {
@@ -170,6 +179,10 @@ uint32_t resultsTexts(KtUIPackageWriter& w) {
   const uint64_t backing = kResultsColours[kLevelColour].ids.model, fill = kResultsColours[kFillColour].ids.model;
   grouped[kFlagGroup].push_back(resultsPicture(w, "results_flag_banner", 461, 0, 0, 0.5f, 0.09f, flag, "17"));
   grouped[kPanelGroup].push_back(resultsPicture(w, "results_panel_sheet", 463, 0, 0, 0.6f, 0.12f, sheet, "17"));
+  for (uint32_t i = 0; i < 3; ++i)
+    grouped[kPanelGroup].push_back(resultsPicture(w, (std::string("results_") + kPanelStars[i]).c_str(), kFirstPanelStarElement + i,
+                                                  kPanelStarX + kPanelStarStep * static_cast<float>(i), 0, kPanelStarWidth,
+                                                  kPanelStarHeight, ktShapePictureModel("star"), "18"));
   std::vector<uint32_t>& bar = grouped[kLevelGroup];
   bar.push_back(resultsPicture(w, "results_level_backing", 465, 0, 0, 0.64f, 0.18f, backing, "16"));
   bar.push_back(resultsPicture(w, "results_level_bar", kBarElement, 0, kBarY, kBarWidth, kBarHeight, ktHudPictureModel("bar"), "17"));
@@ -207,6 +220,15 @@ uint32_t resultsTexts(KtUIPackageWriter& w) {
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
   return w.element(kResultsPanelType, "results_panel", P{{"ePass.passId", "2d"}, {"eLayer.layer", "17"}}, children,
                    {{"transform", w.w.value("matrix4", centre)}});
+}
+
+std::vector<uint32_t> resultsOverrides(KtUIPackageWriter& w) {
+  // lit: the star's own gold; dim: a dark grey of it
+  const uint32_t on = w.w.dict({{"name", w.text("EventStar.On")}, {"tintred", w.u32(255)}, {"tintgreen", w.u32(255)},
+                                {"tintblue", w.u32(255)}, {"tintalpha", w.u32(255)}});
+  const uint32_t off = w.w.dict({{"name", w.text("EventStar.Off")}, {"tintred", w.u32(70)}, {"tintgreen", w.u32(70)},
+                                 {"tintblue", w.u32(80)}, {"tintalpha", w.u32(255)}});
+  return {on, off};
 }
 
 bool resultsPictureAssets(const std::string& dir) {

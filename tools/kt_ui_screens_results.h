@@ -13,6 +13,8 @@ std::vector<uint32_t> resultsScreens(KtUIPackageWriter& w);
 // event panel with the experience, the level bar with its fill and pip stars, the ceremony and
 // next-level texts and the continue prompt.
 uint32_t resultsTexts(KtUIPackageWriter& w);
+// The tints the race's stars take by their override names (lit or dim).
+std::vector<uint32_t> resultsOverrides(KtUIPackageWriter& w);
 // Writes into dir the picture assets of the level screen's own colours (picture_results_*);
 // false, with a line on standard error, when a file cannot be written.
 bool resultsPictureAssets(const std::string& dir);
