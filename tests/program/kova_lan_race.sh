@@ -5,7 +5,7 @@
 # once all three kart logs reach RACETIME seconds of race (given up after 240 s). Then, per peer: the
 # karts it follows and their snaps, whether each followed kart moved and kept within 10 m of its
 # own peer's line at about the same time from the green light, and how many of its dumped frames
-# differ (the camera rides kart 0, which two of the three follow).
+# differ (the camera rides the kart viewport 0 shows: the peer's own).
 #   kova_lan_race.sh KOVA DIR SOURCE FIRSTPORT RACETIME   (KEEP_FRAMES=1 keeps the dumped frames)
 kova=$1 dir=$2 source=$(cd "$3" && pwd) first=$4 racetime=$5
 rm -rf "$dir" || exit 1
