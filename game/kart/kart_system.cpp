@@ -117,6 +117,7 @@ KtErrorCode KartSystem::initialise() {
   if (owner != nullptr) attachAI(dynamic_cast<AIManagerSystem*>(owner->getAIManagerSystem()));
   if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
   if (owner != nullptr) inputModule = owner->getKtInputSystemModule();
+  if (owner != nullptr) m_devices = owner->getDeviceGameSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (m_physicsWorld != nullptr) {
     if (KtErrorCode code = installCollisionTable(*m_physicsWorld)) return code;
@@ -259,6 +260,7 @@ KtErrorCode KartSystem::update(float dt) {
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
   else updateViewCamera();
   if (m_raceLog != nullptr) m_raceLog->update(*this, owner, dt);
+  if (m_devices != nullptr) KartInput::readDevices(*m_devices, m_deviceReadings);
   if (m_effects != nullptr) {
     m_effects->registerConsoleCommands();
     m_effects->update();
