@@ -5,7 +5,7 @@
 # once all three kart logs reach RACETIME seconds of race (given up after 240 s). Then, per peer: the
 # karts it follows and their snaps, whether each followed kart moved and kept within 10 m of its
 # own peer's line at about the same time from the green light, and how many of its dumped frames
-# differ (the camera rides kart 0, which two of the three follow).
+# differ, and whether its camera rides its own player's kart.
 #   kova_lan_race.sh KOVA DIR SOURCE FIRSTPORT RACETIME   (KEEP_FRAMES=1 keeps the dumped frames)
 kova=$1 dir=$2 source=$(cd "$3" && pwd) first=$4 racetime=$5
 rm -rf "$dir" || exit 1
@@ -72,16 +72,20 @@ for name in a b c; do
     [ -n "$o" ] && [ "$o" != "$name" ] && echo "$name kart $k: $(compare $name $k $o)"
   done
   echo "$name frames: $(md5sum "$dir/$name/frames"/* 2>/dev/null | cut -d' ' -f1 | sort -u | wc -l) distinct"
+  own=$(sed -n 's/^\[GAME\] Kart \([0-9]*\): local player 0 drives with .*/\1/p' "$dir/$name/log.txt" | head -n 1)
+  viewed=$(sed -n 's/^\[GAME\] chase camera: kart \([0-9]*\) at .*/\1/p' "$dir/$name/log.txt" | tail -n 1)
+  [ -n "$own" ] && [ "$own" = "$viewed" ] && echo "$name views its own kart $own" || echo "$name drives kart $own, views kart $viewed"
 done | tee "$report"
 [ -n "$KEEP_FRAMES" ] || rm -rf "$dir"/a/frames "$dir"/b/frames "$dir"/c/frames
 # Every peer follows the two or three karts it does not simulate, each moving beside its peer's
-# with a few snaps at most, and sees its frames change.
+# with a few snaps at most, sees its frames change and views its own player's kart.
 followed=$(grep -c ' follows kart ' "$report")
 beside=$(grep -c ': moved [0-9]*[0-9][0-9] m, beside its peer$' "$report")
 fewsnaps=$(grep -c ': [0-5] snaps$' "$report")
 frames=$(grep -c ' frames: \([3-9]\|[1-9][0-9]\+\) distinct$' "$report")
-echo "followed $followed, beside $beside, few snaps $fewsnaps, changing frames $frames"
-if [ "$followed" -eq 8 ] && [ "$beside" -eq 8 ] && [ "$fewsnaps" -eq 8 ] && [ "$frames" -eq 3 ]; then
+own=$(grep -c ' views its own kart ' "$report")
+echo "followed $followed, beside $beside, few snaps $fewsnaps, changing frames $frames, own views $own"
+if [ "$followed" -eq 8 ] && [ "$beside" -eq 8 ] && [ "$fewsnaps" -eq 8 ] && [ "$frames" -eq 3 ] && [ "$own" -eq 3 ]; then
   echo "three peers: EACH_FOLLOWS_THE_OTHERS"
 else
   exit 1

@@ -711,8 +711,8 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       m_log.green(m_time);
     }
   }
-  // The listener sits on kart 0 (the view); the router switches the others' sounds by distance.
-  if (const Kart* view = system.getKart(0)) m_sound->setListener(view->getPhysics().getTransform().col[3]);
+  // The listener sits on the view's kart; the router switches the others' sounds by distance.
+  if (const Kart* view = system.getFocusKart()) m_sound->setListener(view->getPhysics().getTransform().col[3]);
   if (m_soundSystem == nullptr) {  // the audio system updates its own
     m_router.update();
     if (m_banks != nullptr) m_banks->update();
@@ -743,6 +743,12 @@ void KartSampleRace::listViewCamera(KartSystem& system, GameModule* game, bool o
 
 void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, float dt) {
   (void)game, (void)dt;
+  // Kart 0 is the view until the race set-up gives viewport 0 to this device's player (on a LAN
+  // peer its own kart): the camera and the listener go where the HUD goes.
+  if (Kart* view = m_viewHeld ? nullptr : KartViewCamera::viewportKart(system); view != nullptr && view != system.getFocusKart()) {
+    system.setFocusKart(view->getIndex());
+    system.viewCamera().retarget(view);
+  }
   system.viewCamera().logFollow(system.getFocusKart());
 }
 
