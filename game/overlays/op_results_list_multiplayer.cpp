@@ -12,6 +12,7 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "race/flow/race_score_system.h"
+#include "race/modes/race_mode_support.h"
 #include "framework/race_settings.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
@@ -78,23 +79,6 @@ void formatRowTime(float t, KtSharedString& out) {
   Utils::formatRaceTimeMinutes(t, buffer, sizeof(buffer), 0, 0, common != nullptr ? common->getMinutesSeparator() : nullptr,
                                common != nullptr ? common->getSecondsSeparator() : nullptr, 0.0f);
   out = buffer;
-}
-
-// A player's own name where it has one, else its driver's name in the player's language; the
-// entrant's raw name only when neither is there.
-void entrantName(const Entrant& entrant, char* buffer, uint32_t size) {
-  buffer[0] = '\0';
-  if (entrant.player != nullptr) entrant.player->getName(buffer, size, true);
-  if (buffer[0] != '\0') return;
-  const UiCommon* common = UiCommon::instance();
-  const char* driver = common != nullptr && entrant.driverRow != Entrant::kNoRow
-                           ? common->getDriverDisplayNameByIndex(entrant.driverRow, 1, static_cast<int32_t>(entrant.femaleVariant))
-                           : nullptr;
-  if (driver != nullptr && driver[0] != '\0') {
-    std::snprintf(buffer, size, "%s", driver);
-    return;
-  }
-  entrant.getName(buffer, size, true);
 }
 
 const KtMatrix4& nodeMatrix(UiControl* node) {
@@ -220,7 +204,7 @@ void OP_ResultsListMultiplayer::fillPill(int32_t n) {
   }
 
   char name[65];
-  entrantName(entrant, name, sizeof(name));
+  RaceModeSupport::displayName(entrant, name, sizeof(name));
   row->text(UiResultsListPill::kNameText) = name;
   UiControl* nameChild = row->getChild(UiResultsListPill::kName);
   ui_children::text(nameChild, row->text(UiResultsListPill::kNameText).c_str(), false);

@@ -7,7 +7,8 @@
 #                (never longer than the one-lap race's time)
 #   elimination  every kart but the winner marked eliminated, placed by when it went out (the
 #                later, the better), its time the moment it went out, its best lap one it
-#                finished before then (none when it finished none)
+#                finished before then (none when it finished none); the others are shown each
+#                kart's driver by name as it goes out (never an empty name or a raw key)
 #   score modes  the mode's scores written, in place order, someone scoring (total racing's
 #                badges may give nobody a point in one lap)
 #   time trial   one kart, its laps' time, not estimated
@@ -50,7 +51,8 @@ echo "$modes" | {
       *) kind=laps want=$karts ;;
     esac
     over=$(grep -c 'Kart sample race: over after' "$dir/$name/log.txt")
-    verdict=$(awk -v kind="$kind" -v scoring="$scoring" -v want="$want" -v code="$(cat "$dir/$name/exit.txt")" -v over="$over" '
+    unnamed=$(grep 'Elimination: kart [0-9]* out in round' "$dir/$name/log.txt" | grep -c -v -E 'shown to the others as "[A-Z][a-z]+"$')
+    verdict=$(awk -v kind="$kind" -v scoring="$scoring" -v want="$want" -v code="$(cat "$dir/$name/exit.txt")" -v over="$over" -v unnamed="$unnamed" '
       function field(name,   m) { if (match($0, "\"" name "\":[^,}]*")) return substr($0, RSTART + length(name) + 3, RLENGTH - length(name) - 3); return "" }
       /"position":/ {
         n++; t[n] = field("finish_time"); e[n] = field("estimated"); b[n] = field("best_lap"); s[n] = field("score"); x[n] = field("eliminated")
@@ -75,6 +77,7 @@ echo "$modes" | {
         }
         if (kind == "elimination") {
           if (x[1] != "false") why = why " winner_eliminated"
+          if (unnamed + 0 > 0) why = why " " unnamed "_out_without_a_name"
           for (i = 2; i <= n; i++) {
             if (x[i] != "true") why = why " not_marked_" i
             # a lap it finished before it went out: within its time, and a whole lap (no kart drives

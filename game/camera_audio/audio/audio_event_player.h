@@ -47,7 +47,9 @@ struct AudioPost {
 class AudioEventPlayer final : public UiCuePlayer {
 public:
   static constexpr int32_t kNone = 409;
-  static constexpr uint32_t kObjects = 64;
+  // A 12-kart race holds about a hundred: three a kart, the 32 shared ones, the pick-ups', the
+  // weapon pools' and the music's; past the table a sound goes unheard.
+  static constexpr uint32_t kObjects = 128;
   static constexpr uint32_t kKept = 512;
   static constexpr uint32_t kPostedKept = 512;
   static constexpr uint32_t kViewports = 4;

@@ -225,6 +225,9 @@ void RaceManager::endRace() {
 }
 
 void RaceManager::finaliseStandings() {
+  // An end asked before this frame's update (the time trial's, the console's) still counts the
+  // lap a kart has just done: its best lap is the time trial's ranking.
+  updateStandings(0.0f);
   float largest = 0.0f, smallest = 0.0f;
   results.getFinishTimeRange(largest, smallest);
   // A race its entrants end by driving its laps ("Race", "Refuel", "Challenge", "Boss", the

@@ -10,9 +10,11 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
 #include "framework/osd_screen_fade_data.h"
+#include "framework/player.h"
 #include "kart/kart.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
+#include "ui/common/ui_common.h"
 
 #include <cstdio>
 
@@ -59,6 +61,22 @@ void addPoints(Entrant* entrant, int32_t points) {
   points = EntrantScore::scalePoints(entrant, points);
   entrant->score.points += points;
   if (entrant->raceScore != nullptr && points != 0) entrant->raceScore->addScaledPoints(points, GameClock::getRaceTime());
+}
+
+void displayName(const Entrant& entrant, char* buffer, uint32_t size) {
+  if (buffer == nullptr || size == 0) return;
+  buffer[0] = '\0';
+  if (entrant.player != nullptr) entrant.player->getName(buffer, size, true);
+  if (buffer[0] != '\0') return;
+  const UiCommon* common = UiCommon::instance();
+  const char* driver = common != nullptr && entrant.driverRow != Entrant::kNoRow
+                           ? common->getDriverDisplayNameByIndex(entrant.driverRow, 1, static_cast<int32_t>(entrant.femaleVariant))
+                           : nullptr;
+  if (driver != nullptr && driver[0] != '\0') {
+    std::snprintf(buffer, size, "%s", driver);
+    return;
+  }
+  entrant.getName(buffer, size, true);
 }
 
 void postOnScreenMessage(const Entrant* entrant, int32_t kind, uint8_t flag, const char* text, int32_t extraId) {

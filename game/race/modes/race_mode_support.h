@@ -29,6 +29,9 @@ const GameValueEntry* rulesField(const char* path, const char* type, const char*
 // Points added to (or, negative, taken from) the entrant's score; nothing for a null entrant or one
 // whose score is done (finished).
 void addPoints(Entrant* entrant, int32_t points);
+// The name a player sees for an entrant: a player's own where it has one, else its driver's in
+// the player's language; the entrant's raw name only when neither is there.
+void displayName(const Entrant& entrant, char* buffer, uint32_t size);
 // "OSDONSCREENMESSAGE" for entrant: kind, flag, text (may be null, up to 64 characters), extra id.
 void postOnScreenMessage(const Entrant* entrant, int32_t kind, uint8_t flag, const char* text, int32_t extraId);
 // "SCOREINCREASE": entrant, points, and the other entrant (or null).

@@ -264,12 +264,12 @@ void RaceSystemElimination::eliminate(Kart& kart, Entrant& entrant, uint32_t ahe
     if (powerups != nullptr) (void)powerups->givePowerup(kart, kBounceKind, 0, 0);
   }
   char name[64] = {};
-  if (entrant.player != nullptr) entrant.player->getName(name, sizeof(name), true);
-  else std::snprintf(name, sizeof(name), "%s", entrant.kartName);
+  RaceModeSupport::displayName(entrant, name, sizeof(name));
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
     RaceModeSupport::postOnScreenMessage(it.get(), it.get() == &entrant ? 6 : 7, 1, it.get() == &entrant ? nullptr : name,
                                          entrant.slotIndex);
-  KtLog::outputArgs("GAME", "Elimination: kart %d out in round %u (%u ahead)\n", kart.getIndex(), roundIndex + 1, aheadCount);
+  KtLog::outputArgs("GAME", "Elimination: kart %d out in round %u (%u ahead), shown to the others as \"%s\"\n", kart.getIndex(),
+                    roundIndex + 1, aheadCount, name);
   roundStart += roundLength(roundIndex);
   roundIndex += 1;
   if (static_cast<int32_t>(roundIndex) + 1 != entrantCount()) postRoundStarted();

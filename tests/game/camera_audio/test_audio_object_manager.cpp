@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 TEST(AudioObjectManager, The33rdAcquireOfARaceReturnsTheFirstRecordAndFullListsLendTheOldest) {
   AudioEventPlayer player;
@@ -24,6 +26,26 @@ TEST(AudioObjectManager, The33rdAcquireOfARaceReturnsTheFirstRecordAndFullListsL
   EXPECT_EQ(manager.lentCount(), 32u);
   manager.onRaceDeactivate();
   EXPECT_EQ(player.liveObjects(), 0u);
+}
+
+TEST(AudioObjectManager, AFullGridsKartsPickupsAndWeaponsLeaveRoomForEverySharedObject) {
+  AudioEventPlayer player;
+  KtCaptureLog log;
+  char name[32];
+  // the karts spawn before the race activates, each with its two objects and, once it
+  // teleports, a third
+  for (uint32_t kart = 0; kart < 12; ++kart)
+    for (const char* part : {"primary", "secondary", "teleport"}) {
+      std::snprintf(name, sizeof(name), "Kart_%u_%s", kart, part);
+      EXPECT_NE(player.createSoundObject(name, -1, 0, 0), nullptr) << name;
+    }
+  // the sample race's pick-ups and weapon pools
+  for (uint32_t i = 0; i < 30; ++i) EXPECT_NE(player.createSoundObject("PickupComponent", -1, 0, 0), nullptr) << i;
+  AudioObjectManager manager(&player);
+  manager.onRaceActivate();
+  EXPECT_EQ(manager.freeCount(), 32u);
+  EXPECT_FALSE(log.contains("no room for sound object")) << log.text();
+  manager.onRaceDeactivate();
 }
 
 TEST(AudioObjectManager, ObjectsThePlayerCannotMakeStayOutAndOutsideARaceNothingIsLent) {
