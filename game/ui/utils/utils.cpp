@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 namespace Utils {
@@ -229,26 +230,55 @@ bool isInsidePlanesExcept(const KtVector4& p, const KtVector4* planes, uint32_t 
   return true;
 }
 
+namespace {
+// a * v.x + b * v.y + c * v.z, lane by lane: with a, b, c the x, y, z of three axes, lane i is
+// axis i's dot product with v, its terms in dot()'s order.
+inline __m128 dotEach(__m128 a, __m128 b, __m128 c, const KtVector4& v) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, _mm_set1_ps(v.x)), _mm_mul_ps(b, _mm_set1_ps(v.y))),
+                    _mm_mul_ps(c, _mm_set1_ps(v.z)));
+}
+} // namespace
+
 bool boxesOverlap(const KtMatrix4& a, const float ea[3], const KtMatrix4& b, const float eb[3]) {
-  // R = A^T B and t = A^T (cb - ca): B's axes and centre in A's frame. Row i is made just before
-  // A's axis i is tried, so a pair that axis separates costs no more rows.
-  const float a0 = ea[0], a1 = ea[1], a2 = ea[2], b0 = eb[0], b1 = eb[1], b2 = eb[2];
-  const KtVector4 d = sub(b.col[3], a.col[3]);
-  float r[3][3], absR[3][3], t[3];
-  for (int i = 0; i < 3; ++i) {
-    t[i] = dot(a.col[i], d);
-    for (int j = 0; j < 3; ++j) {
-      r[i][j] = dot(a.col[i], b.col[j]);
-      // the epsilon keeps near-parallel edges, whose cross product is almost zero, from
-      // separating boxes that touch
-      absR[i][j] = std::fabs(r[i][j]) + 1e-6f;
-    }
-    if (std::fabs(t[i]) > ea[i] + b0 * absR[i][0] + b1 * absR[i][1] + b2 * absR[i][2]) return false;  // A's axis i
-  }
-  for (int j = 0; j < 3; ++j)  // B's axes
-    if (std::fabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >
-        a0 * absR[0][j] + a1 * absR[1][j] + a2 * absR[2][j] + eb[j])
-      return false;
+  // R = A^T B and t = A^T (cb - ca): B's axes and centre in A's frame, four lanes at a time with
+  // the terms of the one-by-one products in their order, so every test sees the same values.
+  __m128 ax = _mm_loadu_ps(&a.col[0].x), ay = _mm_loadu_ps(&a.col[1].x), az = _mm_loadu_ps(&a.col[2].x);
+  __m128 aw = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(ax, ay, az, aw);  // ax: the x of A's three axes, and so on
+  const __m128 signless = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+  // the epsilon keeps near-parallel edges, whose cross product is almost zero, from separating
+  // boxes that touch
+  const __m128 epsilon = _mm_set1_ps(1e-6f);
+  __m128 r0 = dotEach(ax, ay, az, b.col[0]), r1 = dotEach(ax, ay, az, b.col[1]), r2 = dotEach(ax, ay, az, b.col[2]);
+  const __m128 tv = dotEach(ax, ay, az, sub(b.col[3], a.col[3]));
+  const __m128 ar0 = _mm_add_ps(_mm_and_ps(r0, signless), epsilon), ar1 = _mm_add_ps(_mm_and_ps(r1, signless), epsilon),
+               ar2 = _mm_add_ps(_mm_and_ps(r2, signless), epsilon);
+  // A's axes, lane i: |t_i| against ea_i + eb_0 |R_i0| + eb_1 |R_i1| + eb_2 |R_i2|
+  const __m128 reachA = _mm_add_ps(_mm_add_ps(_mm_add_ps(lanes(ea[0], ea[1], ea[2], 0.0f),
+                                                         _mm_mul_ps(_mm_set1_ps(eb[0]), ar0)),
+                                              _mm_mul_ps(_mm_set1_ps(eb[1]), ar1)),
+                                   _mm_mul_ps(_mm_set1_ps(eb[2]), ar2));
+  if ((_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(tv, signless), reachA)) & 7) != 0) return false;
+  // B's axes, lane j: the same with R's rows
+  __m128 ar3 = _mm_setzero_ps(), r3 = _mm_setzero_ps();
+  float r[4][4], absR[4][4], t[4];
+  _mm_storeu_ps(t, tv);
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  __m128 br0 = ar0, br1 = ar1, br2 = ar2;
+  _MM_TRANSPOSE4_PS(br0, br1, br2, ar3);
+  const __m128 projected = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(t[0]), r0), _mm_mul_ps(_mm_set1_ps(t[1]), r1)),
+                                      _mm_mul_ps(_mm_set1_ps(t[2]), r2));
+  const __m128 reachB = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(ea[0]), br0),
+                                                         _mm_mul_ps(_mm_set1_ps(ea[1]), br1)),
+                                              _mm_mul_ps(_mm_set1_ps(ea[2]), br2)),
+                                   lanes(eb[0], eb[1], eb[2], 0.0f));
+  if ((_mm_movemask_ps(_mm_cmpgt_ps(_mm_and_ps(projected, signless), reachB)) & 7) != 0) return false;
+  _mm_storeu_ps(r[0], r0);
+  _mm_storeu_ps(r[1], r1);
+  _mm_storeu_ps(r[2], r2);
+  _mm_storeu_ps(absR[0], br0);
+  _mm_storeu_ps(absR[1], br1);
+  _mm_storeu_ps(absR[2], br2);
   // A's axis i crossed with B's axis j, written out: |t[i2] r[i1][j] - t[i1] r[i2][j]| against
   // ea[i1] absR[i2][j] + ea[i2] absR[i1][j] + eb[j1] absR[i][j2] + eb[j2] absR[i][j1]
   const auto separates = [&](int i, int i1, int i2, int j, int j1, int j2) {
