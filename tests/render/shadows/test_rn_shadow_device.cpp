@@ -137,6 +137,11 @@ protected:
     ASSERT_EQ(pipeline->finalise(), 0);
     ASSERT_EQ(system->bindPipeline(*pipeline), 0);
     ASSERT_NE(system->map(0), nullptr);
+    beginSunFrame();
+    system->prepareScene(*cascade);
+  }
+  // A frame under the sun, tilted 45 degrees between x and y.
+  void beginSunFrame() {
     system->frameInfo().bytes[1] = 1;
     const float s = std::sqrt(0.5f);
     system->frameInfo().direction[0] = s;
@@ -144,7 +149,6 @@ protected:
     system->frameInfo().direction[2] = 0.0f;
     system->frameMatrix().col[0] = {0.0f, 0.0f, 0.0f, 0.0f};
     system->beginFrame();
-    system->prepareScene(*cascade);
   }
   // The box into the map's set, from the fitted shadow camera.
   void drawCaster(KtShadowTestShader& caster, Buffer& boxBuffer) {
@@ -509,13 +513,7 @@ protected:
     KtRenderPipeline::setOrthographic(eye, -3.0f, 3.0f, 3.0f, -3.0f, 0.0f, 10.0f);  // 4:3: x over [-4, 4]
     KtRenderPipeline::setCameraWorldMatrix(eye, above);
     KtRenderPipeline::updateCameraMatrices(eye);
-    system->frameInfo().bytes[1] = 1;
-    const float s = std::sqrt(0.5f);
-    system->frameInfo().direction[0] = s;
-    system->frameInfo().direction[1] = s;
-    system->frameInfo().direction[2] = 0.0f;
-    system->frameMatrix().col[0] = {0.0f, 0.0f, 0.0f, 0.0f};
-    system->beginFrame();
+    beginSunFrame();
     system->prepareScene(*cascade);
     if (setup != nullptr) system->prepareScene(*setup);  // the receiver's frame begins with its camera's first scene
     system->prepareScene(*main);  // the cascade's slot is kept for the mask
