@@ -316,7 +316,7 @@ protected:
   }
   KtUISystem& system() { return *ui.getUISystem(); }
   // The factories in the module's order.
-  static constexpr uint32_t kUIDF = 0, kUIFD = 1, kUILD = 2, kUIFM = 3, kUITS = 4, kUIXA = 5;
+  [[maybe_unused]] static constexpr uint32_t kUIDF = 0, kUIFD = 1, kUILD = 2, kUIFM = 3, kUITS = 4, kUIXA = 5;
 };
 
 TEST_F(UIAssets, APackageIsPendingUntilTheUiSystemHasReadItsScreens) {
