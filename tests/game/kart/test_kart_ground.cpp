@@ -15,7 +15,6 @@
 
 namespace {
 using kt_test::kDt;
-constexpr float kDegree = 0.017453292f;
 
 class KartGround : public KartTestWorld {
 protected:
