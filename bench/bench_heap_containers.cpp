@@ -7,12 +7,23 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <unordered_map>
 #include <vector>
 
 namespace {
+
+// The Kova side works in a heap whose pages are touched once. glibc gives blocks of 128 KB and
+// more (a grown vector, a reserved map) back to the kernel as it frees them and faults them in
+// again on the next run, or not, as its moving threshold happens to stand: held, it runs at
+// its best, on the same footing.
+const bool g_heapKept = [] {
+  (void)mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  (void)mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  return true;
+}();
 
 struct TraceStep {
   uint32_t size;   // 0 frees slot

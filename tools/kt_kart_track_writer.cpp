@@ -49,8 +49,9 @@ const char* const kMaterials =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
     "<!-- The test track's physics materials: its road, grass, rough grass, walls (bouncy too), rumble\n"
     "     strips, speed pads and a super-sticky strip, the ground under them, the sample world's crate\n"
-    "     wood, the kart-to-world box, the shortcut gates' barriers and the weapons' tagged spheres,\n"
-    "     whose contact rules decide which weapons end each other. -->\n"
+    "     wood, the kart-to-world box, the shortcut gates' barriers and the weapons' tagged shapes\n"
+    "     (the safety car's and bottle rocket's too), whose contact rules decide which weapons end\n"
+    "     each other. -->\n"
     "<MATERIALS>\n"
     "  <MATERIAL name='ROAD' restitution='0.1' friction='1.0'>\n"
     "    <PROPERTIES driveable='true' kickupEffect='road_dust' audioSurfaceMaterial='1' audioCollisionMaterial='0x10'/>\n"
@@ -88,6 +89,8 @@ const char* const kMaterials =
     "  <MATERIAL name='HOME'/>\n"
     "  <MATERIAL name='RICO'/>\n"
     "  <MATERIAL name='TRAP'/>\n"
+    "  <MATERIAL name='SAFE'/>\n"
+    "  <MATERIAL name='BOTL'/>\n"
     "</MATERIALS>\n";
 
 const std::string kTemplates =
@@ -1181,41 +1184,23 @@ struct RenderFile {
   std::vector<uint8_t> data, blob;
 };
 
-// The light a point gets from the sun: 0.65 where cascade 0's map holds something nearer the sun,
-// else 1. Each look-up compares the four texels round its point and weights them by the point's
-// place among them (what a comparison sampler with linear filtering gives); four such look-ups half
-// a texel about the point blend a shadow's edge over two texels, so a kart's shadow has soft edges
-// instead of stepping texel by texel. A map whose depth range is 0 (no shadows, or switched off)
-// leaves everything lit.
+// The light a point gets from the sun: 0.65 in shadow, 1 where lit, as the shadow mask holds it
+// at the point's pixel (the mask is drawn from a depth pass before the main scene, with soft
+// edges). A cascade 0 whose depth range is 0 (no shadows, or switched off) leaves everything lit.
 const char* const kShadowLight =
     "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
-    "uniform sampler2D s_shadowCascade0;\nuniform vec4 g_shadowDepth0;\nuniform vec4 g_shadowMapDim0;\n"
-    "varying vec4 v_shadow;\n"
-    "float litAt(vec2 uv, float z) {\n  vec2 texel = g_shadowMapDim0.wz;\n"
-    "  vec2 t = uv * g_shadowMapDim0.yx - 0.5;\n  vec2 f = fract(t);\n  vec2 at = (floor(t) + 0.5) * texel;\n"
-    "  float a = step(z, texture2D(s_shadowCascade0, at).r);\n"
-    "  float b = step(z, texture2D(s_shadowCascade0, at + vec2(texel.x, 0.0)).r);\n"
-    "  float c = step(z, texture2D(s_shadowCascade0, at + vec2(0.0, texel.y)).r);\n"
-    "  float d = step(z, texture2D(s_shadowCascade0, at + texel).r);\n"
-    "  return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);\n}\n"
-    "float shadowLight() {\n  vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;\n"
-    "  if (g_shadowDepth0.w <= 0.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;\n"
-    "  float z = p.z - 0.0015;\n"
-    "  if (g_shadowMapDim0.x <= 0.0) return z > texture2D(s_shadowCascade0, p.xy).r ? 0.65 : 1.0;\n"
-    "  vec2 h = 0.5 * g_shadowMapDim0.wz;\n"
-    "  float lit = litAt(p.xy - h, z) + litAt(p.xy + h, z) + litAt(p.xy + vec2(h.x, -h.y), z) +\n"
-    "              litAt(p.xy + vec2(-h.x, h.y), z);\n"
-    "  return mix(0.65, 1.0, 0.25 * lit);\n}\n";
+    "uniform sampler2D s_shadowMask;\nuniform vec4 g_shadowDepth0;\nuniform vec4 g_sceneViewportDim;\n"
+    "float shadowLight() {\n  if (g_shadowDepth0.w <= 0.0) return 1.0;\n"
+    "  return mix(0.65, 1.0, texture2D(s_shadowMask, gl_FragCoord.xy * g_sceneViewportDim.zw).r);\n}\n";
 
 // Positions only, coloured by the material's one constant (m_colour) in the sun's light (above);
-// depth-tested, both faces drawn. The "shadow" layer draws
-// the same placement into the depth maps, the "shadowLin" layer into the linear ones.
+// depth-tested, both faces drawn. The "shadow" layer draws the same placement into the depth
+// maps, the "shadowLin" layer into the linear ones and the "depth" layer into the main scene's
+// depth pass.
 KtMaterialTypeSource plainType() {
   KtMaterialTechniqueSource t;
   t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
-             "uniform mat4 g_shadowViewProjection0;\nvarying vec4 v_shadow;\n"
-             "void main() {\n  vec4 world = vec4(a_position, 1.0) * g_instanceModel;\n"
-             "  gl_Position = world * g_sceneViewProjection;\n  v_shadow = world * g_shadowViewProjection0;\n}\n";
+             "void main() { gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection; }\n";
   t.pixel = std::string(kShadowLight) + "uniform vec4 m_colour;\n"
             "void main() { gl_FragColor = vec4(m_colour.rgb * shadowLight(), m_colour.a); }\n";
   t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
@@ -1237,9 +1222,12 @@ KtMaterialTypeSource plainType() {
                   "  v_depth = gl_Position.z / gl_Position.w * 0.5 + 0.5;\n}\n";
   linear.pixel = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n"
                  "varying float v_depth;\nvoid main() { gl_FragColor = vec4(v_depth, v_depth, v_depth, 1.0); }\n";
+  // the depth pass before the main scene ("depth"), which the shadow mask is drawn from
+  KtMaterialTechniqueSource depth = caster;
+  depth.layer = "depth";
   KtMaterialTypeSource type;
   type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}};
-  type.techniques = {t, caster, linear};
+  type.techniques = {t, caster, linear, depth};
   // the instance block carries the placement; the colour is the material's own constant
   type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
   return type;
@@ -1252,9 +1240,8 @@ KtMaterialTypeSource kartType() {
   KtMaterialTypeSource type = plainType();
   KtMaterialTechniqueSource& t = type.techniques[0];
   t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
-             "uniform mat4 g_shadowViewProjection0;\nvarying vec4 v_shadow;\nvarying float v_height;\n"
-             "void main() {\n  vec4 world = vec4(a_position, 1.0) * g_instanceModel;\n"
-             "  gl_Position = world * g_sceneViewProjection;\n  v_shadow = world * g_shadowViewProjection0;\n"
+             "varying float v_height;\n"
+             "void main() {\n  gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection;\n"
              "  v_height = a_position.y;\n}\n";
   t.pixel = std::string(kShadowLight) +
             "uniform vec4 m_colour;\nuniform vec4 m_rimUpColourInstance;\nuniform vec4 m_rimDownColourInstance;\n"

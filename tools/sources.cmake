@@ -153,3 +153,5 @@ find_package(Freetype)
 if(FREETYPE_FOUND)
   kt_add_tool(kt_ui_font_raster SOURCES kt_ui_font_raster.cpp LIBS Freetype::Freetype)
 endif()
+# A save's text out of its layers and back (program cases prepare a profile from a played one).
+kt_add_tool(kt_save_text SOURCES kt_save_text.cpp AREAS game_framework kt_physics_components kt_logic kt_physics kt_render kt_world kt_platform kt_storage kt_base)

@@ -37,6 +37,9 @@ renderTarget:declare{ name = "sceneDepth", width = backbuffer.width, height = ba
                       format = mask and RenderTargetDepth.D24 or DepthStencilTarget.D24S8 }
 renderTargetSet:declare{ name = "scene", colour0 = "sceneColour", depth = "sceneDepth", clearColour = 0xffb07830,
                          clearDepth = 1 }
+if mask then
+  renderTargetSet:declare{ name = "sceneDepthOnly", depth = "sceneDepth", clearDepth = 1 }
+end
 
 postProcess:declare{ name = "post_process", description = "default" }
 -- The screen effects: "main_pp" and its bypass come from post_process.pack (kt_post_process_writer);
@@ -100,8 +103,11 @@ local scenes = {
     enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false },
 }
 for _, shadowScene in ipairs(shadowScenes) do scenes[#scenes + 1] = shadowScene end
--- The renderer's shadow callbacks: the pre-filters blur the linear maps once they are drawn, and
--- the mask is drawn from the main scene's depth once it is.
+-- The renderer's shadow callbacks: the pre-filters blur the linear maps once they are drawn. With
+-- a mask, a depth pass of the main scene's receivers ("G_BUFFER", the shadow set-up, through
+-- their "depth" technique) lays down the depth the mask is drawn from, before the main scene,
+-- whose materials read the mask; the main scene then clears that depth and draws its own. (Not
+-- the "shadow" technique: a view that draws that layer walks the shadow casters only.)
 local preFiltered = false
 if shadows ~= nil and shadows.shadowMapTable ~= nil then
   for _, map in pairs(shadows.shadowMapTable) do preFiltered = preFiltered or map.isPreFiltered end
@@ -109,13 +115,16 @@ end
 if preFiltered then
   scenes[#scenes + 1] = { name = "shadowPreFilter", callback = "shadowPreFilter", scopes = { "player1" } }
 end
-scenes[#scenes + 1] = { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "scene",
-  viewport = "full", technique = "main", scopes = { "player1" }, flags = { "MAIN_SCENE" }, sceneNames = { "PLAYER_1" },
-  enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false }
 if mask then
+  scenes[#scenes + 1] = { name = "shadowSetup", camera = "camera0", poi = "camera0", renderTargetSet = "sceneDepthOnly",
+    viewport = "full", technique = "depth", scopes = { "player1" }, flags = { "G_BUFFER" }, sceneNames = { "PLAYER_1" },
+    scbSize = 65536, enableClearColour = false }
   scenes[#scenes + 1] = { name = "shadowMask", callback = "shadowMask", camera = "camera0", poi = "camera0",
                           scopes = { "player1" } }
 end
+scenes[#scenes + 1] = { name = "MAIN_SCENE", camera = "camera0", poi = "camera0", renderTargetSet = "scene",
+  viewport = "full", technique = "main", scopes = { "player1" }, flags = { "MAIN_SCENE" }, sceneNames = { "PLAYER_1" },
+  enableClearColour1 = false, enableClearColour2 = false, enableClearColour3 = false }
 scenes[#scenes + 1] = { name = "main_pp", callback = "main_pp", scopes = { "player1" } }
 -- The UI's screen layer over the finished picture, through the UI's own camera; nothing cleared,
 -- and a small draw-call buffer (a text or mesh draw is one item).

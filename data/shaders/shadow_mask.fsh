@@ -1,9 +1,11 @@
 // Shadow mask: each screen pixel back to the world through g_screenProj (the inverse
-// view-projection) from the scene's depth, then into the nearest of three cascades round their
-// points of interest; white where lit, black in shadow. A cascade the frame did not fill has a
+// view-projection) from the depth pass before the main scene, then into the nearest of three
+// cascades round their points of interest; white where lit, black in shadow. A cascade the frame did not fill has a
 // reach of 0 and is never chosen; past every cascade's reach is lit.
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
+// the depths keep their bits: a lower-precision read bands the rebuilt points and the comparisons
+precision highp sampler2D;
 #else
 precision mediump float;
 #endif
@@ -27,11 +29,28 @@ uniform sampler2D s_shadowCascade2;
 varying vec2 v_uv;
 varying vec2 v_clip;
 
-// 1 lit, 0 in shadow; a cascade's reach is half its size round its point of interest.
+// 1 lit, 0 in shadow, at one point of the map: the four texels round it compared and weighted
+// by the point's place among them (a comparison sampler's linear filtering).
+float litAt(sampler2D map, vec4 dim, vec2 uv, float z) {
+  vec2 texel = dim.wz;
+  vec2 t = uv * dim.yx - 0.5;
+  vec2 f = fract(t);
+  vec2 at = (floor(t) + 0.5) * texel;
+  float a = step(z, texture2D(map, at).r);
+  float b = step(z, texture2D(map, at + vec2(texel.x, 0.0)).r);
+  float c = step(z, texture2D(map, at + vec2(0.0, texel.y)).r);
+  float d = step(z, texture2D(map, at + texel).r);
+  return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
+
+// Four such look-ups half a texel about the point blend a shadow's edge over two texels, so the
+// edges are soft; the bias keeps a surface from shadowing itself.
 float cascade(sampler2D map, mat4 clip2Depth, vec4 poi, vec4 dim, vec4 adj, vec4 world) {
   vec4 s = world * clip2Depth;
-  float bias = adj.x + 2.0 * dim.w;
-  return s.z * 0.5 + 0.5 - bias > texture2D(map, s.xy).r ? 0.0 : 1.0;
+  float z = s.z * 0.5 + 0.5 - (adj.x + 1.5 * dim.w);
+  vec2 h = 0.5 * dim.wz;
+  return 0.25 * (litAt(map, dim, s.xy - h, z) + litAt(map, dim, s.xy + h, z) + litAt(map, dim, s.xy + vec2(h.x, -h.y), z) +
+                 litAt(map, dim, s.xy + vec2(-h.x, h.y), z));
 }
 
 void main() {

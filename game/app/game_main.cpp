@@ -21,6 +21,7 @@
 #include "race/flow/kart_race_results.h"
 #include "kart/kart_sample_grid.h"
 #include "race/flow/kart_race_log.h"
+#include "race/flow/kart_race_scenario.h"
 #include "race/flow/kart_race_watch.h"
 #include "race/flow/kart_sample_race.h"
 #include "kart/kart_system.h"
@@ -170,6 +171,12 @@ KtErrorCode takeDifficulty(const char* v) {
   return KtErr::kInvalid;
 }
 
+// A scripted scenario rides on the program's race, which it turns on.
+KtErrorCode scenario(void (*enable)()) {
+  if (enable != nullptr) enable();
+  return KartSampleRace::enableRace(), 0;
+}
+
 KtErrorCode takeSeed(const char* v) {
   char* end = nullptr;
   errno = 0;
@@ -194,19 +201,19 @@ const KtProgramOption kGameOptions[] = {
     {"--kart-log", "FILE", "log every kart's frame of whichever race runs to FILE, and the results as lines", "not a file name", &takeKartLog},
     {"--sound-log", "FILE", "every kart sound call a JSON line a frame to FILE", "not a file name", &takeSoundLog},
     {"--fuel", nullptr, "a fuel race: every kart's tank on, in the race mode asked for", "",
-     [](const char*) { return KartSampleRace::enableFuel(), KtErrorCode(0); }},
+     [](const char*) { return scenario(&KartRaceScenario::enableFuel); }},
     {"--wet", nullptr, "start the race in the wet (kart 0's wet-weather power-up)", "",
-     [](const char*) { return KartSampleRace::enableWetWeather(), KtErrorCode(0); }},
+     [](const char*) { return scenario(&KartRaceScenario::enableWetWeather); }},
     {"--trap-bubble", nullptr, "kart 1 drops a trap bubble a second into the race", "",
-     [](const char*) { return KartSampleRace::enableTrapBubble(), KtErrorCode(0); }},
+     [](const char*) { return scenario(&KartRaceScenario::enableTrapBubble); }},
     {"--bubbles", nullptr, "karts 3, 2, 1 and 0 fire a homing, ricochet and energy bubble and a Bounce", "",
-     [](const char*) { return KartSampleRace::enableBubbles(), KtErrorCode(0); }},
+     [](const char*) { return scenario(&KartRaceScenario::enableBubbles); }},
     {"--balloon-rocket", nullptr, "kart 1 leaves balloons a second into the race, kart 2 rides a bottle rocket, kart 3 puts out a safety car", "",
-     [](const char*) { return KartSampleRace::enableBalloonRocket(), KtErrorCode(0); }},
+     [](const char*) { return scenario(&KartRaceScenario::enableBalloonRocket); }},
     {"--rain-cloud", nullptr, "kart 3 uses a rain cloud a second into the race", "",
-     [](const char*) { return KartSampleRace::enableRainCloud(), KtErrorCode(0); }},
+     [](const char*) { return scenario(&KartRaceScenario::enableRainCloud); }},
     {"--fire", "KIND", "kart 0 uses the power-up KIND (BubbleTrap, Balloon...) a second into the race, in view of the chase camera",
-     "not a power-up kind", [](const char* v) { return KartSampleRace::setFiredKind(v) ? KtErrorCode(0) : KtErr::kInvalid; }},
+     "not a power-up kind", [](const char* v) { return KartRaceScenario::setFiredKind(v) ? scenario(nullptr) : KtErr::kInvalid; }},
     {"--lan", "IFACE", "open a LAN session on the network interface IFACE (lo: this machine) before the race; a device "
      "alone hosts it after the 8 s election, which the race waits for", "not an interface name", &takeLan},
     {"--modifiers", nullptr, "the race carries the modifiers Punch Drunk, Monsoon and Rush Hour", "",

@@ -7,6 +7,10 @@
 #include "database/race_mode_table.h"
 #include "game_module.h"
 #include "game_services.h"
+#include "player.h"
+#include "players_system.h"
+#include "viewport_camera_binder.h"
+#include "race_entrant_slot.h"
 
 KT_DEFINE_TYPE(MultiplayerManagerSystem, "MultiplayerMngr", &GameSubsystem::s_typeInfo);
 
@@ -102,6 +106,34 @@ void MultiplayerManagerSystem::assignViewport(RaceEntrantSlot* entrant, uint32_t
     bus->post(&record, "VIEWPORTCHANGED", sizeof(record));
   }
   KtLog::outputArgs("GAME", "Multiplayer: viewport %u shows entrant %u\n", viewport, entrant->id);
+}
+
+void MultiplayerManagerSystem::assignLocalPlayerViewports() {
+  const PlayersSystem* players = PlayersSystem::get();
+  RaceEntrants& roster = RaceEntrants::get();
+  uint32_t viewport = 0;
+  for (uint32_t n = 0; players != nullptr && n < players->getLocalPlayerCount() && viewport < kMaxViewports; ++n) {
+    const Player* player = players->getLocalPlayer(n);
+    for (const RaceEntrantPtr& entrant : roster.entrants)
+      if (player != nullptr && entrant->player == player) {
+        assignViewport(entrant.get(), viewport++);
+        break;
+      }
+  }
+}
+
+void MultiplayerManagerSystem::bindViewportCameras() {
+  if (m_cameraBinder == nullptr) return;
+  for (uint32_t viewport = 0; viewport < kMaxViewports; ++viewport) {
+    const std::string name = cameraLayerName(viewport);
+    const KtWorldObjectId* id = m_cameraBinder->findObject(name.c_str());
+    if (id == nullptr) continue;
+    // A layer object without a camera leaves the viewport's camera as it was.
+    if (m_cameraBinder->bindViewportCamera(viewport, *id) != 0)
+      KtLog::warning("GAME", "Multiplayer: \"%s\" has no camera for viewport %u\n", name.c_str(), viewport);
+    else
+      KtLog::outputArgs("GAME", "Multiplayer: viewport %u shows the camera of \"%s\"\n", viewport, name.c_str());
+  }
 }
 
 int32_t MultiplayerManagerSystem::setViewportCommand(uint32_t count, const int32_t* arguments) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class ViewportCameraBinder;
 struct RaceEntrantSlot;
 
 // The bus event of a viewport changing hands.
@@ -41,6 +42,13 @@ public:
   int32_t resetToSingleView();
   // The entrant shown in viewport loses it, entrant gains it, "VIEWPORTCHANGED" is posted.
   void assignViewport(RaceEntrantSlot* entrant, uint32_t viewport);
+  // The race set-up's first step, once the karts stand: the local players' entrants take the
+  // viewports 0, 1, ... in the order of the local players.
+  void assignLocalPlayerViewports();
+  // Its second step: each viewport 0-3 whose camera layer object exists shows that object's
+  // camera. Nothing without a binder.
+  void bindViewportCameras();
+  void setCameraBinder(ViewportCameraBinder* binder) { m_cameraBinder = binder; }
   // The "setviewport" command over its integer arguments: 88 and the error line unless there
   // are exactly two.
   int32_t setViewportCommand(uint32_t count, const int32_t* arguments);
@@ -57,6 +65,7 @@ private:
   void setLayout(int32_t layout);
   void enableCameraLayers(uint32_t count);
 
+  ViewportCameraBinder* m_cameraBinder = nullptr;
   uint8_t m_debugViewports = 0;
   uint32_t m_playerCount = 1;
   int32_t m_layout = kSingleView;

@@ -29,6 +29,9 @@ public:
   void setPlayMode(int32_t mode) override {
     if (UiFlowManager* flow = UiFlowManager::instance()) flow->playMode = mode;
   }
+  void chooseCareer() override {
+    if (UiFlowManager* flow = UiFlowManager::instance()) flow->eventKind = UiFlowManager::kCareer;
+  }
   void chooseConnection() override {
     if (UiPopupRequester* requester = UiPopupRequester::instance()) requester->requestSelectConnection();
   }

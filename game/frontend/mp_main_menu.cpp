@@ -125,6 +125,9 @@ void MP_MainMenu::onButton(int32_t id) {
       services.reportButton("Career");
       services.setPlayMode(1);
       if (services.isUnlockSystemBusy()) return;  // only the analytics while progression works
+      // a profile that boots to the main menu has launched nothing yet: without the career the
+      // event chosen on the pages after this one would launch no race at all
+      services.chooseCareer();
       if (cues != nullptr) cues->playMainMenuCue225();
       services.ensureSelectedDriver();
       if (services.isPromptDue(kFirstCareerPrompt)) {

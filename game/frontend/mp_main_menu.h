@@ -28,6 +28,8 @@ public:
   virtual void ensureSelectedDriver() = 0;
   virtual void launchEvent() = 0;
   virtual void setPlayMode(int32_t mode) = 0;
+  // The single-player button's choice: what the pages after it launch is a career event.
+  virtual void chooseCareer() = 0;
   // The connection choice (Wi-Fi or Bluetooth) of the multiplayer button.
   virtual void chooseConnection() = 0;
   virtual void showEnergyUpsell() = 0;

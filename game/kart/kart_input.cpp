@@ -4,6 +4,12 @@
 
 #include "ai/ai_manager_system.h"
 #include "framework/game_stand_in_systems.h"
+#include "input/device_game_system.h"
+#include "input/game_pad_input_handler.h"
+#include "input/tilt_input_handler.h"
+#include "input/touch_analogue_stick.h"
+#include "input/touch_buttons.h"
+#include "input/touch_controls_handler.h"
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
 #include "kart/kart_system.h"
@@ -19,15 +25,19 @@ namespace {
 constexpr float kFireThreshold = 0.9f;
 constexpr float kSteerActive = 0.01f;
 
+constexpr int32_t kNoScheme = -1;  // no player's controls: the actions alone
 bool schemeIsPad(int32_t scheme) { return scheme == 4 || scheme == 5; }
-bool schemeIsTouch(int32_t scheme) { return scheme >= 1 && scheme <= 3; }
+bool schemeIsTouch(int32_t scheme) { return scheme >= 0 && scheme <= 3; }
+// The touch stick at its default place (0) steers as the floating one (2): they differ only in
+// where the stick sits, and a player on the default options would otherwise never steer.
+bool schemeIsStick(int32_t scheme) { return scheme == 0 || scheme == 2; }
 } // namespace
 
 struct KartInput::Frame {
   float steer = 0.0f, throttle = 0.0f, brake = 0.0f, left = 0.0f, right = 0.0f;
   bool forwardFire = false, backwardFire = false, altFire = false, changeCamera = false;
   bool use = false, useHeld = false, drop = false, steeringActive = false;
-  int32_t scheme = 0;  // 0: none (actions only)
+  int32_t scheme = kNoScheme;
   float autoThrottle = 1.0f;
 };
 
@@ -63,10 +73,33 @@ float KartInput::getActionValue(uint32_t index) const {
   return value(index);
 }
 
+void KartInput::readDevices(const DeviceGameSystem& devices, KartInputGlue& out) {
+  out = KartInputGlue();
+  if (const TouchControlsHandler* touch = devices.getTouchControls()) {
+    if (const TouchAnalogueStick* stick = touch->getStick()) out.touchWheel = stick->getSteering();
+    out.leftButton = touch->getLeftButton() != nullptr && touch->getLeftButton()->isPressed();
+    out.rightButton = touch->getRightButton() != nullptr && touch->getRightButton()->isPressed();
+  }
+  if (const TiltInputHandler* tilt = devices.getTiltInput()) out.tilt = tilt->getSteering();
+  const GamePadInputHandler* pad = devices.getGamePad();
+  if (pad == nullptr || pad->getCurrent().connected == 0) return;
+  out.padHeld = pad->getCurrent().buttons;
+  out.padReleased = pad->getPrevious().buttons & ~pad->getCurrent().buttons;
+  out.stickX = pad->getCurrent().x, out.stickY = pad->getCurrent().y;
+}
+
+// A kart's own readings, else the device readings for a player on this device: another
+// device's player is steered by its peer's states, never by this device's controls.
+const KartInputGlue* KartInput::readingsOf(const Player* player) const {
+  if (glue != nullptr || player == nullptr || !player->isLocal() || player->controller == 0) return glue;
+  const KartSystem* system = KartSystem::get();
+  return system != nullptr ? system->deviceReadings() : nullptr;
+}
+
 // The control scheme's own readings (pad or touch glue) over the actions' values.
-void KartInput::readScheme(Frame& f) const {
+void KartInput::readScheme(Frame& f, const KartInputGlue* readings) const {
   static const KartInputGlue kNone;
-  const KartInputGlue& g = glue != nullptr ? *glue : kNone;
+  const KartInputGlue& g = readings != nullptr ? *readings : kNone;
   if (schemeIsPad(f.scheme)) {
     if (f.scheme == 5) {
       if (g.stickX > 0.0f) {
@@ -94,7 +127,7 @@ void KartInput::readScheme(Frame& f) const {
     f.drop = ((g.padHeld & 0x2) && !(g.padReleased & 0x2)) || ((g.padHeld & 0x4) && !(g.padReleased & 0x4));
     return;
   }
-  if (f.scheme == 1 || f.scheme == 2) {
+  if (f.scheme == 1 || schemeIsStick(f.scheme)) {
     const float v = f.scheme == 1 ? g.tilt : g.touchWheel;
     if (v > 0.0f) f.right = v, f.steeringActive = v > kSteerActive;
     if (v < 0.0f) f.left = -v, f.steeringActive = v < -kSteerActive;
@@ -136,7 +169,9 @@ void KartInput::update(float dt) {
   }
   // Without any source of controls the kart is driven from elsewhere (a replica's smoothing, a
   // fixture): its handling inputs stay as they were set.
-  if (actionMap == nullptr && glue == nullptr) return;
+  const Player* player = kart->getEntrant() != nullptr ? kart->getEntrant()->player : nullptr;
+  const KartInputGlue* readings = readingsOf(player);
+  if (actionMap == nullptr && readings == nullptr) return;
   f.throttle = value(kAccelerate);
   f.brake = value(kBrake);
   if (actionMap != nullptr) {
@@ -149,9 +184,8 @@ void KartInput::update(float dt) {
   f.changeCamera = value(kChangeCamera) >= kFireThreshold;
   f.left = value(kSteerLeft);
   f.right = value(kSteerRight);
-  const Player* player = kart->getEntrant() != nullptr ? kart->getEntrant()->player : nullptr;
   if (player != nullptr && player->controller != 0) f.scheme = player->getControlScheme();
-  if (f.scheme != 0) readScheme(f);
+  if (f.scheme != kNoScheme) readScheme(f, readings);
   const bool automatic = schemeIsPad(f.scheme) || (schemeIsTouch(f.scheme) && player != nullptr);
   if (automatic) {
     f.throttle = autoAccelerate ? f.autoThrottle : 0.0f;
@@ -162,7 +196,7 @@ void KartInput::update(float dt) {
   const float right = curve ? HandlingMath::sampleCurve(kart->getParameters(), KartParam::input_KG_inputJoypadSteeringRemap, f.right) : f.right;
   const float left = curve ? HandlingMath::sampleCurve(kart->getParameters(), KartParam::input_KG_inputJoypadSteeringRemap, f.left) : f.left;
   f.steer = right - left;
-  if (f.scheme == 0) f.steeringActive = std::fabs(f.steer) > kSteerActive;
+  if (f.scheme == kNoScheme) f.steeringActive = std::fabs(f.steer) > kSteerActive;
   if (value(kDrop) > 0.5f) f.drop = true;
   if (currentRaceMirrored()) f.steer = -f.steer;
   if (kart->getPunchDrunkHuman() != 0) f.steer = -f.steer;

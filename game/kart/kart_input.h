@@ -7,8 +7,10 @@
 
 #include <cstdint>
 
+class DeviceGameSystem;
 class Kart;
 class KtInputComponent;
+class Player;
 
 // The device input's readings the control schemes use, by role; the device layer fills one and
 // hands it to the kart input (none: every reading is zero).
@@ -40,6 +42,9 @@ public:
   void reset() { idleTime = 0.0f; }
   // The interned action names, in the order of Action.
   static const KtInternedName* actionNames();
+  // The device input's readings by role, as a player's kart steers by them: the touch stick's
+  // wheel, tilt, the on-screen steering buttons and a connected game pad.
+  static void readDevices(const DeviceGameSystem& devices, KartInputGlue& out);
 
   Kart* kart = nullptr;
   KtInputComponent* actionMap = nullptr;
@@ -49,12 +54,15 @@ public:
   bool useHeldForBubble = false;
   bool autoAccelerate = false;
   bool reserved = false;
+  // The readings this kart's control scheme uses; none: a local player's kart reads the
+  // kart system's device readings, any other kart none.
   const KartInputGlue* glue = nullptr;
 
 private:
   struct Frame;
   float value(uint32_t action) const;
-  void readScheme(Frame& f) const;
+  const KartInputGlue* readingsOf(const Player* player) const;
+  void readScheme(Frame& f, const KartInputGlue* readings) const;
   void noteActivity(bool active, float dt);
   void finish(Frame& f);
 };

@@ -26,6 +26,10 @@
 #include "kart/vfx/kart_effects.h"
 #include "kart/vfx/kart_vfx_definitions.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
+#include "logic/input/kt_input_component.h"
+#include "logic/input/kt_input_player.h"
+#include "logic/input/kt_input_system.h"
+#include "logic/input/kt_input_system_module.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
@@ -112,6 +116,8 @@ KtErrorCode KartSystem::initialise() {
   if (owner != nullptr) m_viewports = owner->getKtViewportManagerModule();
   if (owner != nullptr) attachAI(dynamic_cast<AIManagerSystem*>(owner->getAIManagerSystem()));
   if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
+  if (owner != nullptr) inputModule = owner->getKtInputSystemModule();
+  if (owner != nullptr) m_devices = owner->getDeviceGameSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (m_physicsWorld != nullptr) {
     if (KtErrorCode code = installCollisionTable(*m_physicsWorld)) return code;
@@ -254,6 +260,7 @@ KtErrorCode KartSystem::update(float dt) {
   if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
   else updateViewCamera();
   if (m_raceLog != nullptr) m_raceLog->update(*this, owner, dt);
+  if (m_devices != nullptr) KartInput::readDevices(*m_devices, m_deviceReadings);
   if (m_effects != nullptr) {
     m_effects->registerConsoleCommands();
     m_effects->update();
@@ -528,7 +535,33 @@ KartIterator KartIterator::end(Kart* kart) {
   return it;
 }
 
+void KartSystem::bindPlayerInputs() {
+  if (inputModule == nullptr || inputModule->getInputSystem() == nullptr) return;
+  for (int32_t i = 0; i < m_kartCount; ++i) {
+    Kart* kart = getKart(i);
+    const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
+    const Player* player = entrant != nullptr ? entrant->player : nullptr;
+    if (player == nullptr || !player->isLocal()) continue;
+    KtInputPlayer* input = nullptr;
+    for (uint32_t n = 0; n < inputModule->getInputAssignmentCount() && input == nullptr; ++n)
+      if (KtInputPlayer* candidate = inputModule->getInputAssignment(n);
+          candidate != nullptr && candidate->getPlayerIndex() == static_cast<int32_t>(player->localIndex))
+        input = candidate;
+    if (input == nullptr) {
+      KtLog::outputArgs("GAME", "Kart %d: local player %u has no input of its own\n", i, player->localIndex);
+      continue;
+    }
+    // A player given no device yet keeps what its context holds; a refusal is logged there.
+    const KtInputControlId& device = input->getControlSet();
+    if (input->hasControlSet() && inputModule->getInputSystem()->bindPlayerDevice(input->getInputId(), device) == 0)
+      KtLog::outputArgs("GAME", "Kart %d: local player %u drives with %s #%d\n", i, player->localIndex, device.device.c_str(),
+                        device.index);
+    if (KtInputComponent* component = kart->getInput().actionMap) component->setPlayer(input);
+  }
+}
+
 void KartSystem::prepareKartsForRace() {
+  bindPlayerInputs();
   for (int32_t i = 0; i < m_kartCount; ++i) {
     Kart* kart = getKart(i);
     const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;

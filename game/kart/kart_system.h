@@ -5,6 +5,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "kart/kart_ai_view.h"
+#include "kart/kart_input.h"
 #include "kart/kart_net_messages.h"
 #include "kart/kart_view_camera.h"
 #include "progression/entrants/race_sync_messages.h"
@@ -15,12 +16,14 @@
 #include <cstdint>
 
 class AIManagerSystem;
+class DeviceGameSystem;
 class KtAnimMorphemeModule;
 class GameModule;
 class Kart;
 class KtGameComponent;
 class KtGameObjectDefinitions;
 class KtIAllocPool;
+class KtInputSystemModule;
 struct KartFrameTrace;
 class KtPhysicsMaterialLibrary;
 class KtPhysicsWorld;
@@ -102,11 +105,15 @@ public:
   void sendKartTransform(int32_t index, const KtMatrix4& transform);
   // Controls off on every kart.
   void disableControls();
-  // The coordinator's preparation of a race (installed on it at initialise): a kart is simulated
-  // here when its entrant is (a remote player's never); the others follow their peers' states
-  // and send none. A kart's controls come from its entrant's player, so linking the entrant
-  // bound them already. A kart without an entrant keeps its flag.
+  // The coordinator's preparation of a race (installed on it at initialise): each local player's
+  // input is bound to its kart first (bindPlayerInputs); then a kart is simulated here when its
+  // entrant is (a remote player's never), the others follow their peers' states and send none.
+  // A kart without an entrant keeps its flag.
   void prepareKartsForRace() override;
+  // In kart order, a kart whose entrant has a player of this device: the player's input context
+  // reads the device the input module gave that player and no other, and the kart's input
+  // component (where its object has one) reads that player.
+  void bindPlayerInputs();
   // The race world came and goes: the event subscriptions live in between.
   [[nodiscard]] KtErrorCode onRaceLoaded();
   void onRaceUnloaded();
@@ -131,6 +138,8 @@ public:
   KtIAllocPool* getStatePool() const { return m_kartPool; }
   // The systems the karts ask each frame, found once at initialise (fixtures set them).
   AIManagerSystem* aiManager = nullptr;
+  // The local players' input (found at initialise; fixtures set it); null: nothing is bound.
+  KtInputSystemModule* inputModule = nullptr;
   // Makes ai the karts' AI manager and hands it the AI's view of these karts (null: none).
   void attachAI(AIManagerSystem* ai);
   RaceManagerSystem* raceManager = nullptr;
@@ -138,6 +147,12 @@ public:
   KtAnimMorphemeModule* animationModule = nullptr;
   // A test's record handed to every kart that initialises from now on; null records nothing.
   KartFrameTrace* newKartTrace = nullptr;
+  // The device readings a player's kart on this device steers by, latched as the karts' frame
+  // ends (each step steers by those of the frame before, as the recorded drives are timed);
+  // null without a device system.
+  const KartInputGlue* deviceReadings() const { return m_devices != nullptr ? &m_deviceReadings : nullptr; }
+  // The device system the readings come from (found at initialise; fixtures set it).
+  void setDevices(const DeviceGameSystem* devices) { m_devices = devices; }
   // The karts' effects (null before initialise or without the world-object modules).
   KartEffects* getEffects() const { return m_effects; }
   uint32_t animationComponentCount() const { return m_lists[0] != nullptr ? m_lists[0]->count() : 0; }
@@ -185,9 +200,12 @@ private:
   KartRaceDriver* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
   KartRaceDriver* m_raceLog = nullptr;     // the kart log's watch over other races, when a log was asked for
   KartEffects* m_effects = nullptr;        // the effect pool and the karts' effect controllers
+  const DeviceGameSystem* m_devices = nullptr;
+  KartInputGlue m_deviceReadings;
   KartNetMessages m_netMessages;           // the karts' race messages, on the game's router
   RaceSyncMessages m_raceSyncMessages;     // the entrants' points and away state, the same way
   bool m_netMessagesBound = false;
+  friend struct KartTestAccess;
 };
 
 // A walk over the karts in index order, from begin until current is end(nullptr).current (null).

@@ -5,6 +5,7 @@ target_sources(game_race PRIVATE
   race/first_event_tutorial.cpp
   race/flow/kart_race_log.cpp
   race/flow/kart_race_results.cpp
+  race/flow/kart_race_scenario.cpp
   race/flow/kart_race_watch.cpp
   race/flow/kart_sample_race.cpp
   race/flow/kart_spawn_component.cpp

@@ -11,6 +11,7 @@
 #include "render/resources/kt_rn_material_resources.h"
 #include "support/kt_capture_log.h"
 #include "world/devtools/kt_pfx_live_edit_emitter.h"
+#include "world/devtools/kt_pfx_live_edit_preview.h"
 #include "world/devtools/kt_pfx_live_editor.h"
 
 #include <gtest/gtest.h>
@@ -310,6 +311,60 @@ TEST_P(PfxLiveEditRunningEffects, AResourceEditNamingAMaterialSwapsTheEmittersMa
   EXPECT_TRUE(log.contains("is no material")) << log.text();
   EXPECT_EQ(static_cast<const KtRnResource*>(spark->simpleDef(0).material), other);
   EXPECT_EQ(syncEmitter(kSparkPack, "spark", 1, 17, kKtPfxResource, id(999)), kKtPfxEditRequiresRebuild) << "not loaded";
+}
+
+// The prototype preview plays in the plug-in, where the game's effects are drawn: the emitter the
+// host builds (which starts the preview again) emits there with the material it names, at the
+// place a play puts the preview; a stop lets
+// the particles finish, a kill removes them, a second emitter keeps the first one's particles'
+// settings, a disabled emitter draws nothing, and the preview goes with the editor.
+TEST_P(PfxLiveEditRunningEffects, ThePreviewPlaysInThePluginWhereTheGamesEffectsDraw) {
+  constexpr int32_t kPreview = 77;
+  const auto sync = [&](int32_t index, int32_t parameter, int32_t type, const std::vector<uint8_t>& value) {
+    return editor->syncEmitterParameter(kPreview, index, parameter, type, value.data(), uint32_t(value.size()));
+  };
+  std::vector<uint8_t> material(8);
+  const uint64_t materialId = 10;
+  std::memcpy(material.data(), &materialId, 8);
+  ASSERT_EQ(editor->loadPrototype(kPreview), 1);
+  ASSERT_EQ(editor->createEmitter(kPreview, 0, 0), 1);
+  for (const auto& [parameter, value] : {std::pair{14, 100.0f}, {16, 100.0f}, {24, 60.0f}})
+    ASSERT_EQ(sync(0, parameter, kKtPfxFloat, laneBytes({value})), kKtPfxEditOk);
+  ASSERT_EQ(sync(0, 17, kKtPfxResource, material), kKtPfxEditOk);
+  const KtRnParticleEffectInstance* drawn = source->previewEffect();
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_EQ(editor->play(kPreview), 1);
+  ASSERT_EQ(drawn, source->previewEffect()) << "the same emitters: the same effect";
+  EXPECT_TRUE(drawn->isPlaying());
+  EXPECT_EQ(static_cast<const KtRnResource*>(drawn->simpleDef(0).material), registry->findById(materialId));
+  EXPECT_EQ(drawn->simpleDef(0).record.spawnRate, 60.0f);
+  const KtMatrix4& at = editor->getPreview()->getInstance()->getTransform();
+  EXPECT_EQ(drawn->getTransform().col[3].x, at.col[3].x);
+  EXPECT_EQ(drawn->getTransform().col[3].y, at.col[3].y);
+  for (int frame = 0; frame < 15; ++frame) plugin->update(1.0f / 30.0f);
+  const uint32_t live = drawn->liveParticles();
+  EXPECT_GE(live, 25u) << "60 a second over half a second";
+
+  ASSERT_EQ(editor->stop(), 1);
+  EXPECT_FALSE(drawn->isPlaying());
+  EXPECT_EQ(drawn->liveParticles(), live) << "stopped, the particles finish on their own";
+  ASSERT_EQ(editor->kill(), 1);
+  EXPECT_EQ(drawn->liveParticles(), 0u);
+
+  ASSERT_EQ(editor->createEmitter(kPreview, 1, 0), 1);
+  drawn = source->previewEffect();
+  ASSERT_NE(drawn, nullptr);
+  ASSERT_EQ(drawn->emitterCount(), 2u) << "a template of the new size";
+  EXPECT_EQ(drawn->simpleDef(0).record.spawnRate, 60.0f);
+  EXPECT_EQ(drawn->simpleDef(1).material, nullptr) << "drawn once a material is named";
+  ASSERT_EQ(editor->setEmitterEnabled(kPreview, 0, false), 1);
+  EXPECT_EQ(drawn->simpleDef(0).material, nullptr) << "disabled: nothing drawn";
+  ASSERT_EQ(editor->setEmitterEnabled(kPreview, 0, true), 1);
+  EXPECT_NE(drawn->simpleDef(0).material, nullptr);
+  const uint32_t effects = plugin->effectCount();
+  editor->end();
+  EXPECT_EQ(source->previewEffect(), nullptr);
+  EXPECT_EQ(plugin->effectCount(), effects - 1) << "the preview went with the editor";
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, PfxLiveEditRunningEffects, ::testing::Values(3), ktGfxEsName);

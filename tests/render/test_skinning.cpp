@@ -96,6 +96,18 @@ TEST(SkeletonPose, AParentOfAHigherIndexIsReadAsItStoodBeforeThePass) {
   expectNear(f.pose.getModelTransforms()[1].translation, 5, 0, 0, "the parent itself, updated after");
 }
 
+TEST(SkeletonPose, AParentPastThePosesBonesIsReadAsNoneUntilTheNextBind) {
+  PoseFixture f({-1, 0});
+  f.setLocals({bone({1, 0, 0, 0}), bone({5, 0, 0, 0})});
+  ASSERT_EQ(f.skeleton.setBoneCount(4), 0);  // grown after the bind: the pose still has two bones
+  f.skeleton.setBone(1, "Arm", 3);
+  f.pose.updateWorldMatrices();
+  expectNear(f.pose.getModelTransforms()[1].translation, 5, 0, 0, "bone 1 as a root");
+  f.pose.flags = KtSkeletonPose::kModelValid;
+  f.pose.computeLocalTransforms();
+  expectNear(f.pose.getLocalTransforms()[1].translation, 5, 0, 0, "and back");
+}
+
 TEST(SkeletonPose, LocalToModelAndBackRoundTripsForUnitRotations) {
   PoseFixture f({-1, 0, 1, 1});
   const float c = std::cos(0.3f), s = std::sin(0.3f);

@@ -18,6 +18,7 @@
 #include "world/kt_world_object_store.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/game_module.h"
+#include "framework/multiplayer_manager_system.h"
 #include "progression/entrants/entrant.h"
 #include "world/camera/kt_viewport_manager_module.h"
 
@@ -133,6 +134,8 @@ KtErrorCode CameraSystem::initialise() {
   KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
   if (owner != nullptr && viewports == nullptr) viewports = owner->getKtViewportManagerModule();
   if (owner != nullptr && worldObjects == nullptr) worldObjects = owner->getKtWorldObjectModule();
+  if (owner != nullptr && multiplayer == nullptr) multiplayer = owner->getMultiplayerManagerSystem();
+  if (multiplayer != nullptr) multiplayer->setCameraBinder(this);
   if (KtErrorCode code = initialiseWith(maps != nullptr ? maps->findPool("UPDATE", "CAMERA") : nullptr,
                                        maps != nullptr ? maps->findPool("UPDATE", "SYSTEM_MODULES") : nullptr,
                                        maps != nullptr ? maps->findPool("UPDATE", "CAMERA_RESIDENT") : nullptr))
@@ -181,6 +184,9 @@ KtErrorCode CameraSystem::initialiseWith(KtIAllocPool* camera, KtIAllocPool* mod
 }
 
 KtErrorCode CameraSystem::shutdown() {
+  // Once only: the destructor's shutdown may come after the manager is gone.
+  if (multiplayer != nullptr) multiplayer->setCameraBinder(nullptr);
+  multiplayer = nullptr;
   freeList(m_modulePool, m_viewportCameras);
   freeList(m_modulePool, m_activeCameras);
   freeList(m_modulePool, m_knownCameras);
@@ -255,6 +261,10 @@ KtErrorCode CameraSystem::resolveCameraById(const uint8_t id[16], KtICamera*& ou
   if (found == nullptr) return KtError::setLast(KtErr::kBadNumber);  // 87, as the world-object look-ups answer
   out = static_cast<KtCameraComponent*>(found);
   return 0;
+}
+
+const KtWorldObjectId* CameraSystem::findObject(const char* name) const {
+  return worldObjects != nullptr ? worldObjects->findIdByName(name) : nullptr;
 }
 
 KtErrorCode CameraSystem::setViewportCameraById(const uint8_t id[16], uint32_t viewport) {

@@ -5,6 +5,7 @@
 
 #include "base/containers/kt_vector.h"
 #include "framework/game_subsystem.h"
+#include "framework/viewport_camera_binder.h"
 #include "ui/system/ui_camera_viewports.h"
 #include "world/camera/kt_camera_component.h"
 
@@ -19,13 +20,14 @@ class KtEventNodeRegistry;
 class KtIAllocPool;
 class KtViewportManagerModule;
 class KtWorldObjectModule;
+class MultiplayerManagerSystem;
 
 // The menus' camera component type: registered so templates may name it; it has no instances.
 class CameraUIComponent : public KtGameComponent {
   KT_DECLARE_TYPE()
 };
 
-class CameraSystem : public GameSubsystem, public UiCameraViewports {
+class CameraSystem : public GameSubsystem, public UiCameraViewports, public ViewportCameraBinder {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
@@ -61,6 +63,12 @@ public:
   // object or its camera component is missing.
   [[nodiscard]] KtErrorCode resolveCameraById(const uint8_t id[16], KtICamera*& out) const;
   [[nodiscard]] KtErrorCode setViewportCameraById(const uint8_t id[16], uint32_t viewport);
+  // The multiplayer manager's camera layer objects reach the viewports through it (installed at
+  // initialise).
+  [[nodiscard]] KtErrorCode bindViewportCamera(uint32_t viewport, const KtWorldObjectId& object) override {
+    return setViewportCameraById(object.bytes, viewport);
+  }
+  const KtWorldObjectId* findObject(const char* name) const override;
   [[nodiscard]] KtErrorCode setCameraActiveById(const uint8_t id[16], bool active);
   KtICamera* getViewportEntry(uint32_t viewport) const;
   uint32_t getViewportTableSize() const { return m_viewportCameras != nullptr ? m_viewportCameras->count() : 0; }
@@ -94,6 +102,7 @@ public:
 
   KtViewportManagerModule* viewports = nullptr;  // from the owner at initialise; a test may set it
   KtWorldObjectModule* worldObjects = nullptr;    // likewise
+  MultiplayerManagerSystem* multiplayer = nullptr;  // likewise; it binds viewports through this
 
 private:
   void copyViewports(bool refresh);

@@ -38,9 +38,6 @@
 #include "framework/network_synchronized_clock.h"
 #include "game_module.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
-#include "input/device_game_system.h"
-#include "input/touch_analogue_stick.h"
-#include "input/touch_controls_handler.h"
 #include "kart/kart.h"
 #include "kart/kart_hits.h"
 #include "race/flow/kart_race_results.h"
@@ -53,7 +50,6 @@
 #include "race/flow/race_flow_system.h"
 #include "race/flow/race_manager.h"
 #include "framework/race_settings.h"
-#include "race/race_system_fuel.h"
 #include "race/race_system_powerup.h"
 #include "track/environment/environment_system.h"
 #include "track/track_space.h"
@@ -77,15 +73,7 @@
 #include <cstring>
 
 namespace {
-bool g_fuel = false;
-bool g_wet = false;
-bool g_bubble = false;
-int32_t g_firedKind = -1;  // kart 0's power-up, -1 for none
-bool g_projectiles = false;
-bool g_balloonRocket = false;
-bool g_rainCloud = false;
 bool g_modifiers = false;
-constexpr float kBubbleTime = 1.0f;  // s into the race: the grid is moving, kart 1 has karts behind it
 int32_t g_laps = 0;
 char g_mode[32] = "Race";
 // The time trial races the player's kart alone, whatever the grid was asked for.
@@ -123,47 +111,6 @@ void KartSampleRace::enableSoundLog(const char* path) {
   if (path != nullptr) std::snprintf(g_soundLogPath, sizeof(g_soundLogPath), "%s", path);
 }
 
-void KartSampleRace::enableFuel() {
-  KartSampleGrid::enable();
-  g_fuel = true;
-}
-
-void KartSampleRace::enableWetWeather() {
-  KartSampleGrid::enable();
-  g_wet = true;
-}
-
-void KartSampleRace::enableTrapBubble() {
-  KartSampleGrid::enable();
-  g_bubble = true;
-}
-
-bool KartSampleRace::setFiredKind(const char* name) {
-  for (int32_t kind = 0; kind < static_cast<int32_t>(PowerupKinds::kCount); ++kind) {
-    const char* known = PowerupKinds::getName(kind);
-    if (known == nullptr || std::strcmp(known, name) != 0) continue;
-    KartSampleGrid::enable();
-    g_firedKind = kind;
-    return true;
-  }
-  return false;
-}
-
-void KartSampleRace::enableBubbles() {
-  KartSampleGrid::enable();
-  g_projectiles = true;
-}
-
-void KartSampleRace::enableBalloonRocket() {
-  KartSampleGrid::enable();
-  g_balloonRocket = true;
-}
-
-void KartSampleRace::enableRainCloud() {
-  KartSampleGrid::enable();
-  g_rainCloud = true;
-}
-
 void KartSampleRace::enableModifiers() {
   KartSampleGrid::enable();
   g_modifiers = true;
@@ -188,91 +135,13 @@ void KartSampleRace::enableResults(const char* path) {
 }
 
 
-void KartSampleRace::runPowerups(KartSystem& system, GameModule* game, bool starting, float dt) {
+void KartSampleRace::runPowerups(KartSystem& system, bool starting, float dt) {
   RaceSystemPowerup* race = RaceSystemPowerup::get();
   PowerupManager* manager = race != nullptr ? race->getPowerupManager() : nullptr;
   if (manager == nullptr) return;
-  (void)game;
   if (starting) manager->loadWeightingTable();
   if (!starting && race->enabled == 0) manager->update(dt);
-  Kart* bringer = system.getKart(0);
-  if (g_wet && starting && bringer != nullptr) {
-    KtLog::outputArgs("GAME", "Kart sample race: wet weather from kart 0\n");
-    manager->dispatchHit(WeaponLaunchRecord::build(*bringer, kWetWeather, m_time));
-    m_wetRunning = manager->wetWeather.active != 0;
-  } else if (m_wetRunning && manager->wetWeather.active == 0) {
-    m_wetRunning = false;
-    // ended by this frame's update: its time is the frame's end
-    KtLog::outputArgs("GAME", "Kart sample race: the wet weather ends at %.2f s\n", static_cast<double>(m_time + dt));
-  }
-  Kart* dropper = system.getKart(1);
-  if (g_bubble && !m_bubbleUsed && m_time >= kBubbleTime && dropper != nullptr) {
-    m_bubbleUsed = true;
-    KtLog::outputArgs("GAME", "Kart sample race: a trap bubble from kart 1 at %.2f s\n", static_cast<double>(m_time));
-    manager->dispatchHit(WeaponLaunchRecord::build(*dropper, kBubbleTrap, m_time));
-  }
-  Kart* shooter = system.getKart(0);
-  if (g_firedKind >= 0 && !m_fired && m_time >= kBubbleTime && shooter != nullptr) {
-    m_fired = true;
-    KtLog::outputArgs("GAME", "Kart sample race: kart 0 fires %s at %.2f s\n", PowerupKinds::getName(g_firedKind),
-                      static_cast<double>(m_time));
-    manager->dispatchHit(WeaponLaunchRecord::build(*shooter, g_firedKind, m_time));
-  }
-  // the bubble projectiles, half a second apart: kart 3's homing bubble from the back of the grid,
-  // kart 2's ricochet bubble, kart 1's energy bubble, kart 0's Bounce; then kart 1 presses use
-  // again, which pulses its bubble where it is (its power-up stays locked while the bubble is out)
-  struct Shot {
-    int32_t kart;
-    int32_t kind;  // -1: the use button
-    const char* name;
-  };
-  static const Shot kShots[] = {{3, kHomingProjectile, "a homing bubble"}, {2, kRicochetProjectile, "a ricochet bubble"},
-                                {1, kEnergyProjectile, "an energy bubble"}, {0, kBounce, "a Bounce"},
-                                {1, -1, "the energy bubble set off"}};
-  constexpr uint8_t kShotCount = sizeof(kShots) / sizeof(kShots[0]);
-  for (uint8_t i = m_projectilesUsed; g_projectiles && i < kShotCount && m_time >= kBubbleTime + 0.5f * static_cast<float>(i); ++i) {
-    const Shot& shot = kShots[i];
-    Kart* user = system.getKart(shot.kart);
-    m_projectilesUsed = static_cast<uint8_t>(i + 1);
-    if (user == nullptr || (shot.kind < 0 && (user->getEntrant() == nullptr || user->getEntrant()->powerupStatus.locked == 0))) continue;
-    KtLog::outputArgs("GAME", "Kart sample race: %s by kart %d at %.2f s\n", shot.name, shot.kart, static_cast<double>(m_time));
-    if (shot.kind < 0)
-      user->onUse();
-    else
-      manager->dispatchHit(WeaponLaunchRecord::build(*user, shot.kind, m_time));
-  }
-  // kart 1's balloons, kart 2's bottle rocket half a second later, kart 3's safety car after a second
-  struct Use {
-    int32_t kart;
-    int32_t kind;
-    const char* name;
-    float delay;
-  };
-  static const Use kUses[] = {
-      {1, kBalloon, "balloons", 0.0f}, {2, kBottleRocket, "a bottle rocket", 0.5f}, {3, kSafetyCar, "a safety car", 1.0f}};
-  for (uint8_t i = m_balloonRocketUsed; g_balloonRocket && i < 3 && m_time >= kBubbleTime + kUses[i].delay; ++i) {
-    const Use& use = kUses[i];
-    Kart* user = system.getKart(use.kart);
-    m_balloonRocketUsed = static_cast<uint8_t>(i + 1);
-    if (user == nullptr) continue;
-    KtLog::outputArgs("GAME", "Kart sample race: %s from kart %d at %.2f s\n", use.name, use.kart, static_cast<double>(m_time));
-    manager->dispatchHit(WeaponLaunchRecord::build(*user, use.kind, m_time));
-  }
-  if (g_rainCloud && m_rainCloudUsed == 0 && m_time >= kBubbleTime) {
-    m_rainCloudUsed = 1;
-    if (Kart* user = system.getKart(3)) {
-      KtLog::outputArgs("GAME", "Kart sample race: a rain cloud from kart 3 at %.2f s\n", static_cast<double>(m_time));
-      manager->dispatchHit(WeaponLaunchRecord::build(*user, kRainCloud, m_time));
-    }
-  }
-}
-
-void KartSampleRace::runRaceSystems(GameModule* game, bool starting) {
-  RaceSystemFuel* fuel = game != nullptr ? dynamic_cast<RaceSystemFuel*>(game->getRaceSystemFuel()) : RaceSystemFuel::get();
-  if (starting && g_fuel && fuel != nullptr) {
-    fuel->enableKarts();
-    KtLog::outputArgs("GAME", "Kart sample race: a fuel race\n");
-  }
+  m_scenario.update(system, *manager, starting, m_time, dt);
 }
 
 bool KartSampleRace::setMode(const char* name) {
@@ -716,7 +585,6 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
       kart->getInput().autoAccelerate = true;
     }
     kart->getInput().reset();
-    if (i == 0) kart->getInput().glue = &m_glue;
     m_lapStart[i] = -1.0f;
     m_bestLaps[i] = KartRaceResults::kNoLap;
   }
@@ -821,11 +689,10 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
     if (MenuPageHistory::instance().isPageChangePending() && ++m_pageWait < kGroupFrames) return;
     m_started = true;
     start(system, count);
-    runRaceSystems(game, true);
-    runPowerups(system, game, true, dt);
+    m_scenario.begin(game);
+    runPowerups(system, true, dt);
   } else {
-    runRaceSystems(game, false);
-    runPowerups(system, game, false, dt);
+    runPowerups(system, false, dt);
   }
   m_time += dt;
   // the karts may be gone by the time the race's end is logged
@@ -844,9 +711,6 @@ void KartSampleRace::update(KartSystem& system, GameModule* game, float dt) {
       m_log.green(m_time);
     }
   }
-  DeviceGameSystem* devices = game != nullptr ? game->getDeviceGameSystem() : nullptr;
-  TouchControlsHandler* touch = devices != nullptr ? devices->getTouchControls() : nullptr;
-  m_glue.touchWheel = touch != nullptr && touch->getStick() != nullptr ? touch->getStick()->getSteering() : 0.0f;
   // The listener sits on kart 0 (the view); the router switches the others' sounds by distance.
   if (const Kart* view = system.getKart(0)) m_sound->setListener(view->getPhysics().getTransform().col[3]);
   if (m_soundSystem == nullptr) {  // the audio system updates its own
@@ -1055,7 +919,6 @@ void KartSampleRace::shutdown(KartSystem& system) {
     if (entrant == nullptr) continue;
     if (kart != nullptr && kart->getEntrant() == entrant) {
       kart->setEntrant(nullptr, false, true);
-      kart->getInput().glue = nullptr;
     }
     EntrantIterator::remove(entrant);
     entrant->setPlayer(nullptr, false, true);

@@ -27,6 +27,7 @@
 #include "player.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/kart_race_log.h"
+#include "race/flow/kart_race_scenario.h"
 
 #include <array>
 #include <cstdio>
@@ -53,25 +54,6 @@ public:
   static void enableResults(const char* path);
   // Turns the sample race on with every kart sound call written to path, a JSON line a frame.
   static void enableSoundLog(const char* path);
-  // Turns the sample race on as a fuel race: the fuel race system switches on every kart's tank.
-  static void enableFuel();
-  // Turns the sample race on in the wet: kart 0 uses the wet-weather power-up at the start, which
-  // wets its opponents' roads for the game value "powerups.wet_weather.LifeTime".
-  static void enableWetWeather();
-  // Turns the sample race on with a trap bubble: a second into the race kart 1, a computer driver,
-  // uses the trap-bubble power-up and drops one behind it on the karts following.
-  static void enableTrapBubble();
-  // Turns the sample race on with the bubble projectiles: a second into the race kart 3 uses a
-  // homing bubble, then half a second apart kart 2 a ricochet bubble, kart 1 an energy bubble and
-  // kart 0 a Bounce.
-  static void enableBubbles();
-  // Kart 1 leaves a balloon cluster a second into the race; half a second later kart 2 rides a bottle rocket.
-  static void enableBalloonRocket();
-  // Kart 3, at the back of the grid, uses a rain cloud a second into the race: it rains on the leader.
-  static void enableRainCloud();
-  // Kart 0 uses the power-up of that kind name a second into the race, where the chase camera sees
-  // what it leaves behind and what it fires; false for a name no kind has.
-  static bool setFiredKind(const char* name);
   // The race carries the modifiers Punch Drunk, Monsoon and Rush Hour.
   static void enableModifiers();
   // The race mode the sample race launches (one of the nine the race settings know); false, and
@@ -88,8 +70,8 @@ public:
   KartSampleRace(const KartSampleRace&) = delete;
   KartSampleRace& operator=(const KartSampleRace&) = delete;
 
-  // After the karts' step: links the grid karts once they are there, feeds the touch wheel
-  // and writes the frame's log lines.
+  // After the karts' step: links the grid karts once they are there and writes the frame's
+  // log lines.
   void update(KartSystem& system, GameModule* game, float dt) override;
   // Unlinks the karts from the entrants and takes the drivers away; closes the log.
   void shutdown(KartSystem& system) override;
@@ -126,8 +108,6 @@ private:
   static void placeOnGrid(KartSystem& system);
   // The race is over: the race flow finishes it and the race systems stop.
   void end(KartSystem& system);
-  // The race systems the sample race runs itself: fuel (when asked for) at the start.
-  static void runRaceSystems(GameModule* game, bool starting);
   // Without a main route in track space 0, one of volumes along the centre line, starting just
   // ahead of the grid, so laps and standings count.
   static void buildRoute(const Kart& first);
@@ -198,7 +178,6 @@ private:
   float m_bestLaps[kMaxKarts] = {};
   float m_lapStart[kMaxKarts] = {};
   float m_greenTime = 0.0f;
-  KartInputGlue m_glue;
   KartRaceLog m_log;  // the kart log, when the program asked for one
   bool m_started = false;
   uint8_t m_followed[kMaxKarts] = {};  // the kart follows its peer's states
@@ -221,14 +200,8 @@ private:
   int32_t m_finished = 0;
   MessageDelegate m_uninitialise{MessageDelegate::Callback::fromMember(this, &KartSampleRace::onRaceUninitialise)};
   bool m_viewHeld = false;  // the finished race's view kept on the player's kart (see end)
-  // The race's power-ups (the power-up race system's manager): the weighting table at the start,
-  // kart 0's wet weather in a wet race, and the manager's frame while the race flow leaves the
-  // system off. Its karts' wet road and tyres as last logged.
-  void runPowerups(KartSystem& system, GameModule* game, bool starting, float dt);
-  bool m_wetRunning = false;
-  bool m_bubbleUsed = false;
-  bool m_fired = false;
-  uint8_t m_projectilesUsed = 0;
-  uint8_t m_balloonRocketUsed = 0;
-  uint8_t m_rainCloudUsed = 0;
+  // The race's power-ups (the power-up race system's manager): the weighting table at the start
+  // and the manager's frame while the race flow leaves the system off, then the scenario's uses.
+  void runPowerups(KartSystem& system, bool starting, float dt);
+  KartRaceScenario m_scenario;
 };

@@ -182,7 +182,9 @@ void RaceManager::onRaceInitialise(MessageRecord*) {
   if (RaceGameSubsystem* modifiers = systems[kPlayModifier]; modifiers != nullptr && modifiers->getType() == &PlayModifierSystem::s_typeInfo)
     static_cast<PlayModifierSystem*>(modifiers)->applyToAllEntrants();
   spawnGrid();
+  if (multiplayer != nullptr) multiplayer->assignLocalPlayerViewports();
   if (skidMarks != nullptr) skidMarks->clearAll();
+  if (multiplayer != nullptr) multiplayer->bindViewportCameras();
   if (scripts != nullptr) scripts->onRaceInitialise();
   activateRaceSystems();
   for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->onRaceInitialise();

@@ -14,6 +14,7 @@
 #include "kart/kart_state.h"
 #include "kart/kart_system.h"
 #include "kart/presentation/kart_skinning_test.h"
+#include "physics/kt_physics.h"
 #include "track/effects/ribbon_effect.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/powerups/powerup_message_handlers.h"
@@ -175,6 +176,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
   box.kind = WeaponBodyShape::kCube;
   box.radius = kHalfExtent;
   box.group = WeaponBody::kWeaponGroup;
+  box.tag = KtPhysics::makeTag("BOTL");
   (void)body.build(physicsWorld, &box, 1, reinterpret_cast<uintptr_t>(parent), lastTransform);  // logged; no body meets nothing
   owner = rider;
   owner->boardRocket(this);

@@ -219,6 +219,7 @@ void OilSplatPowerupComponent::resetState() {
   KtMatrix4 parked;
   parked.col[3] = {WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, 1.0f};
   setTransform(parked);
+  body.setSimulated(false);
   attached = fixed = falling = thrownForwards = hit = 0;
   smoothing.reset();
   setParentTracking(false);
@@ -262,12 +263,10 @@ void OilSplatPowerupComponent::updateState(float dt) {
     followOwner();
   } else {
     ownerCooldown = ownerCooldown - dt > 0.0f ? ownerCooldown - dt : 0.0f;
+    if (local && fixed == 0 && body.isSimulated()) body.readBack(transform.col[3], velocity);  // where the step left it
     if (local && fixed == 0) probeSurface();
     if (!isLive() && instance != nullptr) return;  // the probe met a surface it cannot rest on
-    if (local && fixed == 0 && (falling != 0 || thrownForwards != 0)) {
-      velocity = add(velocity, launchGravity, dt);
-      transform.col[3] = add(transform.col[3], velocity, dt);
-    }
+    if (local && fixed == 0 && (falling != 0 || thrownForwards != 0)) fall(dt);
   }
   if (!local && attached == 0) {
     KtMatrix4 smoothed;
@@ -328,6 +327,19 @@ void OilSplatPowerupComponent::probeSurface() {
   rebuildAxes(transform, found ? below.normal : KtVector4{0.0f, 1.0f, 0.0f, 0.0f});
 }
 
+// The owner's device adds the launch gravity. A bubble with a body falls in the simulation: the
+// step moves it, and the road stops its contact cylinder; one without moves by hand.
+void OilSplatPowerupComponent::fall(float dt) {
+  velocity = add(velocity, launchGravity, dt);
+  if (!body.exists()) {
+    transform.col[3] = add(transform.col[3], velocity, dt);
+  } else if (!body.isSimulated()) {
+    body.setSimulated(true, velocity);
+  } else {
+    body.setVelocity(velocity);
+  }
+}
+
 void OilSplatPowerupComponent::settle(const SurfaceHit* hits, const KtVector4* starts) {
   const OilSplatTuning& t = OilSplatTuning::get();
   float nearest = 1e38f;
@@ -340,6 +352,7 @@ void OilSplatPowerupComponent::settle(const SurfaceHit* hits, const KtVector4* s
   fixed = 1;
   falling = 0;
   velocity = KtVector4{};
+  body.setSimulated(false);  // at rest: moved only with the surface it rests on
   // rest surfaceDistance above the nearest hit
   transform.col[3] = add(transform.col[3], transform.col[1], -(surfaceDistance - t.surfaceDistance));
   postFixed(transform.col[3]);

@@ -147,6 +147,7 @@ private:
   void placeTriple(const Entrant* entrant);
   void followOwner();
   void probeSurface();
+  void fall(float dt);
   void settle(const SurfaceHit* hits, const KtVector4* starts);
   void pollHits();
   void applyTransform();

@@ -8,6 +8,7 @@
 #include "kart/kart.h"
 #include "kart/kart_physics.h"
 #include "kart/weapon_ray_cast.h"
+#include "physics/kt_physics.h"
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
@@ -16,6 +17,7 @@
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/projectile_weapon_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_body.h"
 
 #include <cmath>
 
@@ -60,50 +62,48 @@ bool SafetyCarPowerupComponent::castRay(const KtVector4& from, const KtVector4& 
   return safety_car_motion::physicsRay(physicsWorld, from, to, out);
 }
 
-// Two boxes about (0, 0.5, -0.3): the body box meets the ground, the sensing box meets nothing
-// (the karts it touches are found by checkContacts); neither answers rays, so the car's own
-// probes never find it.
+// Three boxes about (0, 0.5, -0.3): the body box meets the track, whose contacts reach onContact;
+// the sensing box is a sensor over the karts' and weapons' shapes, which checkContacts gathers;
+// the "SAFE" box meets only the bubbles' and traps' tagged spheres, whose rules end a bubble that
+// touches it. No ray group sees the car's groups, so its own probes never find it.
 void SafetyCarPowerupComponent::createPhysics() {
   if (physicsWorld == nullptr || body != nullptr) return;
   const uintptr_t user = reinterpret_cast<uintptr_t>(static_cast<WeaponPowerupComponent*>(this));
-  // the world object, as a kart's boxes carry theirs: a jump zone finds the car by it
+  // the world object, as a kart's boxes carry theirs: a jump zone and the gathers find the car by it
   const uintptr_t object = reinterpret_cast<uintptr_t>(parent);
   KtPhysicsGeometryDesc g;
   g.localTransform.col[3] = {0.0f, 0.5f, -0.3f, 1.0f};
   g.hasLocalTransform = 1;
-  g.rayQueryable = 0;
+  g.rayQueryable = 1;  // the step's contacts and the others' gathers see only queryable shapes
   g.massOrDensity = 1.0f;
   g.shellRadius = 0.02f;
   g.typeParams.vec[0] = {0.5f, 0.25f, 1.0f, 1.0f};
   g.collisionGroup = KartPhysics::kWorldGroup;
   bodyBox = physicsWorld->createBoxGeometry(g, nullptr);
   g.collisionGroup = KartPhysics::kKartGroup;
+  g.sensor = 1;  // it touches karts without pushing them: the impulse of hitKart does that
   senseBox = physicsWorld->createBoxGeometry(g, nullptr);
-  if (bodyBox == nullptr || senseBox == nullptr) {
-    if (bodyBox != nullptr) physicsWorld->destroyObject(bodyBox);
-    if (senseBox != nullptr) physicsWorld->destroyObject(senseBox);
-    bodyBox = senseBox = nullptr;
-    KtLog::warning("GAME", "SafetyCar: no room for its boxes; it drives without a body\n");
-    return;
-  }
-  senseBox->setCollisionDisabled(1);
-  for (KtPhysicsGeometry* box : {bodyBox, senseBox}) box->userData = object;
-  bodyBox->setContactCallback(&safety_car_motion::carContact, user);
+  g.collisionGroup = WeaponBody::kTagGroup;
+  g.sensor = 0;
+  g.materialId = KtPhysics::makeTag("SAFE");
+  safeBox = physicsWorld->createBoxGeometry(g, nullptr);
+  KtPhysicsGeometry* boxes[3] = {bodyBox, senseBox, safeBox};
   KtPhysicsRigidBodyDesc d;
-  d.geometries[0] = bodyBox;
-  d.geometries[1] = senseBox;
-  d.geometryCount = 2;
+  for (int32_t i = 0; i < 3; ++i) d.geometries[i] = boxes[i];
+  d.geometryCount = 3;
   d.gravityScale = 0.0f;
   d.hasTransform = 1;
   d.transform = carTransform;
-  body = physicsWorld->createRigidBody(d);
+  body = bodyBox != nullptr && senseBox != nullptr && safeBox != nullptr ? physicsWorld->createRigidBody(d) : nullptr;
   if (body == nullptr) {
-    physicsWorld->destroyObject(bodyBox);
-    physicsWorld->destroyObject(senseBox);
-    bodyBox = senseBox = nullptr;
+    for (KtPhysicsGeometry* box : boxes)
+      if (box != nullptr) physicsWorld->destroyObject(box);
+    bodyBox = senseBox = safeBox = nullptr;
     KtLog::warning("GAME", "SafetyCar: no room for its body; it drives without one\n");
     return;
   }
+  for (KtPhysicsGeometry* box : boxes) box->userData = object;
+  bodyBox->setContactCallback(&safety_car_motion::carContact, user);
   body->userData = object;
   body->setSimulated(0);
 }
@@ -111,7 +111,7 @@ void SafetyCarPowerupComponent::createPhysics() {
 void SafetyCarPowerupComponent::destroyPhysics() {
   if (body != nullptr && physicsWorld != nullptr) physicsWorld->destroyObject(body);  // the boxes go with it
   body = nullptr;
-  bodyBox = senseBox = nullptr;
+  bodyBox = senseBox = safeBox = nullptr;
 }
 
 // The body out of the simulation at the transform, still.
@@ -121,6 +121,7 @@ void SafetyCarPowerupComponent::setTransform(const KtMatrix4& transform) {
   previousForward = transform.col[2];
   currentSpeed = 0.0f;
   velocity = KtVector4{};
+  contactPush = KtVector4{};
   if (body != nullptr) {
     body->setTransform(transform, 1);
     body->setSecondaryTransform(transform);
@@ -296,12 +297,22 @@ void SafetyCarPowerupComponent::sendMotion(float dt) {
 
 // ---- every peer -------------------------------------------------------------------------
 
+// Out of what the body box meets, by 1.1 times the depth: the step's normal points from the
+// second geometry into the first, and its separation is the depth, positive while they overlap.
+// A face's corners come as contacts of one depth each: what this frame's pushes already moved
+// along the normal counts, else a face would push the car out four times over.
 void SafetyCarPowerupComponent::onContact(const KtPhysicsContact& contact, uint32_t, bool) {
-  const bool mine = bodyBox != nullptr && contact.geometryA == bodyBox;
-  KtVector4 n = mine ? Utils::scale(contact.normal, -1.0f) : contact.normal;
-  const KtPhysicsMaterial* other = mine ? contact.materialB : contact.materialA;
-  const float depth = contact.separation < 0.0f ? -contact.separation : 0.0f;
-  carTransform.col[3] = safety_car_motion::point(Utils::add(carTransform.col[3], Utils::scale(n, depth * 1.1f)));
+  if (bodyBox == nullptr || (contact.geometryA != bodyBox && contact.geometryB != bodyBox)) return;
+  const bool first = contact.geometryA == bodyBox;
+  KtVector4 n = first ? contact.normal : Utils::scale(contact.normal, -1.0f);
+  n.w = 0.0f;
+  const KtPhysicsMaterial* other = first ? contact.materialB : contact.materialA;
+  const float depth = contact.separation > 0.0f ? contact.separation : 0.0f;
+  const float push = depth * 1.1f - Utils::dot(contactPush, n);
+  if (push > 0.0f) {
+    contactPush = Utils::add(contactPush, Utils::scale(n, push));
+    carTransform.col[3] = safety_car_motion::point(Utils::add(carTransform.col[3], Utils::scale(n, push)));
+  }
   const SurfaceMaterialProperties* surface = SurfaceMaterialProperties::get(other);
   if (surface != nullptr && surface->driveable != 0) safety_car_motion::uprightAbout(carTransform, n, carTransform.col[2]);
   if (body != nullptr) {

@@ -5,7 +5,6 @@
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_system.h"
-#include "physics/kt_physics_object.h"
 #include "framework/game_clock.h"
 #include "framework/network/network_messaging.h"
 #include "framework/gamevalues/game_value.h"
@@ -14,6 +13,8 @@
 #include "kart/kart.h"
 #include "kart/kart_state.h"
 #include "kart/kart_system.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
 #include "progression/entrants/entrant.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "track/track_space.h"
@@ -23,8 +24,12 @@
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/weapons/bottle_rocket_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/weapon_body.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 KT_DEFINE_TYPE(SafetyCarPowerupComponent, "SafetyCar", &WeaponPowerupComponent::s_typeInfo);
 
@@ -44,6 +49,14 @@ float safetyCarKartSpeed(const Kart& kart) {
 
 KtMatrix4 safetyCarKartTransform(const Kart& kart) {
   return kart.getPhysics().body != nullptr ? kart.getPhysics().getTransform() : *kart.getWorldTransform();
+}
+
+// An insertion sort of a few entries (std::sort's unrolled start trips g++'s bounds warning on
+// a fixed array this small).
+template <class T, class Less>
+void sortSmall(T* items, uint32_t count, Less less) {
+  for (uint32_t i = 1; i < count; ++i)
+    for (uint32_t j = i; j > 0 && less(items[j], items[j - 1]); --j) std::swap(items[j], items[j - 1]);
 }
 
 KtVector4 safetyCarUnit(const KtVector4& v) {
@@ -438,22 +451,40 @@ void SafetyCarPowerupComponent::touchKarts(Kart* const* karts, uint32_t count) {
   touchingCount = n;
 }
 
-// The karts inside the sensing box (half extents 0.5, 0.25, 1 about (0, 0.5, -0.3) in the car's
-// frame), widened by a kart's reach, in kart order.
+// What the sensing box overlaps this frame: the karts go to touchKarts, and every weapon simulated
+// here that touches the car ends, after the scan (its shapes are parked as it goes). The car's
+// body is simulated, so the step's workers build its pairs in an order of their own: the karts
+// are taken in kart order and the weapons in launch order, the same with any number of workers.
 void SafetyCarPowerupComponent::checkContacts() {
-  if (currentState == kSafetyCarNone) return;
-  Kart* found[kMaxTouching] = {};
-  uint32_t n = 0;
-  const KtVector4 offset = Utils::add(Utils::scale(carTransform.col[1], 0.5f), Utils::scale(carTransform.col[2], -0.3f));
-  const KtVector4 centre = Utils::add(carTransform.col[3], offset);
-  const float half[3] = {0.5f + kKartReach, 0.25f + kKartReach, 1.0f + kKartReach};
-  for (KartIterator it = KartIterator::first(); it.current != nullptr && n < kMaxTouching; it.next()) {
-    const KtVector4 d = Utils::sub(safetyCarKartTransform(*it.current).col[3], centre);
-    bool inside = true;
-    for (int axis = 0; axis < 3; ++axis) inside = inside && std::fabs(Utils::dot(d, carTransform.col[axis])) <= half[axis];
-    if (inside) found[n++] = it.current;
+  if (currentState == kSafetyCarNone || senseBox == nullptr || physicsWorld == nullptr) return;
+  physicsWorld->gatherContacts(senseBox, 0, 3);
+  Kart* karts[kMaxTouching] = {};
+  WeaponPowerupComponent* weapons[kMaxTouching] = {};
+  uint32_t kartCount = 0;
+  uint32_t weaponCount = 0;
+  const uint32_t found = physicsWorld->getGatheredContactCount(0);
+  for (uint32_t i = 0; i < found; ++i) {
+    const WeaponBodyContact c = WeaponBody::ownerOf(physicsWorld->getGatheredContact(0, i));
+    if (c.kart != nullptr && std::find(karts, karts + kartCount, c.kart) == karts + kartCount && kartCount < kMaxTouching)
+      karts[kartCount++] = c.kart;
+    const bool ends = c.weapon != nullptr && c.weapon != this && c.weapon->isLive() && c.weapon->isOwnerLocal() && c.weapon->active != 0 &&
+                      c.weapon->removing == 0;
+    if (ends && std::find(weapons, weapons + weaponCount, c.weapon) == weapons + weaponCount && weaponCount < kMaxTouching)
+      weapons[weaponCount++] = c.weapon;
   }
-  touchKarts(found, n);
+  sortSmall(karts, kartCount, [](const Kart* a, const Kart* b) { return a->getIndex() < b->getIndex(); });
+  const auto launched = [](const WeaponPowerupComponent* w) {
+    return std::make_tuple(w->launch.owner != nullptr ? w->launch.owner->getIndex() : -1, w->ownerSequence, w->weaponType);
+  };
+  sortSmall(weapons, weaponCount, [&](const WeaponPowerupComponent* a, const WeaponPowerupComponent* b) { return launched(a) < launched(b); });
+  touchKarts(karts, kartCount);
+  for (uint32_t i = 0; i < weaponCount; ++i) {
+    KtLog::outputArgs("GAME", "SafetyCar of kart %d: ends %s of kart %d at %.2f s\n", ownerKart != nullptr ? ownerKart->getIndex() : -1,
+                      RaceSystemWeapons::typeName(weapons[i]->weaponType),
+                      weapons[i]->launch.owner != nullptr ? weapons[i]->launch.owner->getIndex() : -1,
+                      static_cast<double>(GameClock::getRaceTime()));
+    weapons[i]->despawn();
+  }
 }
 
 int32_t SafetyCarPowerupComponent::hitKart(Kart& kart) {
@@ -627,6 +658,7 @@ void SafetyCarPowerupComponent::watchGround(float dt) {
 }
 
 void SafetyCarPowerupComponent::updateState(float dt) {
+  contactPush = KtVector4{};
   const float blend = SafetyCarTuning::get().velocityBlend * dt;
   velocityBlendOfFrame = blend < 0.0f ? 0.0f : (blend > 1.0f ? 1.0f : blend);
   const bool owner = isOwnerLocal();

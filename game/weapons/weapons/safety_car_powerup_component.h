@@ -72,7 +72,6 @@ public:
   static constexpr uint32_t kStates = 7;
   static constexpr float kMaxSteer = 0.471239f;
   static constexpr uint32_t kMaxTouching = 12;
-  static constexpr float kKartReach = 1.0f;  // what a kart adds to the sensing box
   // The animation events that move the state machine: the ends of the disappear and reappear clips.
   static constexpr uint32_t kVanishedEvent = 173;
   static constexpr uint32_t kReappearedEvent = 186;
@@ -119,7 +118,8 @@ public:
   bool updateLeader();
   // Slows every other kart near the car in CatchUp and Pace.
   void applySpeedCap();
-  // The karts in the car's sensing box this frame, handed to touchKarts.
+  // The karts and weapons the car's sensing box overlaps this frame: the karts handed to
+  // touchKarts, the weapons simulated here ended.
   void checkContacts();
   // The karts the car touches this frame: each is hit (and pushed) once per contact episode.
   void touchKarts(Kart* const* touching, uint32_t count);
@@ -185,6 +185,7 @@ public:
   // Motion.
   KtMatrix4 carTransform;
   KtVector4 velocity;
+  KtVector4 contactPush;  // what the body box's contacts moved the car since this frame's update
   KtVector4 groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
   float targetSpeed = 0.0f;
   float currentSpeed = 0.0f;
@@ -204,6 +205,7 @@ public:
   KtPhysicsRigidBody* body = nullptr;
   KtPhysicsGeometry* bodyBox = nullptr;
   KtPhysicsGeometry* senseBox = nullptr;
+  KtPhysicsGeometry* safeBox = nullptr;
   NetPhysicsSmoothing smoothing;
   NetRateLimitTicket ticket;
   uint32_t motionSent = 0;

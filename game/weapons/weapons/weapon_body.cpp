@@ -1,5 +1,5 @@
-// A weapon's body: built out of the simulation, moved by transform, gathered for overlaps and
-// told of its solid shapes' contacts.
+// A weapon's body: built out of the simulation, moved by transform (or by the step while it
+// falls), gathered for overlaps and told of its solid shapes' contacts.
 #include "weapons/weapons/weapon_body.h"
 
 #include "base/core/kt_log.h"
@@ -94,6 +94,29 @@ void WeaponBody::moveTo(const KtMatrix4& m) {
   m_body->setTransform(m, 0);
   m_body->setSecondaryTransform(m);
   m_body->updateBroadphase();
+}
+
+void WeaponBody::setSimulated(bool simulated, const KtVector4& velocity) {
+  if (m_body == nullptr) return;
+  m_body->setLinearVelocity(simulated ? velocity : KtVector4{});
+  m_body->setAngularVelocity(KtVector4{});
+  m_body->setGravityScale(0.0f);  // the weapon adds its own gravity to the velocity
+  m_body->setSimulated(simulated ? 1 : 0);
+}
+
+bool WeaponBody::isSimulated() const { return m_body != nullptr && m_body->isSimulated(); }
+
+void WeaponBody::readBack(KtVector4& position, KtVector4& velocity) const {
+  if (m_body == nullptr) return;
+  KtVector4 at;
+  m_body->getPosition(at);
+  position = {at.x, at.y, at.z, 1.0f};
+  m_body->getLinearVelocity(velocity);
+  velocity.w = 0.0f;
+}
+
+void WeaponBody::setVelocity(const KtVector4& velocity) {
+  if (m_body != nullptr) m_body->setLinearVelocity(velocity);
 }
 
 void WeaponBody::setQueryable(uint32_t shape, bool queryable) {

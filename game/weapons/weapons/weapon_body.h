@@ -1,5 +1,5 @@
-// A weapon's physics presence: a rigid body kept out of the simulation and moved only by
-// transform. What a sensor shape touches comes from the world's broadphase pairs through its
+// A weapon's physics presence: a rigid body out of the simulation, moved by transform, or put in
+// it for a fall the step moves. What a sensor shape touches comes from the world's broadphase pairs through its
 // gather, filtered by the collision groups, so a weapon meets the karts' boxes and the other
 // weapons' shapes the way the physics step sees them; a solid shape's contacts come from the
 // step itself, to its callback and its material's rule, and push nothing.
@@ -68,6 +68,14 @@ public:
   void destroy();
   // Teleports the body and refreshes its broadphase entries, so the next gather sees it there.
   void moveTo(const KtMatrix4& m);
+  // Into the simulation with velocity: the step moves it, and its solid shapes' contacts are
+  // solved as any body's (a falling weapon stops on the road). Out of it again: still, and its
+  // contacts only reported.
+  void setSimulated(bool simulated, const KtVector4& velocity = KtVector4{});
+  bool isSimulated() const;
+  // Where the last step left a simulated body, and its velocity; the velocity given to the next.
+  void readBack(KtVector4& position, KtVector4& velocity) const;
+  void setVelocity(const KtVector4& velocity);
   bool exists() const { return m_body != nullptr; }
   // A shape that is not queryable meets nothing: neither gathers nor the step's contacts see it.
   void setQueryable(uint32_t shape, bool queryable);

@@ -253,7 +253,12 @@ void WeaponPowerupComponent::postCue(AudioSoundObject* object, int32_t cue, bool
 }
 
 void WeaponPowerupComponent::reportWeaponClash(const WeaponPowerupComponent& other) {
-  if (other.weaponType == kWeaponSafetyCar) return;
+  if (other.weaponType == kWeaponSafetyCar) {  // no clash is sent: the car just ends what it meets
+    KtLog::outputArgs("GAME", "Weapons: %s of kart %d meets the SafetyCar of kart %d\n", RaceSystemWeapons::typeName(weaponType),
+                      launch.owner != nullptr ? launch.owner->getIndex() : -1,
+                      other.launch.owner != nullptr ? other.launch.owner->getIndex() : -1);
+    return;
+  }
   const bool selfSecond = age <= other.age || other.weaponType == kWeaponBottleRocket;
   Kart* reference = selfSecond ? launch.owner : other.launch.owner;
   if (reference == nullptr) return;

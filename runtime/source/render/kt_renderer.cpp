@@ -277,8 +277,8 @@ KtErrorCode KtRenderer::start() {
   KT_FAIL_IF(m_started, KtErr::kAlreadyStarted, "renderer already started");
   if (KtErrorCode code = m_pipeline->finalise()) return code;
   if (m_shadows != nullptr) {
-    // the main scenes receive; which scenes set shadows up is the scripts' choice of flags
-    m_shadows->setLayerMasks(m_mainSceneMask, 0u);
+    // the main scenes receive; a "G_BUFFER" scene before one lays down the depth its mask reads
+    m_shadows->setLayerMasks(m_mainSceneMask, m_pipeline->sceneFlagBit("G_BUFFER"));
     if (KtErrorCode code = m_shadows->bindPipeline(*m_pipeline))
       KtLog::outputArgs("ENGINE", "renderer: shadows bound in part (code %d)\n", code);
   }

@@ -73,6 +73,25 @@ TEST_F(ContainerTest, VectorInsertRemoveKeepOrder) {
   EXPECT_EQ(v.begin(), nullptr);
 }
 
+TEST_F(ContainerTest, VectorTruncateAndShrinkKeepTheFirstElements) {
+  KtVector<int> v(&pool);
+  ASSERT_EQ(v.setCapacity(8, 100), 0);
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(v.append(i * 10), 0);
+  v.truncate(9);  // past the count: nothing
+  EXPECT_EQ(v.count(), 6u);
+  v.truncate(4);
+  ASSERT_EQ(v.count(), 4u);
+  EXPECT_EQ(v[3], 30);
+  EXPECT_EQ(v.capacity(), 8u) << "the buffer is kept";
+  ASSERT_EQ(v.setCapacity(2, 100), 0);
+  ASSERT_EQ(v.count(), 2u);
+  EXPECT_EQ(v[0] + v[1], 10);
+  v.clear();
+  EXPECT_TRUE(v.isEmpty());
+  ASSERT_EQ(v.append(5), 0);
+  EXPECT_EQ(v[0], 5);
+}
+
 TEST_F(ContainerTest, VectorGrowthFailureLeavesContents) {
   uint8_t small[512];
   KtMemoryHeap tiny(small, sizeof small, KtPoolParams("tiny"));

@@ -1,10 +1,17 @@
-// The multiplayer manager's layouts: player counts, camera layer objects, "setviewport" and
-// viewports changing hands on the bus.
+// The multiplayer manager's layouts: player counts, camera layer objects, "setviewport",
+// viewports changing hands on the bus, and the race set-up's two steps (the local players'
+// viewports, the camera layer objects' cameras on them).
 #include "game_test_world.h"
 
 #include "framework/game_services.h"
 #include "framework/multiplayer_manager_system.h"
+#include "framework/viewport_camera_binder.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
 #include "support/kt_capture_log.h"
+#include "world/kt_component_init_context.h"
+
+#include <map>
 
 namespace {
 
@@ -88,6 +95,55 @@ TEST(MultiplayerLayouts, ReassigningAViewportPostsTheEntrantAsBothNewAndPrevious
   EXPECT_EQ(second->viewportMask, 1u);
   world.game->getMessageSystem()->unsubscribe(delegate.hash, &delegate);
   RaceEntrants::get().reset();
+}
+
+// The local players' entrants take viewports 0, 1, ... in the order of the local players,
+// wherever they stand on the roster; computer drivers and remote players take none.
+TEST(MultiplayerRaceSetUp, TheLocalPlayersTakeTheViewportsInTheirOrder) {
+  RaceEntrants::get().reset();
+  PlayersSystem players;
+  Player* first = players.createPlayer(Player::kLocal, 0);
+  Player* second = players.createPlayer(Player::kLocal, 0);
+  Player* remote = players.createPlayer(Player::kRemote, 3);
+  ASSERT_TRUE(first != nullptr && second != nullptr && remote != nullptr);
+  Player* const roster[] = {nullptr, second, remote, first};
+  for (uint32_t i = 0; i < 4; ++i) RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>(i, 0, roster[i] == nullptr))->player = roster[i];
+  MultiplayerManagerSystem manager;
+  manager.assignLocalPlayerViewports();
+  const uint32_t expected[] = {0, 1u << 1, 0, 1u << 0};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(RaceEntrants::get().at(i)->viewportMask, expected[i]) << "entrant " << i;
+  manager.assignLocalPlayerViewports();
+  EXPECT_EQ(RaceEntrants::get().at(3)->viewportMask, 1u) << "again: the same viewports";
+  RaceEntrants::get().reset();
+  players.removeAllPlayers();
+}
+
+// Each viewport whose camera layer object exists shows that object's camera; one without a
+// camera is reported and the others are still bound.
+TEST(MultiplayerRaceSetUp, EachCameraLayerObjectThatExistsPutsItsCameraOnItsViewport) {
+  struct Cameras : ViewportCameraBinder {
+    const KtWorldObjectId* findObject(const char* name) const override {
+      auto it = objects.find(name);
+      return it != objects.end() ? &it->second : nullptr;
+    }
+    KtErrorCode bindViewportCamera(uint32_t viewport, const KtWorldObjectId& object) override {
+      bound.emplace_back(viewport, object.bytes[0]);
+      return object.bytes[0] == 9 ? KtErr::kMissingObject : 0;
+    }
+    std::map<std::string, KtWorldObjectId> objects;
+    std::vector<std::pair<uint32_t, uint8_t>> bound;
+  } cameras;
+  for (const auto& [name, tag] : {std::pair{"MainLayer_GameCamera", 1}, {"MainLayer_GameCamera_2", 9}, {"MainLayer_GameCamera_3", 3}})
+    cameras.objects[name].bytes[0] = static_cast<uint8_t>(tag);
+  MultiplayerManagerSystem manager;
+  manager.bindViewportCameras();
+  EXPECT_TRUE(cameras.bound.empty()) << "no binder installed: nothing is bound";
+  manager.setCameraBinder(&cameras);
+  KtCaptureLog log;
+  manager.bindViewportCameras();
+  EXPECT_EQ(cameras.bound, (std::vector<std::pair<uint32_t, uint8_t>>{{0, 1}, {2, 9}, {3, 3}}));
+  EXPECT_TRUE(log.contains("\"MainLayer_GameCamera_2\" has no camera for viewport 2")) << log.text();
+  EXPECT_TRUE(log.contains("viewport 3 shows the camera of \"MainLayer_GameCamera_3\"")) << log.text();
 }
 
 } // namespace

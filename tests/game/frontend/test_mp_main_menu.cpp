@@ -18,12 +18,13 @@ public:
   void ensureSelectedDriver() override {}
   void launchEvent() override { ++launches; }
   void setPlayMode(int32_t mode) override { playMode = mode; }
+  void chooseCareer() override { ++careerChoices; }
   void chooseConnection() override { ++connectionChoices; }
   void showEnergyUpsell() override {}
 
   bool unlockBusy = false, firstCareer = false, eventSelect = false;
   std::vector<std::string> reports;
-  int32_t launches = 0, playMode = -1, connectionChoices = 0;
+  int32_t launches = 0, playMode = -1, connectionChoices = 0, careerChoices = 0;
 };
 
 class MainMenu : public MenuTestWorld {
@@ -99,6 +100,8 @@ TEST_F(MainMenu, EachButtonReachesItsPage) {
     for (int32_t i = 0; i <= pages().getTop(); ++i) history.push_back(pages().getHistoryEntry(i));
     EXPECT_EQ(history, c.history);
     EXPECT_EQ(menu.launches, c.firstCareer ? 1 : 0);
+    // whatever page follows, what it launches is a career event
+    EXPECT_EQ(menu.careerChoices, c.button == MP_MainMenu::kSinglePlayer ? 1 : 0);
   }
 }
 
@@ -109,6 +112,7 @@ TEST_F(MainMenu, WithTheUnlockSystemBusySinglePlayerOnlyReportsAnalytics) {
   menuPage()->onButton(MP_MainMenu::kSinglePlayer);
   frames(10, 0.1f);
   EXPECT_EQ(menu.reports, (std::vector<std::string>{"Career"}));
+  EXPECT_EQ(menu.careerChoices, 0);
   EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kFrontEndMainMenu);
   EXPECT_TRUE(idle()) << "still taking input";
 }

@@ -62,6 +62,8 @@ struct KartTestAccess {
   template <class K> static auto& trace(K& k) { return k.trace; }
   template <class K> static auto& useConsumed(K& k) { return k.useConsumed; }
   template <class K> static auto& useCount(K& k) { return k.useCount; }
+  // The kart system's latched device readings (a system with no device handlers latches zeros).
+  template <class S> static auto& deviceReadings(S& s) { return s.m_deviceReadings; }
   template <class K> static auto& useHeld(K& k) { return k.useHeld; }
   template <class K> static auto& visualOrientation(K& k) { return k.visualOrientation; }
   template <class K> static auto& visualUp(K& k) { return k.visualUp; }

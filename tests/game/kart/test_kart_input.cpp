@@ -5,6 +5,7 @@
 #include "kart_test_world.h"
 
 #include "ai/ai_race_view.h"
+#include "framework/input/device_game_system.h"
 #include "kart_action_maps.h"
 #include "race_mode_state.h"
 #include "support/kt_test_step.h"
@@ -88,6 +89,41 @@ TEST_F(KartInputTest, AGamePadThrottlesByItself) {
   EXPECT_FLOAT_EQ(kart->getHandling().throttleInput, 1.0f);
   EXPECT_FLOAT_EQ(kart->getHandling().steerInput, 1.0f) << "the pad's right button";
   kart->getInput().glue = nullptr;
+}
+
+// A player's kart with no readings of its own steers by the device's touch stick once its
+// player is on this device and has its devices (the race set-up gives them); a kart raced from
+// another device never does. The stick at its default place steers as the floating one.
+TEST_F(KartInputTest, APlayersKartOnThisDeviceSteersByTheDevicesTouchStick) {
+  DeviceGameSystem devices;  // no handlers made: the system latches no readings of its own
+  system->setDevices(&devices);
+  kart->getInput().actionMap = nullptr;
+  kart->getInput().autoAccelerate = true;
+  const Player before = players[0];
+  struct Case {
+    const char* what;
+    uint8_t controller, remote;
+    int32_t scheme;
+    float steer, throttle;
+  };
+  const Case cases[] = {
+      {"the floating stick", 1, 0, 2, 0.5f, 1.0f},
+      {"the stick at its default place", 1, 0, 0, 0.5f, 1.0f},
+      {"tilt reads no stick", 1, 0, 1, 0.0f, 1.0f},
+      {"a player without its devices yet", 0, 0, 2, 0.0f, 0.0f},
+      {"a player on another device", 1, 1, 2, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    players[0].controller = c.controller, players[0].remote = c.remote, players[0].controlScheme = c.scheme;
+    kart->getHandling().steerInput = kart->getHandling().throttleInput = 0.0f;
+    KartTestAccess::deviceReadings(*system).touchWheel = 0.5f;
+    step();
+    EXPECT_FLOAT_EQ(kart->getHandling().steerInput, c.steer);
+    EXPECT_FLOAT_EQ(kart->getHandling().throttleInput, c.throttle);
+  }
+  players[0] = before;
+  system->setDevices(nullptr);
 }
 
 TEST_F(KartInputTest, MirrorModeReversesSteeringBeforeTheKartsSignRules) {

@@ -13,6 +13,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_kart_race_results.cpp
   game/race/test_kart_race_systems.cpp
   game/race/test_kart_race_time.cpp
+  game/race/test_kart_race_scenario.cpp
   game/race/test_kart_race_watch.cpp
   game/race/test_kart_sample_race.cpp
   game/race/test_kart_spawn.cpp

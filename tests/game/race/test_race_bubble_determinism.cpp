@@ -30,7 +30,7 @@ namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // start, the computer drivers, the track's movers and spawner, the safety car or the bubbles and
 // shockwaves moved.
-constexpr uint64_t kBubbleGoldenHash = 0x0bb950575f840247ull;
+constexpr uint64_t kBubbleGoldenHash = 0x4e4e2ccd748312f8ull;
 constexpr int kBubbles = 6;
 constexpr int kWaves = 12;
 

@@ -6,6 +6,9 @@
 #include "framework/database/race_mode_table.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/multiplayer_manager_system.h"
+#include "framework/viewport_camera_binder.h"
+#include "framework/player.h"
+#include "framework/players_system.h"
 #include "framework/skid_mark_steps.h"
 #include "framework/network/network_messaging.h"
 #include "physics/kt_test_world.h"
@@ -15,6 +18,7 @@
 #include "support/kt_test_step.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "support/kt_capture_log.h"
+#include "world/kt_component_init_context.h"
 
 #include <string>
 #include <vector>
@@ -233,6 +237,57 @@ TEST_F(RaceManagerTest, SkidMarksClearAndTheViewsFollowTheRace) {
   manager.skidMarks = nullptr;
   manager.multiplayer = nullptr;
   RaceEntrants::get().localPlayers = playersBefore;
+}
+
+// The race set-up's two multiplayer steps: once the karts stand, the local player's entrant
+// shows viewport 0; after the skid marks are cleared, the camera layer object's camera goes on
+// its viewport.
+TEST_F(RaceManagerTest, TheRaceSetUpGivesTheViewportsTheirPlayersAndCameras) {
+  struct Skids : SkidMarkSteps {
+    void reloadMaterials() override {}
+    void clearAll() override { ++cleared; }
+    int cleared = 0;
+  } skids;
+  struct Cameras : ViewportCameraBinder {
+    const KtWorldObjectId* findObject(const char* name) const override {
+      return std::string(name) == "MainLayer_GameCamera" ? &layer : nullptr;
+    }
+    KtErrorCode bindViewportCamera(uint32_t viewport, const KtWorldObjectId&) override {
+      bound.push_back({viewport, skids->cleared, RaceEntrants::get().findEntrantInViewport(0)});
+      return 0;
+    }
+    struct Bound {
+      uint32_t viewport;
+      int skidsCleared;
+      RaceEntrantSlot* shown;
+    };
+    const Skids* skids = nullptr;
+    KtWorldObjectId layer;
+    std::vector<Bound> bound;
+  } cameras;
+  cameras.skids = &skids;
+  PlayersSystem players;
+  RaceEntrants::get().reset();
+  RaceEntrantSlot* computer = RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>(0, 0, true));
+  RaceEntrantSlot* local = RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>(1, 0, false));
+  local->player = players.createPlayer(Player::kLocal, 0);
+  MultiplayerManagerSystem views;
+  views.setCameraBinder(&cameras);
+  manager.skidMarks = &skids;
+  manager.multiplayer = &views;
+  useRaceModes();
+  launch("Race");
+  post("RACE_FLOW_INITIALISE");
+  ASSERT_EQ(cameras.bound.size(), 1u);
+  EXPECT_EQ(cameras.bound[0].viewport, 0u);
+  EXPECT_EQ(cameras.bound[0].skidsCleared, 1) << "the cameras are bound after the skid marks are cleared";
+  EXPECT_EQ(cameras.bound[0].shown, local) << "and after the player's entrant took its viewport";
+  EXPECT_EQ(computer->viewportMask, 0u);
+  post("RACE_FLOW_UNINITIALISE");
+  manager.skidMarks = nullptr;
+  manager.multiplayer = nullptr;
+  RaceEntrants::get().reset();
+  players.removeAllPlayers();
 }
 
 // Entering the race and restarting it put the power-ups' race state (the safety car on the road)

@@ -12,6 +12,7 @@
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/weapons/race_system_weapons.h"
+#include "weapons/weapons/safety_car_powerup_component.h"
 
 #include <cmath>
 #include <memory>
@@ -87,9 +88,9 @@ public:
     ShockwaveTuning::get() = ShockwaveTuning();
     PowerupTestWorld::TearDown();
   }
-  // Pools: bubbles and waves of the two classes, bare weapons of the other types; the bubbles
-  // cast into the scripted planes.
-  void buildPools(uint32_t bubbles = 3, uint32_t waves = 6, uint32_t bare = 2) {
+  // Pools: bubbles and waves of the two classes, bare weapons of the other types and, when
+  // asked, safety cars; the bubbles cast into the scripted planes.
+  void buildPools(uint32_t bubbles = 3, uint32_t waves = 6, uint32_t bare = 2, uint32_t safetyCars = 0) {
     auto fill = [&](uint32_t spawnType, uint32_t n, auto make) {
       spawns->setTypeSettings(spawnType, {static_cast<int32_t>(n)});
       spawns->requestType(spawnType);
@@ -118,6 +119,12 @@ public:
     fill(kWOSSEnergyProjectile, bubbles, bubble);
     fill(kWOSSOilSlick, bare, bareOf(kWeaponOilSlick));
     fill(kWOSSBalloon, bare, bareOf(kWeaponBalloon));
+    if (safetyCars != 0)
+      fill(kWOSSSafetyCar, safetyCars, [&] {
+        auto car = std::make_unique<SafetyCarPowerupComponent>(nullptr, KartTestWorld::world.get());
+        objectsOfWeapons.push_back(std::make_unique<WeaponTestObject>(car.get()));
+        return std::unique_ptr<WeaponPowerupComponent>(std::move(car));
+      });
     fill(kWOSSShockwave, waves, wave);
     fill(kWOSSRainCloud, bare, bareOf(kWeaponRainCloud));
     spawns->buildPools();

@@ -1,10 +1,12 @@
 // The safety car: its states (straight to Pace for a leading owner, the escort's vanish, the
 // animation events, one queued state a frame, a full queue, message 33 and its refused states),
 // the speed cap around it (closeness, the curve, the smaller factor, the spared owner and
-// team-mates, the Pace floor), its contacts (one hit a contact episode, none in a jump), the
-// grounded rule of its probes and its wheels, and its end; its motion (the probes and the hover,
-// the speed pad, the end of a jump, the landing, the remote copy's smoothing) and what it shows
-// and plays (the clips' parts, the effects and the sounds, the engine's pitch, the skid marks).
+// team-mates, the Pace floor), its contacts (one hit a contact episode, none in a jump; through
+// its boxes in the physics world: the sensing box's karts and weapons, the body box pushed out
+// of what it meets, the "SAFE" box ending a bubble), the grounded rule of its probes and its
+// wheels, and its end; its motion (the probes and the hover, the speed pad, the end of a jump,
+// the landing, the remote copy's smoothing) and what it shows and plays (the clips' parts, the
+// effects and the sounds, the engine's pitch, the skid marks).
 #include "kart_test_access.h"
 #include "race_weapons_test_world.h"
 
@@ -13,6 +15,9 @@
 #include "camera_audio/audio/audio_event_player.h"
 #include "camera_audio/audio/audio_viewport_router.h"
 #include "framework/network/network_messaging.h"
+#include "physics/kt_physics_contact.h"
+#include "physics/kt_physics_object.h"
+#include "physics/kt_physics_world.h"
 #include "support/kt_capture_log.h"
 #include "track/effects/kart_skid_marks_system.h"
 #include "track/effects/skid_marks_renderer.h"
@@ -20,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -669,4 +675,104 @@ TEST_F(SafetyCarTest, AFrontHubTurnsByTheSteerAndEveryWheelRollsUnderItsHubModul
     EXPECT_NEAR(wheel.translation.x - hub.translation.x, 0.05f * std::cos(c.hubTurn), 1e-5f);
     EXPECT_NEAR(wheel.translation.z - hub.translation.z, -0.05f * std::sin(c.hubTurn), 1e-5f);
   }
+}
+
+namespace {
+const KtVector4 kAloft{500.0f, 60.0f, 500.0f, 1.0f};  // above the track, away from every kart
+
+// A car whose boxes stand in the fixture's physics world, from a pool of its own (the others'
+// shapes find it by its world object), with the bubbles' pools beside it.
+class SafetyCarBodyTest : public SafetyCarTest {
+public:
+  void SetUp() override {
+    SafetyCarTest::SetUp();
+    if (HasFatalFailure()) return;
+    buildPools(3, 6, 2, 1);
+    bodied = static_cast<SafetyCarPowerupComponent*>(weapons->spawnWeapon(kWeaponSafetyCar, use(owner, kSafetyCar)));
+    ASSERT_NE(bodied, nullptr);
+    ASSERT_NE(bodied->body, nullptr);
+    bodied->currentState = kSafetyCarEscort;
+  }
+  // The car at p facing +z, in the simulation as on its ride.
+  void standCar(const KtVector4& p) {
+    KtMatrix4 m;
+    m.col[3] = p;
+    bodied->setTransform(m);
+    bodied->body->setSimulated(1);
+  }
+  // The centre of the car's boxes.
+  KtVector4 boxCentre() const { return Utils::add(bodied->carTransform.col[3], KtVector4{0.0f, 0.5f, -0.3f, 0.0f}); }
+
+  SafetyCarPowerupComponent* bodied = nullptr;
+};
+} // namespace
+
+TEST_F(SafetyCarBodyTest, PushedIntoAWallTheStepsContactMovesTheCarOutOfIt) {
+  standCar(kAloft);
+  const KtVector4 c = boxCentre();
+  // 0.1 into the box's right side
+  KtPhysicsFixedObject* wall = fixedBox({0.5f, 2.0f, 2.0f, 0.0f}, {c.x + 0.9f, c.y, c.z, 1.0f}, "WALL");
+  ASSERT_NE(wall, nullptr);
+  stepPhysics(kSafetyCarDt);
+  // the depth counts both shells (0.04): out by 1.1 times 0.14, once for the face's four corners
+  EXPECT_NEAR(bodied->carTransform.col[3].x, kAloft.x - 0.154f, 0.01f) << "out of the wall, not into it";
+  EXPECT_NEAR(bodied->carTransform.col[1].y, 1.0f, 1e-5f) << "a wall is not driven on: the car stays upright";
+  KartTestWorld::world->destroyObject(wall);
+}
+
+// Either geometry order: out along the normal that leaves the other surface, by 1.1 times the
+// depth, and on a driveable surface upright along it.
+TEST_F(SafetyCarBodyTest, AContactPushesTheCarOffTheOtherSurfaceWhicheverGeometryItIs) {
+  const KtVector4 away{0.6f, 0.8f, 0.0f, 0.0f};  // out of the road into the car
+  for (const bool boxFirst : {true, false}) {
+    SCOPED_TRACE(boxFirst ? "the box first" : "the box second");
+    standCar(kAloft);
+    KtPhysicsContact contact;
+    contact.geometryA = boxFirst ? bodied->bodyBox : nullptr;
+    contact.geometryB = boxFirst ? nullptr : bodied->bodyBox;
+    (boxFirst ? contact.materialB : contact.materialA) = material("ROAD");
+    contact.normal = boxFirst ? away : Utils::scale(away, -1.0f);  // from the second into the first
+    contact.separation = 0.1f;
+    bodied->onContact(contact, 0, true);
+    const KtVector4 moved = Utils::sub(bodied->carTransform.col[3], kAloft);
+    EXPECT_NEAR(moved.x, 0.066f, 1e-5f);
+    EXPECT_NEAR(moved.y, 0.088f, 1e-5f);
+    EXPECT_NEAR(bodied->carTransform.col[1].x, away.x, 1e-5f) << "upright on the road";
+    EXPECT_NEAR(bodied->carTransform.col[1].y, away.y, 1e-5f);
+  }
+}
+
+TEST_F(SafetyCarBodyTest, TheSensingBoxHitsTheKartItOverlapsAndEndsTheWeaponsThatTouchIt) {
+  standCar(kAloft);
+  const KtVector4 c = boxCentre();
+  Kart* victim = karts[2];
+  // within a metre of the box's side, as a poll of the karts' positions would take it, but
+  // clear of the box
+  moveKart(victim, Utils::add(c, KtVector4{1.45f, 0.0f, 0.0f, 0.0f}));
+  bodied->checkContacts();
+  EXPECT_EQ(bodied->hitsSent, 0u) << "beside the car, clear of its box";
+  moveKart(victim, c);
+  bodied->checkContacts();
+  EXPECT_EQ(bodied->hitsSent, 1u) << "in its box";
+  BareWeapon* far = bare(kWeaponBalloon, karts[0], Utils::add(c, KtVector4{0.0f, 0.0f, 6.0f, 0.0f}));
+  BareWeapon* near = bare(kWeaponBalloon, karts[0], Utils::add(c, KtVector4{0.0f, 0.0f, 1.2f, 0.0f}));
+  ASSERT_TRUE(far != nullptr && near != nullptr);
+  KtCaptureLog log;
+  bodied->checkContacts();
+  EXPECT_FALSE(near->isLive()) << "a weapon that touches the car ends";
+  EXPECT_TRUE(far->isLive());
+  EXPECT_NE(log.text().find("ends Balloon of kart 0"), std::string::npos) << log.text();
+  EXPECT_EQ(bodied->hitsSent, 1u) << "the kart still in the box is not hit again";
+}
+
+TEST_F(SafetyCarBodyTest, ABubbleThatMeetsTheCarsSafeBoxInTheStepEnds) {
+  ghostKarts();
+  standCar(kAloft);
+  EnergyProjectilePowerupComponent* bubble = fire(karts[0]);
+  ASSERT_NE(bubble, nullptr);
+  placeAt(*bubble, Utils::add(boxCentre(), KtVector4{0.0f, 0.0f, 1.4f, 0.0f}));
+  bubble->body.moveTo(bubble->flight.matrix());
+  stepPhysics(kSafetyCarDt);
+  EXPECT_FALSE(bubble->isLive()) << "the \"ENER\" sphere's rule ends it on \"SAFE\"";
+  EXPECT_EQ(bodied->removing, 0) << "the car drives on";
 }

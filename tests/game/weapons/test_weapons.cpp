@@ -431,16 +431,25 @@ TEST_F(WeaponsTest, ABubbleOverAGapFallsUntilThreeProbesHit) {
   ASSERT_NE(bubble, nullptr);
   ground.hits = 2;
   const float startY = bubble->getPosition().y;
-  frames(10);
+  // the game's frame: the weapons, then the physics step
+  auto framesAndSteps = [&](int n) {
+    for (int i = 0; i < n && !HasFatalFailure(); ++i) {
+      frames(1);
+      stepPhysics(1.0f / 60.0f);
+    }
+  };
+  framesAndSteps(12);
   EXPECT_EQ(bubble->fixed, 0);
   EXPECT_EQ(bubble->falling, 1);
+  EXPECT_TRUE(bubble->body.isSimulated()) << "it falls as a body";
   EXPECT_LT(bubble->getPosition().y, startY - 0.1f) << "it falls";
   ground.hits = 3;
-  frames(1);
+  framesAndSteps(1);
   EXPECT_EQ(bubble->fixed, 1);
   EXPECT_EQ(bubble->falling, 0);
+  EXPECT_FALSE(bubble->body.isSimulated());
   const float restY = bubble->getPosition().y;
-  frames(10);
+  framesAndSteps(10);
   EXPECT_EQ(bubble->getPosition().y, restY) << "a fixed bubble stays";
 }
 

@@ -254,7 +254,7 @@ protected:
     EXPECT_EQ(device->gl().errors(), 0u);
   }
 
-  static constexpr uint32_t kReceiver = 1;
+  static constexpr uint32_t kReceiver = 1, kSetup = 2;
   KtRenderNameTables names;
   std::unique_ptr<KtFailingPool> general;
   std::unique_ptr<KtRnPostProcessManager> owner;
@@ -464,6 +464,130 @@ protected:
     ShadowDevice::TearDown();
   }
 
+  // The mask as a frame draws it: cascade 0 holds the box, the receiving scene (an orthographic
+  // camera 3 above the floor's centre, looking down) draws the floor and the box's top into its
+  // colour and depth, then the shadow system draws the mask from that depth with the shipped mask
+  // shader. Copied to the screen, it is black where the box shadows the floor and white elsewhere,
+  // the box's own top included. With a set-up pass (a depth-only scene of the same camera before
+  // the receiver, as the race draws it) the floor's depth is that pass's, and the receiver's own,
+  // cleared to the far plane, would give an all-lit mask.
+  void maskOfTheBoxShadow(bool setupPass) {
+    const auto screenSized = [this](const char* name, int32_t kind, uint32_t format) {
+      KtRenderTarget* made = pipeline->createRenderTarget(name);
+      KtRenderPipeline::setRenderTargetDescription(made, kind, kWidth, kHeight, 1, format, 1, 1, "", 0);
+      return made;
+    };
+    set("shadowCascade0_rtSet", nullptr,
+        target("shadowCascade0_depth", KtRenderTarget::kDepthTexture, 256, kGfxFormatDepth16));
+    KtRenderTarget* sceneDepth = screenSized("sceneDepth", KtRenderTarget::kDepthTexture, kGfxFormatDepth16);
+    KtRenderTargetSet* sceneSet = set("scene", screenSized("sceneColour", KtRenderTarget::k2D, 0), sceneDepth);
+    KtRenderTargetSet* depthSet = sceneSet;
+    if (setupPass)
+      depthSet = set("depthOnly", nullptr, screenSized("prePassDepth", KtRenderTarget::kDepthTexture, kGfxFormatDepth16));
+    KtRenderTarget* mask = screenSized("shadowMask", KtRenderTarget::k2D, 0);
+    set("shadowMask_rtSet", mask, nullptr);
+    ASSERT_EQ(scopes.declareShaderSymbol("s_shadowMask"), 0);
+    KtShadowSettings settings;
+    settings.maps[0].kind = K::kCascade;
+    settings.maps[0].precision = 0;
+    settings.maps[0].width = settings.maps[0].height = 256;
+    settings.maps[0].parameters[0] = 16.0f;
+    settings.mask = 1;
+    ASSERT_EQ(system->setSettings(settings), 0);
+    cascade = scene("cascade0", "shadowCamera0", 0, pipeline->findRenderTargetSet("shadowCascade0_rtSet"));
+    KtRenderPipelineScene* setup = setupPass ? scene("setup", "camera0", kSetup, depthSet) : nullptr;
+    KtRenderPipelineScene* main = scene("main", "camera0", kReceiver, sceneSet);
+    system->setLayerMasks(kReceiver, kSetup);
+    ASSERT_EQ(pipeline->finalise(), 0);
+    ASSERT_EQ(system->bindPipeline(*pipeline), 0);
+    ASSERT_NE(system->maskPass(), nullptr);
+    KtRenderPipelineCamera* eye = pipeline->findCamera("camera0");
+    KtMatrix4 above;
+    above.col[1] = {0.0f, 0.0f, -1.0f, 0.0f};
+    above.col[2] = {0.0f, 1.0f, 0.0f, 0.0f};
+    above.col[3] = {0.0f, 3.0f, 0.0f, 1.0f};
+    KtRenderPipeline::setOrthographic(eye, -3.0f, 3.0f, 3.0f, -3.0f, 0.0f, 10.0f);  // 4:3: x over [-4, 4]
+    KtRenderPipeline::setCameraWorldMatrix(eye, above);
+    KtRenderPipeline::updateCameraMatrices(eye);
+    system->frameInfo().bytes[1] = 1;
+    const float s = std::sqrt(0.5f);
+    system->frameInfo().direction[0] = s;
+    system->frameInfo().direction[1] = s;
+    system->frameInfo().direction[2] = 0.0f;
+    system->frameMatrix().col[0] = {0.0f, 0.0f, 0.0f, 0.0f};
+    system->beginFrame();
+    system->prepareScene(*cascade);
+    if (setup != nullptr) system->prepareScene(*setup);  // the receiver's frame begins with its camera's first scene
+    system->prepareScene(*main);  // the cascade's slot is kept for the mask
+    KtShadowTestShader caster(*device, ktShadowShaderText("shadow_caster.vsh"), ktShadowShaderText("shadow_caster.fsh"), 3);
+    ASSERT_TRUE(caster.ready());
+    Buffer boxBuffer(*device, box());
+    ASSERT_NO_FATAL_FAILURE(drawCaster(caster, boxBuffer));
+
+    const uint32_t black = 0xff000000u;
+    if (setupPass) {
+      ASSERT_EQ(device->setRenderTargetSetup(sceneSet->setup, 1), 0);
+      ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &black, 1.0f, 0), 0);
+    }
+    // the receiving scene's depth (or the set-up pass's): the floor and the box's top from above
+    ASSERT_EQ(device->setRenderTargetSetup(depthSet->setup, 1), 0);
+    ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
+    ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &black, 1.0f, 0), 0);
+    KtGfxDepthStencilDesc tested;
+    KtGfxDepthStencilState* depthTest = device->createDepthStencilState(&tested);
+    ASSERT_EQ(device->setDepthStencilState(depthTest, 0), 0);
+    const KtGfxRasteriserDesc bothFaces;  // seen from above, the floor winds the other way
+    KtGfxRasteriserState* rasteriser = device->createRasteriserState(&bothFaces);
+    ASSERT_EQ(device->setRasteriserState(rasteriser), 0);
+    caster.bind();
+    KtMatrix4 projection, eyeViewProjection;
+    KtRenderPipeline::getCameraProjection(projection, eye, main->aspect);
+    KtMatrix4::multiply(eyeViewProjection, projection, eye->view);
+    const KtMatrix4 identity;
+    caster.set("g_instanceModel", &identity, 4);
+    caster.set("g_shadowViewProjection", &eyeViewProjection, 4);
+    std::vector<float> surfaces;
+    rectangle(surfaces, -4, 4, -3, 3, 0.0f);
+    rectangle(surfaces, -1, 1, -1, 1, 2.0f);
+    Buffer surfaceBuffer(*device, surfaces);
+    surfaceBuffer.draw();
+    ASSERT_EQ(device->destroyDepthStencilState(depthTest), 0);
+    ASSERT_EQ(device->destroyRasteriserState(rasteriser), 0);
+
+    ASSERT_TRUE(system->drawMask(eye));
+    EXPECT_EQ(real->liveShaders(), 1u) << "the mask's shader";
+
+    // the mask onto the screen as it is
+    const std::string copyPixel = "precision mediump float;\nuniform sampler2D s_input;\nvarying vec2 v_uv;\n"
+                                  "void main() { gl_FragColor = texture2D(s_input, v_uv); }\n";
+    KtShadowTestShader copy(*device, ktShadowShaderText("shadow_quad.vsh"), copyPixel, 2);
+    ASSERT_TRUE(copy.ready());
+    const float quad[12] = {-1, 1, 1, 1, -1, -1, 1, 1, 1, -1, -1, -1};
+    KtGfxVertexBufferDesc desc;
+    desc.byteSize = sizeof(quad);
+    KtGfxInitialData data;
+    data.data = quad;
+    KtGfxVertexBuffer* quadBuffer = device->createVertexBuffer(&desc, &data);
+    ASSERT_NE(quadBuffer, nullptr);
+    useScreen();
+    ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
+    copy.bind();
+    const int32_t unit = copy.ps->findSampler("s_input");
+    ASSERT_GE(unit, 0);
+    ASSERT_EQ(device->setPSRenderTarget2D(unit, static_cast<KtGfxRenderTarget2D*>(mask->object)), 0);
+    ASSERT_EQ(device->setVertexBuffer(0, quadBuffer, 8, 0), 0);
+    ASSERT_EQ(device->draw(0, 2), 0);
+    ASSERT_EQ(device->present(), 0);
+    ASSERT_EQ(device->destroyVertexBuffer(quadBuffer), 0);
+    // the sun at 45 degrees towards +x: the box (1.5 to 2 up) shadows the floor over x in [-3, -0.5]
+    const KtGfxTestColour W{255, 255, 255, 255}, K{0, 0, 0, 255};
+    const KtGfxTestColour golden[6][8] = {{W, W, W, W, W, W, W, W}, {W, W, W, W, W, W, W, W},
+                                          {W, K, K, W, W, W, W, W}, {W, K, K, W, W, W, W, W},
+                                          {W, W, W, W, W, W, W, W}, {W, W, W, W, W, W, W, W}};
+    KtTestModelFrame::expectGolden(*this, &golden[0][0], 6, 8, 8);
+    EXPECT_EQ(device->gl().errors(), 0u);
+  }
+
   KtRnParameterScopeManager scopes{&KtMemorySystem::getDefault()};
   KtRnResourceLimits limits;
   void* stagingBuffer = nullptr;
@@ -527,117 +651,14 @@ TEST_P(RendererShadowDevice, AMaskPassSetsUpWithTheShippedMaskShader) {
   EXPECT_EQ(real->liveShaders(), 1u);
 }
 
-// The mask as a frame draws it: cascade 0 holds the box, the receiving scene (an orthographic
-// camera 3 above the floor's centre, looking down) draws the floor and the box's top into its
-// colour and depth, then the shadow system draws the mask from that depth with the shipped mask
-// shader. Copied to the screen, it is black where the box shadows the floor and white elsewhere,
-// the box's own top included.
 TEST_P(RendererShadowDevice, TheMaskIsBlackWhereTheBoxShadowsTheFloor) {
   if (!device->hasDepthTextures()) GTEST_SKIP() << "no depth textures on this ES 2 host";
-  const auto screenSized = [this](const char* name, int32_t kind, uint32_t format) {
-    KtRenderTarget* made = pipeline->createRenderTarget(name);
-    KtRenderPipeline::setRenderTargetDescription(made, kind, kWidth, kHeight, 1, format, 1, 1, "", 0);
-    return made;
-  };
-  set("shadowCascade0_rtSet", nullptr,
-      target("shadowCascade0_depth", KtRenderTarget::kDepthTexture, 256, kGfxFormatDepth16));
-  KtRenderTarget* sceneDepth = screenSized("sceneDepth", KtRenderTarget::kDepthTexture, kGfxFormatDepth16);
-  KtRenderTargetSet* sceneSet = set("scene", screenSized("sceneColour", KtRenderTarget::k2D, 0), sceneDepth);
-  KtRenderTarget* mask = screenSized("shadowMask", KtRenderTarget::k2D, 0);
-  set("shadowMask_rtSet", mask, nullptr);
-  ASSERT_EQ(scopes.declareShaderSymbol("s_shadowMask"), 0);
-  KtShadowSettings settings;
-  settings.maps[0].kind = K::kCascade;
-  settings.maps[0].precision = 0;
-  settings.maps[0].width = settings.maps[0].height = 256;
-  settings.maps[0].parameters[0] = 16.0f;
-  settings.mask = 1;
-  ASSERT_EQ(system->setSettings(settings), 0);
-  cascade = scene("cascade0", "shadowCamera0", 0, pipeline->findRenderTargetSet("shadowCascade0_rtSet"));
-  KtRenderPipelineScene* main = scene("main", "camera0", kReceiver, sceneSet);
-  ASSERT_EQ(pipeline->finalise(), 0);
-  ASSERT_EQ(system->bindPipeline(*pipeline), 0);
-  ASSERT_NE(system->maskPass(), nullptr);
-  KtRenderPipelineCamera* eye = pipeline->findCamera("camera0");
-  KtMatrix4 above;
-  above.col[1] = {0.0f, 0.0f, -1.0f, 0.0f};
-  above.col[2] = {0.0f, 1.0f, 0.0f, 0.0f};
-  above.col[3] = {0.0f, 3.0f, 0.0f, 1.0f};
-  KtRenderPipeline::setOrthographic(eye, -3.0f, 3.0f, 3.0f, -3.0f, 0.0f, 10.0f);  // 4:3: x over [-4, 4]
-  KtRenderPipeline::setCameraWorldMatrix(eye, above);
-  KtRenderPipeline::updateCameraMatrices(eye);
-  system->frameInfo().bytes[1] = 1;
-  const float s = std::sqrt(0.5f);
-  system->frameInfo().direction[0] = s;
-  system->frameInfo().direction[1] = s;
-  system->frameInfo().direction[2] = 0.0f;
-  system->frameMatrix().col[0] = {0.0f, 0.0f, 0.0f, 0.0f};
-  system->beginFrame();
-  system->prepareScene(*cascade);
-  system->prepareScene(*main);  // the receiver's frame begins: the cascade's slot is kept for the mask
-  KtShadowTestShader caster(*device, ktShadowShaderText("shadow_caster.vsh"), ktShadowShaderText("shadow_caster.fsh"), 3);
-  ASSERT_TRUE(caster.ready());
-  Buffer boxBuffer(*device, box());
-  ASSERT_NO_FATAL_FAILURE(drawCaster(caster, boxBuffer));
+  maskOfTheBoxShadow(false);
+}
 
-  // the receiving scene's depth: the floor and the box's top from the camera above
-  ASSERT_EQ(device->setRenderTargetSetup(sceneSet->setup, 1), 0);
-  ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
-  const uint32_t black = 0xff000000u;
-  ASSERT_EQ(device->clear(kGfxClearColour | kGfxClearDepth, &black, 1.0f, 0), 0);
-  KtGfxDepthStencilDesc tested;
-  KtGfxDepthStencilState* depthTest = device->createDepthStencilState(&tested);
-  ASSERT_EQ(device->setDepthStencilState(depthTest, 0), 0);
-  const KtGfxRasteriserDesc bothFaces;  // seen from above, the floor winds the other way
-  KtGfxRasteriserState* rasteriser = device->createRasteriserState(&bothFaces);
-  ASSERT_EQ(device->setRasteriserState(rasteriser), 0);
-  caster.bind();
-  KtMatrix4 projection, eyeViewProjection;
-  KtRenderPipeline::getCameraProjection(projection, eye, main->aspect);
-  KtMatrix4::multiply(eyeViewProjection, projection, eye->view);
-  const KtMatrix4 identity;
-  caster.set("g_instanceModel", &identity, 4);
-  caster.set("g_shadowViewProjection", &eyeViewProjection, 4);
-  std::vector<float> surfaces;
-  rectangle(surfaces, -4, 4, -3, 3, 0.0f);
-  rectangle(surfaces, -1, 1, -1, 1, 2.0f);
-  Buffer surfaceBuffer(*device, surfaces);
-  surfaceBuffer.draw();
-  ASSERT_EQ(device->destroyDepthStencilState(depthTest), 0);
-  ASSERT_EQ(device->destroyRasteriserState(rasteriser), 0);
-
-  ASSERT_TRUE(system->drawMask(eye));
-  EXPECT_EQ(real->liveShaders(), 1u) << "the mask's shader";
-
-  // the mask onto the screen as it is
-  const std::string copyPixel = "precision mediump float;\nuniform sampler2D s_input;\nvarying vec2 v_uv;\n"
-                                "void main() { gl_FragColor = texture2D(s_input, v_uv); }\n";
-  KtShadowTestShader copy(*device, ktShadowShaderText("shadow_quad.vsh"), copyPixel, 2);
-  ASSERT_TRUE(copy.ready());
-  const float quad[12] = {-1, 1, 1, 1, -1, -1, 1, 1, 1, -1, -1, -1};
-  KtGfxVertexBufferDesc desc;
-  desc.byteSize = sizeof(quad);
-  KtGfxInitialData data;
-  data.data = quad;
-  KtGfxVertexBuffer* quadBuffer = device->createVertexBuffer(&desc, &data);
-  ASSERT_NE(quadBuffer, nullptr);
-  useScreen();
-  ASSERT_EQ(device->setViewport(0, 0, kWidth, kHeight), 0);
-  copy.bind();
-  const int32_t unit = copy.ps->findSampler("s_input");
-  ASSERT_GE(unit, 0);
-  ASSERT_EQ(device->setPSRenderTarget2D(unit, static_cast<KtGfxRenderTarget2D*>(mask->object)), 0);
-  ASSERT_EQ(device->setVertexBuffer(0, quadBuffer, 8, 0), 0);
-  ASSERT_EQ(device->draw(0, 2), 0);
-  ASSERT_EQ(device->present(), 0);
-  ASSERT_EQ(device->destroyVertexBuffer(quadBuffer), 0);
-  // the sun at 45 degrees towards +x: the box (1.5 to 2 up) shadows the floor over x in [-3, -0.5]
-  const KtGfxTestColour W{255, 255, 255, 255}, K{0, 0, 0, 255};
-  const KtGfxTestColour golden[6][8] = {{W, W, W, W, W, W, W, W}, {W, W, W, W, W, W, W, W},
-                                        {W, K, K, W, W, W, W, W}, {W, K, K, W, W, W, W, W},
-                                        {W, W, W, W, W, W, W, W}, {W, W, W, W, W, W, W, W}};
-  KtTestModelFrame::expectGolden(*this, &golden[0][0], 6, 8, 8);
-  EXPECT_EQ(device->gl().errors(), 0u);
+TEST_P(RendererShadowDevice, AMaskFromADepthOnlySetUpPassIsBlackWhereTheBoxShadowsTheFloor) {
+  if (!device->hasDepthTextures()) GTEST_SKIP() << "no depth textures on this ES 2 host";
+  maskOfTheBoxShadow(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Es, RendererShadowDevice, ::testing::Values(3, 2), ktGfxEsName);

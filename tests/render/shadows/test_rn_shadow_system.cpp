@@ -402,3 +402,37 @@ TEST_F(ShadowSystem, TheFrameBlursThePreFilteredMapsAndDrawsTheMaskFromTheReceiv
   ASSERT_TRUE(system->drawMask(eye));
   EXPECT_EQ(services.fullScreen[0].textureCount, 1u) << "no cascade: everything lit";
 }
+
+// A depth pass of the receiver's camera ahead of it (a set-up scene) gives the mask its depth, so
+// the mask is there before the receiving scene draws; the camera's two scenes begin the receiver
+// once a frame, so the mask still finds the cascade the frame filled.
+TEST_F(ShadowSystem, ASetUpSceneBeforeTheReceiverGivesTheMaskItsDepth) {
+  KtShadowSettings s = settings({entry(K::kCascade)});
+  s.mask = 1;
+  ASSERT_EQ(system->setSettings(s), 0);
+  services.parameters = {"s_shadowMask", "s_depthBuffer"};
+  declareMap("shadowCascade0", true, false);
+  set("shadowMask_rtSet", target("shadowMask", KtRenderTarget::k2D, 32, 24), nullptr);
+  KtRenderTarget* prePass = target("prePassDepth", KtRenderTarget::kDepthTexture, 64, 48);
+  KtRenderTarget* ownDepth = target("sceneDepth", KtRenderTarget::kDepthTexture, 64, 48);
+  KtRenderPipelineScene* cascade = scene("cascade0", "shadowCamera0", "camera0", 0);
+  KtRenderPipelineScene* setup = scene("setup", "camera0", "camera0", kSetup, set("depthOnly", nullptr, prePass));
+  KtRenderPipelineScene* main = scene("main", "camera0", "camera0", kReceiver,
+                                      set("scene", target("sceneColour", KtRenderTarget::k2D, 64, 48), ownDepth));
+  ASSERT_EQ(system->bindPipeline(*pipeline), 0);
+  EXPECT_NE(system->map(0), nullptr) << "the mask alone reads the cascade";
+  KtRenderPipelineCamera* eye = pipeline->findCamera("camera0");
+  for (int frame = 0; frame < 2; ++frame) {
+    services.fullScreen.clear();
+    system->frameInfo().bytes[1] = 1;
+    system->beginFrame();
+    for (KtRenderPipelineScene* each : {cascade, setup, main}) system->prepareScene(*each);
+    EXPECT_EQ(system->receiverOf(eye)->slotsThisFrame, 1u) << "frame " << frame;
+    ASSERT_TRUE(system->drawMask(eye));
+    ASSERT_EQ(services.fullScreen.size(), 1u);
+    const KtRnShadowServices::FullScreenPass& pass = services.fullScreen[0];
+    ASSERT_EQ(pass.textureCount, 2u) << "the depth and the cascade";
+    EXPECT_EQ(pass.textures[0].target, prePass) << "the set-up scene's depth, not the receiver's own";
+    EXPECT_EQ(pass.textures[1].target, pipeline->findRenderTarget("shadowCascade0_depth"));
+  }
+}

@@ -69,7 +69,7 @@ TEST(AesCore, MatchesFips197AppendixC) {
 }
 
 TEST(AesCore, AgreesWithOpenSslOnRandomBlocks) {
-  const auto data = randomBytes(4096, 1);
+  const auto data = randomBytes(4096 + 48, 1);  // an odd count of blocks: pairs, then one alone
   for (uint32_t bits : {128u, 192u, 256u}) {
     const auto keyBytes = randomBytes(bits / 8, bits);
     std::string text;
@@ -85,6 +85,8 @@ TEST(AesCore, AgreesWithOpenSslOnRandomBlocks) {
     EXPECT_EQ(enc, opensslEcb(keyBytes, data, true)) << bits;
     KtAesCore::decryptBlocks(key.decryptRoundKeys, key.rounds, enc.data(), dec.data(), data.size() / 16);
     EXPECT_EQ(dec, data) << bits;
+    KtAesCore::decryptBlocks(key.decryptRoundKeys, key.rounds, enc.data(), enc.data(), data.size() / 16);
+    EXPECT_EQ(enc, data) << bits << " in place";
   }
 }
 

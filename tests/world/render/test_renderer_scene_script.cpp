@@ -441,14 +441,22 @@ TEST_F(SceneScript, TheProjectsSceneSetupDeclaresTheDescribedShadowMaps) {
   KtRenderPipeline& p = *scripted->pipeline;
   std::string names;
   for (KtRenderPipelineScene* s = scripted->firstScene("msaa"); s != nullptr; s = s->next) names += s->name.c_str() + std::string(" ");
-  EXPECT_EQ(names, "reflection shadowCascade0 shadowCascade1 shadowPreFilter MAIN_SCENE shadowMask main_pp ui_osd ")
-      << "the maps and their blur before the main scene, the mask after it";
-  // the renderer binds its shadow callbacks by these names; the mask reads the main scene's depth
+  EXPECT_EQ(names,
+            "reflection shadowCascade0 shadowCascade1 shadowPreFilter shadowSetup shadowMask MAIN_SCENE main_pp ui_osd ")
+      << "the maps and their blur, then the depth pass and the mask, before the main scene that reads it";
+  // the renderer binds its shadow callbacks by these names; the mask reads the depth pass's depth
   const auto scene = [&](const char* name) {
     KtRenderPipelineScene* s = scripted->firstScene("msaa");
     while (s != nullptr && std::strcmp(s->name.c_str(), name) != 0) s = s->next;
     return s;
   };
+  KtRenderPipelineScene* setup = scene("shadowSetup");
+  ASSERT_NE(setup, nullptr);
+  EXPECT_EQ(setup->sceneMask, p.sceneFlagBit("G_BUFFER")) << "the shadow system's set-up scene";
+  EXPECT_EQ(setup->camera, p.findCamera("camera0"));
+  ASSERT_NE(setup->targetSet, nullptr);
+  EXPECT_EQ(KtRenderPipeline::getSetDepth(setup->targetSet), p.findRenderTarget("sceneDepth"));
+  EXPECT_EQ(setup->targetSet->colour[0], nullptr) << "depth only";
   KtRenderPipelineScene* mask = scene("shadowMask");
   ASSERT_NE(mask, nullptr);
   ASSERT_NE(mask->callback, nullptr);

@@ -57,7 +57,7 @@ public:
       m_begin = fresh;
       m_end = fresh + n;
     } else if (newCapacity < m_capacity) {
-      while (count() > newCapacity) (--m_end)->~T();
+      truncate(newCapacity);
       if (newCapacity == 0) {
         if (m_begin) ktPoolFree(m_allocator, m_begin);
         m_begin = m_end = nullptr;
@@ -110,15 +110,14 @@ public:
 
   // Drops the elements from position n on; the buffer is kept.
   void truncate(uint32_t n) {
-    while (count() > n) (--m_end)->~T();
+    if (count() <= n) return;
+    if constexpr (std::is_trivially_destructible_v<T>)
+      m_end = m_begin + n;  // per-frame lists are cleared often: no walk when nothing needs destroying
+    else
+      while (count() > n) (--m_end)->~T();
   }
 
-  void clear() {
-    if constexpr (std::is_trivially_destructible_v<T>)
-      m_end = m_begin;  // per-frame lists are cleared often: no walk when nothing needs destroying
-    else
-      while (m_end != m_begin) (--m_end)->~T();
-  }
+  void clear() { truncate(0); }
 
   // Only before the first buffer is taken.
   void setAlignment(uint32_t alignment) { m_alignment = alignment; }

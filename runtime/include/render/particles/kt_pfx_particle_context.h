@@ -28,6 +28,9 @@ public:
   virtual bool hasPackEffect(uint64_t packId, int32_t effectHash) = 0;
   // An edit changed the prototype's descriptions or emitters.
   virtual void prototypeEdited(KtPfxEffectPrototype* prototype) = 0;
+  // The preview changed: its emitters, their values, its transform or whether it emits (killed:
+  // its live particles were removed); null when it went.
+  virtual void previewChanged(KtPfxEffectInstance* preview, bool killed) = 0;
 
 protected:
   ~KtPfxPackEffectSource() = default;
@@ -52,6 +55,8 @@ public:
   void setSource(KtPfxPackEffectSource* source) { m_source = source; }
   // Tells the source, when there is one, that an edit changed prototype.
   void notifyEdited(KtPfxEffectPrototype* prototype) const;
+  // Tells the source, when there is one, what the preview is now.
+  void notifyPreview(KtPfxEffectInstance* preview, bool killed) const;
 
   // Null (12 reported) when the instance limit or the emitter budget would be exceeded.
   KtPfxEffectInstance* createInstance(KtPfxEffectPrototype* prototype);

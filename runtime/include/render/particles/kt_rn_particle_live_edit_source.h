@@ -12,6 +12,8 @@
 #include <cstdint>
 
 class KtIAllocPool;
+class KtPfxEffectInstance;
+class KtRnParticleEffectInstance;
 class KtRnParticleEffectTemplate;
 class KtRnParticlePlugin;
 class KtRnResourceRegistry;
@@ -39,6 +41,10 @@ public:
   // behaviour past the curves the pack gave an emitter), a template of the new sizes takes the
   // old one's place and every running instance is started again on it.
   void prototypeEdited(KtPfxEffectPrototype* prototype) override;
+  // The editor's preview drawn by the plug-in: an effect on a template of the preview's emitters
+  // (made again when their sizes change), where the preview is and playing while it emits.
+  void previewChanged(KtPfxEffectInstance* preview, bool killed) override;
+  const KtRnParticleEffectInstance* previewEffect() const { return m_preview; }
 
   KtRnResource* findAsset(uint64_t assetId) override;
   // Emitters draw with materials, which have no frames: none is found. A resource edit that names
@@ -61,9 +67,14 @@ private:
   // Whether the prototype can be written into the template as it is.
   static bool fits(KtPfxEffectPrototype& prototype, KtRnParticleEffectTemplate& effect);
   void reshape(Mirror& m);
+  // The template for the preview's emitters: the drawn one when it fits them, else a new one.
+  KtRnParticleEffectTemplate* previewTemplate(KtPfxEffectInstance& preview);
+  void dropPreview();
+  static void releasePreview(void* owner, KtRnParticleEffectTemplate* effect);
 
   KtRnParticlePlugin& m_plugin;
   KtRnResourceRegistry* m_registry;
   KtIAllocPool* m_pool;
   KtVector<Mirror> m_mirrors;
+  KtRnParticleEffectInstance* m_preview = nullptr;
 };

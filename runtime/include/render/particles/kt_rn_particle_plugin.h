@@ -211,6 +211,9 @@ public:
   // 2 or 22 for an unknown pack or effect, 12 past maxEffects or maxEmitters.
   KtRnParticleEffectInstance* createEffect(uint64_t pack, const char* name);
   KtRnParticleEffectInstance* createEffectById(uint64_t pack, uint32_t effectId);
+  // A new instance of a template of the caller's own (the live editor's preview), which the
+  // template's release then frees; null with 12 as above.
+  KtRnParticleEffectInstance* createEffectOf(KtRnParticleEffectTemplate* effect) { return adopt(effect); }
   void destroyEffect(KtRnParticleEffectInstance* instance);
   // Keeps an instance with live particles until they are gone: its entry index. When the list
   // cannot grow the instance is killed and destroyed at once: -1 with 12.

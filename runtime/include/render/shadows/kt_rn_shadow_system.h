@@ -82,9 +82,10 @@ public:
   KtRnShadowScheduler* scheduler;
   float aspect;
   void* blocks[2] = {};  // the device's constant blocks 51 and 50, when it made them
-  KtRenderTarget* setupDepth;
-  const KtRenderTarget* sceneDepth = nullptr;  // the depth its scene draws, which the mask reads
+  KtRenderTarget* setupDepth;  // the depth a set-up scene before it draws, which the mask reads
+  const KtRenderTarget* sceneDepth = nullptr;  // its own scene's depth: the mask's without a set-up scene
   uint32_t slotsThisFrame = 0;                 // the collector's slots the maps filled this frame
+  bool begun = false;  // its camera's first scene of the frame began it; later ones keep its slots
   int32_t lightIndex = -1;
 };
 

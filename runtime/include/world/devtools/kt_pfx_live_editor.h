@@ -74,6 +74,10 @@ public:
   KtPfxLiveEditEffect* findEffectEditor(uint64_t packId, int32_t effectHash) const;
 
 private:
+  // Tells the context's source what the preview is now, so the drawn preview follows; answer
+  // passes through.
+  int shown(int answer, bool killed = false);
+
   bool isPackLoaded(uint64_t packId) const;
   // The record of the pack, made when missing; null with 12 when it cannot be appended.
   KtPfxLiveEditPack* findPack(uint64_t packId, KtErrorCode& code);

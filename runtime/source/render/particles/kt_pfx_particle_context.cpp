@@ -36,6 +36,10 @@ void KtPfxParticleContext::notifyEdited(KtPfxEffectPrototype* prototype) const {
   if (m_source != nullptr) m_source->prototypeEdited(prototype);
 }
 
+void KtPfxParticleContext::notifyPreview(KtPfxEffectInstance* preview, bool killed) const {
+  if (m_source != nullptr) m_source->previewChanged(preview, killed);
+}
+
 bool KtPfxParticleContext::hasPackEffect(uint64_t packId, int32_t effectHash) const {
   for (const PackEffect& entry : m_packEffects)
     if (entry.packId == packId && entry.prototype->getNameHash() == effectHash) return true;

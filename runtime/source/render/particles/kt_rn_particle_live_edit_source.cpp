@@ -242,6 +242,23 @@ void writeAdvanced(KtRnAdvancedEmitterDef& def, const KtPfxAdvancedEmitterDescri
   if (!sameGradient(now, description.gradient)) writeGradient(def.vectorCurve, description.gradient);
 }
 
+// A disabled emitter keeps its place but draws nothing: its definition holds no material.
+template <class Def>
+void dropMaterial(Def& def) {
+  if (def.material != nullptr) def.material->removeUser();
+  def.material = nullptr;
+}
+
+// The next curve slots of made for the definition of description.
+void takeCurves(KtRnAdvancedEmitterDef& def, KtRnParticleEffectTemplate& made,
+                const KtPfxAdvancedEmitterDescription& description) {
+  def.curveCount = entriesNeeded(description);
+  def.curvesBegin = made.curves() + made.curveCounter;
+  def.curvesEnd = def.curvesBegin + def.curveCount;
+  def.record.curveRecordCount = def.curveCount;
+  made.curveCounter += def.curveCount;
+}
+
 } // namespace
 
 KtRnParticleLiveEditSource::KtRnParticleLiveEditSource(KtRnParticlePlugin& plugin, KtRnResourceRegistry* registry,
@@ -251,6 +268,7 @@ KtRnParticleLiveEditSource::KtRnParticleLiveEditSource(KtRnParticlePlugin& plugi
 }
 
 KtRnParticleLiveEditSource::~KtRnParticleLiveEditSource() {
+  dropPreview();
   for (Mirror& m : m_mirrors) {
     ktPoolDelete(m_pool, m.prototype);
     ktPoolFree(m_pool, m.entries);
@@ -404,11 +422,7 @@ void KtRnParticleLiveEditSource::reshape(Mirror& m) {
     if (origin >= 1 && origin <= old.advancedCount()) def = old.advanced()[origin - 1];
     else def.record.splitMask = kEverySplit;
     if (def.material != nullptr) def.material->addUser();
-    def.curveCount = entriesNeeded(description);
-    def.curvesBegin = made->curves() + made->curveCounter;
-    def.curvesEnd = def.curvesBegin + def.curveCount;
-    def.record.curveRecordCount = def.curveCount;
-    made->curveCounter += def.curveCount;
+    takeCurves(def, *made, description);
     writeAdvanced(def, description, hash);
     description.settings[kAdvancedOrigin].words[0] = k + 1;
   }
@@ -420,4 +434,81 @@ void KtRnParticleLiveEditSource::reshape(Mirror& m) {
   made->addUser();
   m.effect = made;
   old.removeUser();  // the old template goes with its last instance
+}
+
+void KtRnParticleLiveEditSource::dropPreview() {
+  if (m_preview == nullptr) return;
+  m_plugin.bookKill(m_preview->kill());
+  m_plugin.destroyEffect(m_preview);  // its template goes with it
+  m_preview = nullptr;
+}
+
+void KtRnParticleLiveEditSource::releasePreview(void* owner, KtRnParticleEffectTemplate* effect) {
+  effect->unbindResources();
+  ktPoolDelete(static_cast<KtRnParticleLiveEditSource*>(owner)->m_pool, effect);
+}
+
+KtRnParticleEffectTemplate* KtRnParticleLiveEditSource::previewTemplate(KtPfxEffectInstance& preview) {
+  const uint32_t simple = preview.simpleEmitters().count(), advanced = preview.advancedEmitters().count();
+  uint32_t curves = 0;
+  for (const KtPfxEmitterInstance& e : preview.advancedEmitters())
+    curves += e.advanced != nullptr ? entriesNeeded(*e.advanced) : 0;
+  KtRnParticleEffectTemplate* drawn = m_preview != nullptr ? m_preview->getTemplate() : nullptr;
+  bool fits = drawn != nullptr && drawn->simpleCount() == simple && drawn->advancedCount() == advanced;
+  for (uint32_t k = 0; fits && k < advanced; ++k)
+    fits = preview.advancedEmitters()[k].advanced == nullptr ||
+           entriesNeeded(*preview.advancedEmitters()[k].advanced) <= drawn->advanced()[k].curveCount;
+  if (fits) return drawn;
+  auto* made = ktPoolNew<KtRnParticleEffectTemplate>(m_pool, m_pool, simple, advanced, curves);
+  if (made == nullptr || !made->isSized()) {
+    ktPoolDelete(m_pool, made);
+    (void)KT_FAIL(KtErr::kNoMemory, "particles: no room to draw the preview's %u emitters", simple + advanced);
+    return nullptr;
+  }
+  made->looping = 1;  // the preview plays until the host stops it
+  made->setRelease(&KtRnParticleLiveEditSource::releasePreview, this);
+  for (uint32_t k = 0; k < simple; ++k) made->simple()[k].record.splitMask = kEverySplit;
+  for (uint32_t k = 0; k < advanced; ++k) {
+    made->advanced()[k].record.splitMask = kEverySplit;
+    if (preview.advancedEmitters()[k].advanced != nullptr)
+      takeCurves(made->advanced()[k], *made, *preview.advancedEmitters()[k].advanced);
+  }
+  return made;
+}
+
+void KtRnParticleLiveEditSource::previewChanged(KtPfxEffectInstance* preview, bool killed) {
+  if (preview == nullptr) return dropPreview();
+  KtPfxEffectPrototype* prototype = preview->getPrototype();
+  const uint32_t simple = preview->simpleEmitters().count(), advanced = preview->advancedEmitters().count();
+  if (prototype == nullptr || prototype->order().count() != simple + advanced) {
+    KtLog::outputArgs("PFXLIVEEDIT", "preview: %u emitters and an order list that disagrees; not drawn\n",
+                      simple + advanced);
+    return dropPreview();
+  }
+  KtRnParticleEffectTemplate* effect = previewTemplate(*preview);
+  if (effect == nullptr) return dropPreview();
+  const int32_t hash = prototype->getNameHash();
+  for (uint32_t k = 0; k < simple; ++k) {
+    const KtPfxEmitterInstance& e = preview->simpleEmitters()[k];
+    KtRnSimpleEmitterDef& def = effect->simple()[k];
+    if (e.simple != nullptr) writeSimple(def, *e.simple, hash);
+    if (e.enabled == 0) dropMaterial(def);
+  }
+  for (uint32_t k = 0; k < advanced; ++k) {
+    const KtPfxEmitterInstance& e = preview->advancedEmitters()[k];
+    KtRnAdvancedEmitterDef& def = effect->advanced()[k];
+    if (e.advanced != nullptr) writeAdvanced(def, *e.advanced, hash);
+    if (e.enabled == 0) dropMaterial(def);
+  }
+  for (uint32_t i = 0; i < simple + advanced; ++i) effect->order()[i] = prototype->order()[i];
+  if (m_preview == nullptr || m_preview->getTemplate() != effect) {
+    dropPreview();
+    m_preview = m_plugin.createEffectOf(effect);
+    if (m_preview == nullptr) return;  // reported; a template nobody took went with it
+  } else if (killed) {
+    m_plugin.bookKill(m_preview->kill());
+  }
+  m_preview->setTransform(preview->getTransform());
+  if (preview->isEmitting() && !m_preview->isPlaying()) m_preview->start(false);
+  else if (!preview->isEmitting() && m_preview->isPlaying()) m_preview->stop();
 }

@@ -298,6 +298,7 @@ void KtRnShadowSystem::beginFrame() {
       collector.pixel = KtRnShadowConstantCollector::PixelBlock{};
     }
     m_schedulers[i]->setBusy();
+    m_receivers[i]->begun = false;
   }
 }
 
@@ -310,8 +311,10 @@ void KtRnShadowSystem::prepareScene(KtRenderPipelineScene& scene) {
     if (!m_frame.cascadesOn()) return;
     map->prepare(m_frameMatrix);
     map->execute(scene);
-  } else if (KtRnShadowReceiverScene* receiver = receiverOf(scene.camera)) {
+  } else if (KtRnShadowReceiverScene* receiver = receiverOf(scene.camera); receiver != nullptr && !receiver->begun) {
+    // a set-up scene and its receiver share the camera: a second begin would find the slots spent
     receiver->beginFrame(scene);
+    receiver->begun = true;
   }
 }
 
@@ -335,7 +338,8 @@ bool KtRnShadowSystem::drawMask(const KtRenderPipelineCamera* camera) {
   KtRenderPipeline::getCameraProjection(projection, camera, receiver->aspect);
   KtMatrix4::multiply(viewProjection, projection, camera->view);
   (void)KtMatrix4::invert(screenProj, viewProjection);  // a singular camera draws an unlit mask
-  return m_mask->draw(receiver->collector, receiver->slotsThisFrame, receiver->sceneDepth, screenProj);
+  const KtRenderTarget* depth = receiver->setupDepth != nullptr ? receiver->setupDepth : receiver->sceneDepth;
+  return m_mask->draw(receiver->collector, receiver->slotsThisFrame, depth, screenProj);
 }
 
 KtErrorCode KtRnShadowSystem::writeScene(const KtRenderPipelineScene& scene, KtRnSceneCommandBuffer& buffer) const {

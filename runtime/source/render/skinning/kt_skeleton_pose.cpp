@@ -99,6 +99,7 @@ void KtSkeletonPose::resetToBindPose() {
 
 namespace {
 typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
 
 inline F4 load(const void* p) {
   F4 v;
@@ -107,6 +108,9 @@ inline F4 load(const void* p) {
 }
 inline void store(void* p, F4 v) { std::memcpy(p, &v, 16); }
 inline F4 splat(float f) { return F4{f, f, f, f}; }
+// x, y, z kept and w made +0 with one mask: baseline SSE has no lane insert, and the compiler
+// otherwise builds the vector through the stack.
+inline F4 xyz0(F4 v) { return F4(I4(v) & I4{-1, -1, -1, 0}); }
 
 // a b, parent on the left: lanes x, y, z, w.
 inline F4 quatMultiply(F4 a, F4 b) {
@@ -124,9 +128,9 @@ inline F4 cross3(F4 a, F4 b) {
 }
 
 // The vector part of q (v, 0) conj(q) for any length of q: |q|² v + w t + u × t with
-// t = 2 (u × v); lane 3 of the result is 0 when v's is.
+// t = 2 (u × v). Lanes x, y, z read only x, y, z of u and v; lane w is left as it falls.
 inline F4 quatRotate(F4 q, F4 v) {
-  const F4 u = q * F4{1, 1, 1, 0};
+  const F4 u = xyz0(q);
   const F4 qq = q * q;
   const F4 half = qq + __builtin_shufflevector(qq, qq, 2, 3, 0, 1);
   const F4 n = half + __builtin_shufflevector(half, half, 1, 0, 3, 2);  // |q|² in every lane
@@ -139,22 +143,27 @@ void KtSkeletonPose::updateWorldMatrices() {
   if ((flags & kModelValid) != 0) return;
   flags |= kModelValid;
   const int16_t* parents = m_skeleton != nullptr ? m_skeleton->getParents() : nullptr;
-  const uint32_t bones = m_skeleton != nullptr && m_skeleton->getBoneCount() < m_count ? m_skeleton->getBoneCount() : m_count;
-  for (uint32_t i = 0; i < m_count; ++i) {
-    const int16_t p = parents != nullptr && i < bones ? parents[i] : -1;
-    const KtBoneTransform& l = m_local[i];
-    KtBoneTransform& out = m_model[i];
-    if (p < 0) {
+  uint32_t bones = m_skeleton != nullptr && m_skeleton->getBoneCount() < m_count ? m_skeleton->getBoneCount() : m_count;
+  if (parents == nullptr) bones = 0;
+  // locals: the stores below may alias any member, so the compiler would reload them each bone
+  const uint32_t count = m_count;
+  const KtBoneTransform* local = m_local;
+  KtBoneTransform* model = m_model;
+  for (uint32_t i = 0; i < count; ++i) {
+    // a parent past the pose's bones (the skeleton grew since the bind) is read as none
+    const uint32_t p = i < bones ? uint32_t(int32_t(parents[i])) : ~0u;
+    const KtBoneTransform& l = local[i];
+    KtBoneTransform& out = model[i];
+    if (p >= count) {
       out = l;
       continue;
     }
     // read before writing: the parent as it stood, even when p is i or a later bone
-    const F4 pt = load(&m_model[p].translation), pr = load(&m_model[p].rotation), ps = load(&m_model[p].scale);
-    const F4 t = pt + quatRotate(pr, load(&l.translation) * F4{1, 1, 1, 0});
+    const F4 pt = load(&model[p].translation), pr = load(&model[p].rotation), ps = load(&model[p].scale);
+    const F4 t = pt + quatRotate(pr, load(&l.translation));
     store(&out.rotation, quatMultiply(pr, load(&l.rotation)));
-    store(&out.translation, F4{t[0], t[1], t[2], 0.0f});
-    const F4 s = ps * load(&l.scale);
-    store(&out.scale, F4{s[0], s[1], s[2], 0.0f});
+    store(&out.translation, xyz0(t));
+    store(&out.scale, xyz0(ps * load(&l.scale)));
   }
 }
 
@@ -164,7 +173,7 @@ void KtSkeletonPose::computeLocalTransforms() {
   for (uint32_t i = 0; i < m_count; ++i) {
     const int16_t p = m_skeleton != nullptr ? m_skeleton->getParent(i) : -1;
     const KtBoneTransform& m = m_model[i];
-    if (p < 0) {
+    if (p < 0 || uint32_t(p) >= m_count) {  // none, or past the pose's bones
       m_local[i] = m;
       continue;
     }

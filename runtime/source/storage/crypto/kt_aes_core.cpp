@@ -166,36 +166,40 @@ int expandDecryptKey(uint32_t rk[kMaxRoundKeyWords], const uint8_t* key, uint32_
 namespace {
 
 // One block loop for both directions: the inverse cipher walks the columns the other way
-// (InvShiftRows) with the inverse tables. Indices are constants, so the state stays in registers.
-template <bool Inverse>
-void cryptBlocks(const uint32_t* rk0, int rounds, const uint8_t* in, uint8_t* out, size_t blockCount) {
+// (InvShiftRows) with the inverse tables. Every loop below is unrolled, so indices are constants
+// and the state stays in registers. Lanes blocks go through each round side by side: a round's
+// look-ups wait on the last round's, and the other blocks' fill those waits.
+template <bool Inverse, int Lanes>
+void cryptLanes(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out) {
   const auto& T = Inverse ? kTd : kTe;
   const auto& S = Inverse ? kInvSbox : kSbox;
   constexpr int kStep = Inverse ? 3 : 1;  // the column a row's byte comes from, one row further down
-  for (; blockCount > 0; --blockCount, in += 16, out += 16) {
-    const uint32_t* rk = rk0;
-    uint32_t s[4] = {load32(in) ^ rk[0], load32(in + 4) ^ rk[1], load32(in + 8) ^ rk[2], load32(in + 12) ^ rk[3]};
-    auto column = [&s](const auto& table, int c) {
-      return table(0, s[c] >> 24) ^ table(1, (s[(c + kStep) & 3] >> 16) & 0xff) ^
-             table(2, (s[(c + 2 * kStep) & 3] >> 8) & 0xff) ^ table(3, s[(c + 3 * kStep) & 3] & 0xff);
-    };
-    auto round = [](int row, uint32_t x) { return T[row][x]; };
-    for (int r = 1; r < rounds; ++r) {
-      rk += 4;
-      const uint32_t t[4] = {column(round, 0) ^ rk[0], column(round, 1) ^ rk[1], column(round, 2) ^ rk[2],
-                             column(round, 3) ^ rk[3]};
-      s[0] = t[0];
-      s[1] = t[1];
-      s[2] = t[2];
-      s[3] = t[3];
-    }
+  uint32_t s[Lanes][4];
+#pragma GCC unroll 8
+  for (int i = 0; i < 4 * Lanes; ++i) s[i / 4][i % 4] = load32(in + 4 * i) ^ rk[i % 4];
+  auto column = [&s](const auto& table, int b, int c) {
+    return table(0, s[b][c] >> 24) ^ table(1, (s[b][(c + kStep) & 3] >> 16) & 0xff) ^
+           table(2, (s[b][(c + 2 * kStep) & 3] >> 8) & 0xff) ^ table(3, s[b][(c + 3 * kStep) & 3] & 0xff);
+  };
+  auto round = [](int row, uint32_t x) { return T[row][x]; };
+  for (int r = 1; r < rounds; ++r) {
     rk += 4;
-    auto last = [](int row, uint32_t x) { return uint32_t(S[x]) << (24 - 8 * row); };
-    store32(out, column(last, 0) ^ rk[0]);
-    store32(out + 4, column(last, 1) ^ rk[1]);
-    store32(out + 8, column(last, 2) ^ rk[2]);
-    store32(out + 12, column(last, 3) ^ rk[3]);
+    uint32_t t[Lanes][4];
+#pragma GCC unroll 8
+    for (int i = 0; i < 4 * Lanes; ++i) t[i / 4][i % 4] = column(round, i / 4, i % 4) ^ rk[i % 4];
+#pragma GCC unroll 8
+    for (int i = 0; i < 4 * Lanes; ++i) s[i / 4][i % 4] = t[i / 4][i % 4];
   }
+  rk += 4;
+  auto last = [](int row, uint32_t x) { return uint32_t(S[x]) << (24 - 8 * row); };
+#pragma GCC unroll 8
+  for (int i = 0; i < 4 * Lanes; ++i) store32(out + 4 * i, column(last, i / 4, i % 4) ^ rk[i % 4]);
+}
+
+template <bool Inverse>
+void cryptBlocks(const uint32_t* rk, int rounds, const uint8_t* in, uint8_t* out, size_t blockCount) {
+  for (; blockCount >= 2; blockCount -= 2, in += 32, out += 32) cryptLanes<Inverse, 2>(rk, rounds, in, out);
+  if (blockCount != 0) cryptLanes<Inverse, 1>(rk, rounds, in, out);
 }
 
 } // namespace

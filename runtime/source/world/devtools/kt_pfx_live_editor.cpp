@@ -39,7 +39,10 @@ KtErrorCode KtPfxLiveEditor::begin(KtPfxParticleContext* context) {
 void KtPfxLiveEditor::end() {
   if (m_active && m_preview != nullptr) (void)m_preview->stop();  // without an instance there is nothing to stop
   m_active = 0;
-  if (m_preview != nullptr) ktPoolDelete(m_pool, m_preview);
+  if (m_preview != nullptr) {
+    ktPoolDelete(m_pool, m_preview);
+    m_context->notifyPreview(nullptr, true);
+  }
   m_preview = nullptr;
   for (KtPfxLiveEditPack* pack : m_packs) {
     for (KtPfxLiveEditEffect* effect : pack->effects) ktPoolDelete(m_pool, effect);  // detaches
@@ -58,17 +61,22 @@ int KtPfxLiveEditor::play(int32_t effectHash) {
   KtMatrix4& transform = m_preview->transform();
   transform = KtMatrix4{};
   transform.col[3] = KtVector4{m_position.x, m_position.y, m_position.z, 1.0f};
-  return m_preview->start();
+  return shown(m_preview->start());
 }
 
-int KtPfxLiveEditor::stop() { return m_active ? m_preview->stop() : 0; }
+int KtPfxLiveEditor::stop() { return m_active ? shown(m_preview->stop()) : 0; }
 
-int KtPfxLiveEditor::kill() { return m_active ? m_preview->kill() : 0; }
+int KtPfxLiveEditor::kill() { return m_active ? shown(m_preview->kill(), true) : 0; }
+
+int KtPfxLiveEditor::shown(int answer, bool killed) {
+  m_context->notifyPreview(m_preview->getInstance(), killed);
+  return answer;
+}
 
 int KtPfxLiveEditor::loadPrototype(int32_t effectHash) {
   if (!m_active) return 0;
   m_preview->destroyEffect();
-  return m_preview->loadPrototype(effectHash);
+  return shown(m_preview->loadPrototype(effectHash), true);
 }
 
 int KtPfxLiveEditor::createEmitter(int32_t effectHash, int32_t index, int32_t complexity) {
@@ -76,13 +84,13 @@ int KtPfxLiveEditor::createEmitter(int32_t effectHash, int32_t index, int32_t co
   if (effectHash != m_preview->getEffectHash() && index != -1) return 0;
   if (m_preview->createEmitter(index, complexity) != 1) return 0;
   if (KtPfxEffectInstance* instance = m_preview->getInstance()) instance->restart();
-  return 1;
+  return shown(1);
 }
 
 int KtPfxLiveEditor::removeEmitter(int32_t effectHash, int32_t index) {
   if (!m_active) return 0;
   if (effectHash != m_preview->getEffectHash() && index != -1) return 0;
-  return m_preview->removeEmitter(index);
+  return shown(m_preview->removeEmitter(index));
 }
 
 int KtPfxLiveEditor::setEmitterEnabled(int32_t effectHash, int32_t index, bool enabled) {
@@ -91,14 +99,15 @@ int KtPfxLiveEditor::setEmitterEnabled(int32_t effectHash, int32_t index, bool e
   KtPfxLiveEditEmitter* emitter = m_preview->getEmitter(index);
   if (emitter == nullptr) return 0;
   emitter->setEnabled(enabled ? 1 : 0);
-  return 1;
+  return shown(1);
 }
 
 int32_t KtPfxLiveEditor::syncEffectParameter(int32_t effectHash, int32_t parameter, int32_t type,
                                              const uint8_t* value, uint32_t size) {
   if (!m_active) return kKtPfxEditInactive;
   if (m_preview->getEffectHash() == -1 || m_preview->getEffectHash() != effectHash) return kKtPfxEditMissingEffect;
-  return m_preview->setEffectParameter(parameter, type, value, size);
+  const int32_t answer = m_preview->setEffectParameter(parameter, type, value, size);
+  return answer == kKtPfxEditOk ? shown(answer) : answer;
 }
 
 int32_t KtPfxLiveEditor::syncEmitterParameter(int32_t effectHash, int32_t index, int32_t parameter, int32_t type,
@@ -107,7 +116,8 @@ int32_t KtPfxLiveEditor::syncEmitterParameter(int32_t effectHash, int32_t index,
   if (m_preview->getEffectHash() == -1 || m_preview->getEffectHash() != effectHash) return kKtPfxEditMissingEffect;
   KtPfxLiveEditEmitter* emitter = m_preview->getEmitter(index);
   if (emitter == nullptr) return kKtPfxEditMissingEmitter;
-  return emitter->setParameter(parameter, type, value, size);
+  const int32_t answer = emitter->setParameter(parameter, type, value, size);
+  return answer == kKtPfxEditOk ? shown(answer) : answer;
 }
 
 // Global scope.

@@ -9,6 +9,7 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_model_component.cpp
   source/world/render/kt_object_world_matrix.cpp
   source/world/render/kt_particle_effect_component.cpp
+  source/world/render/kt_pose_component.cpp
   source/world/render/kt_render_component_factories.cpp
   source/world/render/kt_render_file_reader.cpp
   source/world/render/kt_render_property_reader.cpp
@@ -22,7 +23,6 @@ target_sources(kt_world PRIVATE
   source/world/render/kt_renderer_vram_counter.cpp
   source/world/render/kt_scene_settings_reader.cpp
   source/world/render/kt_screenshot_module.cpp
-  source/world/render/kt_pose_component.cpp
   source/world/render/standin/kt_render_command_recorder.cpp
   source/world/render/standin/kt_render_proxies.cpp
 )
