@@ -207,9 +207,13 @@ float AIPerception::gateScore(float g, const AITrackObject& gate, float a) {
 void AIPerception::chooseTargets() {
   attractorSeen = 0;
   for (KtVector3& slot : targetSlots) slot = KtVector3{};
-  for (AvoidanceCategory c : {AvoidanceCategory::kGates, AvoidanceCategory::kPurchaseGates, AvoidanceCategory::kStars,
-                              AvoidanceCategory::kPickups, AvoidanceCategory::kBoostJumps})
-    chooseBest(c);
+  // The kart's state is the same for every category: read once for the five passes.
+  AIRaceView* v = view();
+  AIKartState kart;
+  if (v != nullptr && v->getKartState(driver->kartIndex, kart) && kart.hasEntrant)
+    for (AvoidanceCategory c : {AvoidanceCategory::kGates, AvoidanceCategory::kPurchaseGates, AvoidanceCategory::kStars,
+                                AvoidanceCategory::kPickups, AvoidanceCategory::kBoostJumps})
+      chooseBest(c, kart);
   const KtVector3& gate = targetSlots[static_cast<uint32_t>(AvoidanceCategory::kPurchaseGates)];
   if (!isZero(gate) && !nearlySame(gate, lastGateTarget)) {
     lastGateTarget = gate;
@@ -220,14 +224,12 @@ void AIPerception::chooseTargets() {
   lineFramePoint = KtVector3{};
 }
 
-void AIPerception::chooseBest(AvoidanceCategory category) {
+void AIPerception::chooseBest(AvoidanceCategory category, const AIKartState& kart) {
   const bool lineFrame = !isZero(lineFramePoint);
   const KtVector3 o = lineFrame ? lineFramePoint : position;
   const KtVector3 d = lineFrame ? lineFrameDirection : travelDirection;
   const KtVector3 s = lineFrame ? lineFrameSide : sideAxis;
-  AIRaceView* v = view();
-  AIKartState kart;
-  if (isZero(d) || isZero(s) || trackNode == nullptr || v == nullptr || !v->getKartState(driver->kartIndex, kart) || !kart.hasEntrant) return;
+  if (isZero(d) || isZero(s) || trackNode == nullptr) return;
   const float a = ability(category);
   const float range = settings().get(category, AvoidanceField::kRangeSqr);
   const float maxAngle = settings().get(category, AvoidanceField::kMaxAngle);

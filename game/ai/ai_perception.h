@@ -148,7 +148,7 @@ private:
   void rateBranches();
   void sensePose(const AIKartPose& pose);
   void senseSurface(const AIKartPose& pose, float dt);
-  void chooseBest(AvoidanceCategory category);
+  void chooseBest(AvoidanceCategory category, const AIKartState& kart);
   // kart: the driver's own state, read once for all the objects of a pass.
   bool eligible(AvoidanceCategory category, const AITrackObject& object, const AIKartState& kart) const;
   float gateScore(float g, const AITrackObject& gate, float a);

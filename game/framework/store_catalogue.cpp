@@ -405,7 +405,8 @@ bool StoreCatalogue::isPackAvailable(const Player* player, int32_t row) const {
 }
 
 void StoreCatalogue::logPacks(const Player* player) const {
-  if (values() == nullptr || m_packCount == 0) return;
+  // The walk over every category's packs costs more than the rest of start-up: only for a reader.
+  if (!KtLog::hasSink() || values() == nullptr || m_packCount == 0) return;
   static const char* const kCurrencies[4] = {"Stars", "gems", "real money", "none"};
   GameValueCollection categories(values(), "store.__categories", "Category");
   const int32_t count = categories.getCount();

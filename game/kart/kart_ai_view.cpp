@@ -142,6 +142,8 @@ float offTrackDistance(const TrackSpaceVolume* node, const KtVector4& at) {
 }
 } // namespace
 
+KartAIView::KartAIView(const KartSystem* system) : m_system(system), m_tuningSlots(aiTuningSlots()) {}
+
 bool KartAIView::getKartPosition(int32_t kartIndex, KtVector3& out) const {
   const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
   if (kart == nullptr) return false;
@@ -180,19 +182,19 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
 float KartAIView::getTuning(int32_t kartIndex, AITuning key) const {
   const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
   const uint32_t k = static_cast<uint32_t>(key);
-  if (kart == nullptr || k >= static_cast<uint32_t>(AITuning::kCount) || aiTuningSlots()[k] == KartParam::kCount) return 0.0f;
-  return kart->getParameters().getFloat(aiTuningSlots()[k]);
+  if (kart == nullptr || k >= static_cast<uint32_t>(AITuning::kCount) || m_tuningSlots[k] == KartParam::kCount) return 0.0f;
+  return kart->getParameters().getFloat(m_tuningSlots[k]);
 }
 
 float KartAIView::sampleTuning(int32_t kartIndex, AITuning key, float x) const {
   const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
   const uint32_t k = static_cast<uint32_t>(key);
-  if (kart == nullptr || k >= static_cast<uint32_t>(AITuning::kCount) || aiTuningSlots()[k] == KartParam::kCount) return 0.0f;
+  if (kart == nullptr || k >= static_cast<uint32_t>(AITuning::kCount) || m_tuningSlots[k] == KartParam::kCount) return 0.0f;
   const auto at = [x](const GameValue* value) {
     const GameValueControlCurve* curve = GameValueCurve::getControlPoints(value);
     return curve != nullptr ? GameValueCurve::sample(*curve, x) : 0.0f;
   };
-  const KartParam::Slot slot = aiTuningSlots()[k];
+  const KartParam::Slot slot = m_tuningSlots[k];
   const float first = at(KartClassParameters::getValue(slot, 0));
   if (!KartParam::hasTwoClasses(slot)) return first;
   return first + kart->getParameters().classBlend * (at(KartClassParameters::getValue(slot, 1)) - first);

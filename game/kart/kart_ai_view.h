@@ -2,13 +2,14 @@
 #pragma once
 
 #include "ai/ai_race_view.h"
+#include "kart/kart_parameter_table.h"
 
 class AIManagerSystem;
 class KartSystem;
 
 class KartAIView : public AIRaceView {
 public:
-  explicit KartAIView(const KartSystem* system) : m_system(system) {}
+  explicit KartAIView(const KartSystem* system);
 
   bool getKartState(int32_t kartIndex, AIKartState& out) const override;
   bool fillKartSlot(int32_t kartIndex, AIWorldKartSlot& out) const override;
@@ -34,4 +35,5 @@ public:
 
 private:
   const KartSystem* m_system;
+  const KartParam::Slot* m_tuningSlots;  // the kart parameter slot of each AI tuning, found once
 };

@@ -430,6 +430,28 @@ TEST_P(RendererFrame, DrawItemsAreSortedStablyBeforeTheyAreDrawn) {
   EXPECT_EQ(renderer->frameStatistics().items, 5u);
 }
 
+TEST_P(RendererFrame, ADeviceThatDiscardsDrawingGetsThePassesButNoBatches) {
+  participant.keys = {7, 3, 9, 3, 1};
+  make(kHead + R"(
+  <scene name="one" camera="c0" poi="p1" targetSet="screen" layers="main" clear="colour0"/>
+  <scene name="callback"/>
+</pipeline>)",
+       {"callback"});
+  device->setDiscardsDrawing(true);
+  renderer->renderFrame(0.016, 0.016);
+  device->setDiscardsDrawing(false);
+  EXPECT_EQ(participant.sorted, (std::vector<uint32_t>{7, 3, 9, 3, 1})) << "nothing plays the lists: left unsorted";
+  EXPECT_EQ(renderer->interpreter().batches(), 0u);
+  EXPECT_EQ(renderer->frameStatistics().items, 5u) << "what the views gave is still counted";
+  const std::string discarded = kinds();
+  EXPECT_EQ(called, (std::vector<std::string>{"callback"}));
+
+  renderer->renderFrame(0.016, 0.016);
+  EXPECT_EQ(participant.sorted, (std::vector<uint32_t>{1, 3, 3, 7, 9}));
+  EXPECT_EQ(renderer->interpreter().batches(), 1u);
+  EXPECT_EQ(discarded, kinds()) << "binds, clears, the overlay and callbacks as on a device that draws";
+}
+
 TEST_P(RendererFrame, TheSceneClearColourReachesTheScreen) {
   make(kHead + R"(
   <scene name="MAIN_SCENE" camera="c0" poi="p1" targetSet="screen" layers="main" clear="colour0 depth" sceneMask="MAIN_SCENE"/>

@@ -35,7 +35,7 @@ protected:
     return s;
   }
   // Submits the view over every scene made so far, after clearing their lists.
-  void submit(KtJobCommandList* jobs = nullptr) {
+  void submit(KtJobCommandList* jobs = nullptr, bool drawCommands = true) {
     records.clear();
     lists.clear();
     for (TestScene& s : scenes) {
@@ -50,6 +50,7 @@ protected:
     request.sceneRecords = records.data();
     request.sceneRecordCount = uint32_t(records.size());
     request.jobs = jobs;
+    request.drawCommands = drawCommands;
     manager->submitVisibility(request);
   }
   // One entry of mesh group 0 with one draw whose techniques are named.
@@ -200,6 +201,24 @@ TEST_F(VisibilityJob, FullListsDropDrawsAndFullBuffersLeaveEmptyBlocks) {
   }
   EXPECT_EQ(withBlock, 1u);  // a block is 60 bytes: one fits in 100
   EXPECT_LE(tight.scb.offset.load(), 100u);
+}
+
+TEST_F(VisibilityJob, WithoutDrawCommandsTheSameDrawsAreListedAndCountedWithNoBlocks) {
+  KtRnModelResource& m = model({"default"});
+  for (int i = 0; i < 3; ++i) place(m, 0, 0, 10.0f + float(i));
+  place(m, 0, 0, -1e5f);  // past the open frustum: not listed either way
+  frame();
+  TestScene& s = scene();
+  submit();
+  ASSERT_EQ(s.list.size(), 3u);
+  EXPECT_GT(s.scb.offset.load(), 0u);
+  const uint32_t counted = manager->visibleModels(0);
+  frame();
+  submit(nullptr, false);
+  ASSERT_EQ(s.list.size(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(s.list.items[i].size, 0u) << i;
+  EXPECT_EQ(s.scb.offset.load(), 0u) << "nothing written into the scene's command buffer";
+  EXPECT_EQ(manager->visibleModels(0), counted);
 }
 
 TEST_F(VisibilityJob, ShadowViewsWalkTheShadowCastersOnly) {

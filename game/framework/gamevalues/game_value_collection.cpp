@@ -6,8 +6,6 @@
 #include "framework/gamevalues/game_value_database.h"
 
 #include <bit>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <strings.h>
@@ -16,15 +14,36 @@ namespace {
 
 using Name = char[GameValueCollection::kTextSize];
 
-// Every formed name is cut at the buffer's 127 characters: cutting is the intended bound.
-__attribute__((format(printf, 2, 3))) void formatCut(char* out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(out, GameValueCollection::kTextSize, format, args);
-  va_end(args);
-}
+// Joins texts and numbers into a name cut at the buffer's 127 characters (cutting is the intended
+// bound). Names are formed on every view and field read: printf's parsing cost more than the look-up.
+class NameCut {
+public:
+  explicit NameCut(char* out) : m_out(out) { m_out[0] = '\0'; }
+  NameCut& operator<<(const char* text) {
+    for (; text != nullptr && *text != '\0' && m_used < kLast; ++text) m_out[m_used++] = *text;
+    m_out[m_used] = '\0';
+    return *this;
+  }
+  NameCut& operator<<(int64_t number) {
+    char digits[24];
+    char* p = digits + sizeof digits;
+    *--p = '\0';
+    uint64_t magnitude = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+    do {
+      *--p = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) *--p = '-';
+    return *this << p;
+  }
 
-void copyCut(char* out, const char* text) { formatCut(out, "%s", text ? text : ""); }
+private:
+  static constexpr uint32_t kLast = GameValueCollection::kTextSize - 1;
+  char* m_out;
+  uint32_t m_used = 0;
+};
+
+void copyCut(char* out, const char* text) { NameCut(out) << text; }
 
 } // namespace
 
@@ -44,7 +63,7 @@ GameValueCollection GameValueCollection::initInvalid(const GameValueDatabase* da
 
 GameValueCollection GameValueCollection::initChild(const GameValueCollection& instance, const char* childType) {
   Name path;
-  formatCut(path, "%s.%s", instance.m_path, instance.m_type);
+  NameCut(path) << instance.m_path << "." << instance.m_type;
   return GameValueCollection(instance.m_database, path, childType);
 }
 
@@ -53,7 +72,7 @@ int32_t GameValueCollection::getCount() {
   m_count = 0;
   for (uint32_t i = 0; i < kMaskCount; ++i) {
     Name name;
-    formatCut(name, "%s._%s_instancebitmask%u_", m_path, m_type, i);
+    NameCut(name) << m_path << "._" << m_type << "_instancebitmask" << int64_t{i} << "_";
     m_masks[i] = m_database ? m_database->orIntValues(name) : 0;
     m_count += std::popcount(m_masks[i]);
   }
@@ -79,7 +98,7 @@ int32_t GameValueCollection::slotOfInstance(int32_t index) {
 
 GameValueCollection GameValueCollection::getInstance(int32_t index) {
   Name type;
-  formatCut(type, "%s_%d", m_type, slotOfInstance(index));
+  NameCut(type) << m_type << "_" << int64_t{slotOfInstance(index)};
   return GameValueCollection(m_database, m_path, type);
 }
 
@@ -110,7 +129,7 @@ int32_t GameValueCollection::indexOfInstance(const char* name) {
 
 const GameValueEntry* GameValueCollection::getField(const char* field) const {
   Name name;
-  formatCut(name, "%s.%s.%s", m_path, m_type, field ? field : "");
+  NameCut(name) << m_path << "." << m_type << "." << field;
   return m_database ? m_database->lookup(name) : GameValueDatabase::missingEntry();
 }
 
@@ -121,20 +140,20 @@ const GameValueEntry* GameValueCollection::findField(const char* field) const {
 
 bool GameValueCollection::hasChildCollection(const char* childType) const {
   Name name;
-  formatCut(name, "%s.%s._%s_instancebitmask0_", m_path, m_type, childType ? childType : "");
+  NameCut(name) << m_path << "." << m_type << "._" << childType << "_instancebitmask0_";
   return m_database && m_database->hasValue(name);
 }
 
 const char* GameValueCollection::getDisplayName() const {
   Name name;
-  formatCut(name, "%s.%s._metadata_", m_path, m_type);
+  NameCut(name) << m_path << "." << m_type << "._metadata_";
   return GameValueString::read(m_database ? m_database->lookup(name)->value : nullptr);
 }
 
 bool gameValueLocalMidnight(const GameValueCollection& row, const char* prefix, int32_t& out) {
   const auto field = [&](const char* part) {
     Name key;
-    formatCut(key, "%s.%s", prefix, part);
+    NameCut(key) << prefix << "." << part;
     const GameValueEntry* entry = row.getField(key);
     return entry != nullptr ? GameValueInt::read(entry->value, 0) : 0;
   };

@@ -6,7 +6,9 @@
 #include "base/core/kt_object_type_info.h"
 #include "progression/perks/perk_nodes.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 class Entrant;
 struct GameValueEntry;
@@ -20,9 +22,18 @@ public:
   virtual ~PerkPropertiesWritableFlags() = default;
   bool isSet(uint32_t index) const { return index < kCount && counters[index] != 0; }
   // Bit n for each set flag n, for readers that test several at once.
+  // Read for every kart many times a step: eight counters a word, each non-zero byte to one bit.
   uint32_t mask() const {
+    static_assert(std::endian::native == std::endian::little, "counter k is byte k % 8 of word k / 8");
     uint32_t bits = 0;
-    for (uint32_t i = 0; i < kCount; ++i) bits |= counters[i] != 0 ? 1u << i : 0u;
+    for (uint32_t w = 0; w < kCount / 8; ++w) {
+      uint64_t word;
+      std::memcpy(&word, counters + 8 * w, sizeof word);
+      constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+      const uint64_t high = (((word & kLow7) + kLow7) | word) & ~kLow7;  // bit 7 of each non-zero byte
+      // byte k's bit lands alone at bit 56 + k: the products never overlap, so nothing carries
+      bits |= static_cast<uint32_t>(((high >> 7) * 0x0102040810204080ull) >> 56) << (8 * w);
+    }
     return bits;
   }
   void raise(uint32_t index);

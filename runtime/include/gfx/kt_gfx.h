@@ -193,4 +193,12 @@ public:
   // Every attached screen.
   virtual void setBrightness(float brightness) = 0;
   virtual void setClient(void* client) = 0;
+
+  // Set where nothing will ever look at what this device draws (a program's null device):
+  // draw batches whose only product is device commands may then be left unplayed.
+  void setDiscardsDrawing(bool on) { m_discardsDrawing = on; }
+  bool discardsDrawing() const { return m_discardsDrawing; }
+
+private:
+  bool m_discardsDrawing = false;
 };

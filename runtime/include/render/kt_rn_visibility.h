@@ -80,4 +80,7 @@ struct KtRnVisibilityRequest {
   KtJobCommandList* jobs = nullptr;  // null without a job chain: work inline
   KtRenderPipelineScene* const* scenes = nullptr;
   uint32_t sceneCount = 0;
+  // False when nothing will play the lists (a device that discards drawing): participants
+  // then list and count their items without writing their commands.
+  bool drawCommands = true;
 };

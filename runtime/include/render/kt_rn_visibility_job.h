@@ -29,6 +29,7 @@ struct alignas(16) KtRnVisibilityParameters {
   float lodDistanceScale;
   float detailDistanceScale;
   std::atomic<uint32_t>* visibleModels;  // counts the models that pass, may be null
+  bool drawCommands = true;  // false: the items are listed and counted without their commands
 };
 
 // One scene's draws of a job waiting to be reserved together: one atomic add on the list's

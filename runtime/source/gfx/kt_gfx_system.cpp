@@ -69,6 +69,8 @@ KtErrorCode KtGfxSystem::initialise(const KtGfxSettings& settings) {
   }
   m_device = KtGfxIOS::create(m_deviceAllocator, *m_shell, *gl);
   KT_FAIL_IF(m_device == nullptr, KtErr::kNoMemory, "graphics device '%s' could not be made", name);
+  // The null device shows nothing and its frames are never dumped: drawing into it is waste.
+  m_device->setDiscardsDrawing(gl == &KtGlCalls::null());
   KtGfxBackBuffer* screen = m_device->getBackBuffer(0);
   KtLog::outputArgs("GFX", "Graphics device: %s, OpenGL ES %d, %dx%d back buffer\n", name, m_device->isEs3() ? 3 : 2,
                     screen->getWidth(), screen->getHeight());

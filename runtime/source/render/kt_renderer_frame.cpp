@@ -145,7 +145,7 @@ void KtRenderer::Frame::run() {
   runJobs(false);
   if (m_records != nullptr) ktPoolFree(m_renderer.m_allocator, m_records);
   m_records = nullptr;
-  runJobs(true);
+  runJobs(playsBatches());
   draw();
   endFrame();
 }
@@ -421,6 +421,7 @@ void KtRenderer::Frame::submitViews() {
     request.jobs = m_jobs;
     request.scenes = scenes;
     request.sceneCount = view.sceneCount;
+    request.drawCommands = playsBatches();
     for (KtRnFrameParticipant* participant : m_renderer.m_services->frameParticipants())
       participant->submitVisibility(request);
   }

@@ -55,6 +55,8 @@ private:
   void submitViews();
   void runJobs(bool sort);
   void draw();
+  // False on a device that discards drawing: the lists are then neither sorted nor played.
+  bool playsBatches() const;
   void endFrame();
 
   // A scene's shader-symbol textures as the player's table entries.

@@ -36,12 +36,17 @@ void KtRenderer::Frame::symbolTextures(const KtRenderPipelineScene& scene, Symbo
   }
 }
 
+bool KtRenderer::Frame::playsBatches() const { return m_device == nullptr || !m_device->discardsDrawing(); }
+
 void KtRenderer::Frame::draw() {
   // packed once a frame; every scene's batch carries the same registers
   const KtRnDebugConstants* debug = m_renderer.m_rtDebug->getDebugConstants(&m_renderer.m_debugOptions);
+  // The passes still bind, clear, run callbacks and count; only the batches' commands go unplayed.
+  const bool play = playsBatches();
   for (uint32_t i = 0; i < m_visibleCount; ++i) {
     const Visible& visible = m_visible[i];
     beginPass(visible);
+    if (!play) continue;
     KtRnBatch batch;
     batch.scenePosition = visible.position;
     batch.device = m_device;

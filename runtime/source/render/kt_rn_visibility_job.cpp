@@ -234,14 +234,19 @@ void KtRnVisibilityJob::process(const KtRnVisibilityParameters& p, const KtRnVis
           if (stage.count == KtRnSceneStage::kItems || stage.bytes + KtRnSceneStage::kMaxBlock > KtRnSceneStage::kBytes)
             flush(stage, scene, *list);
           KtRnDrawItem& out = stage.items[stage.count];
-          KtDrawSortDesc key;
-          key.mode = scene.sortMode;
-          key.inverted = (draw.flagLayerMask & scene.layerMask) != 0 ? 1 : 0;
-          key.depth = e2;
-          key.group = draw.materialKey;
-          KtDrawItem::setSortKey(out, key);
-          const uint32_t size = buildDrawCommands(stage.data + stage.bytes, draw, scene, parameters, e.parameterBytes(),
-                                                  item.techniques[0], detail, p.bits);
+          uint32_t size = 0;
+          if (p.drawCommands) {
+            KtDrawSortDesc key;
+            key.mode = scene.sortMode;
+            key.inverted = (draw.flagLayerMask & scene.layerMask) != 0 ? 1 : 0;
+            key.depth = e2;
+            key.group = draw.materialKey;
+            KtDrawItem::setSortKey(out, key);
+            size = buildDrawCommands(stage.data + stage.bytes, draw, scene, parameters, e.parameterBytes(),
+                                     item.techniques[0], detail, p.bits);
+          } else {
+            out = KtRnDrawItem{};
+          }
           stage.sizes[stage.count++] = size;
           stage.bytes += size;
         }
@@ -318,6 +323,7 @@ void KtRnNewModelManager::submitVisibility(const KtRnVisibilityRequest& request)
   p->lodDistanceScale = m_lodDistanceScale;
   p->detailDistanceScale = m_detailDistanceScale;
   p->visibleModels = viewIndex < kCountedViews ? &m_visibleModels[viewIndex] : nullptr;
+  p->drawCommands = request.drawCommands;
   if (jobs == nullptr || KtRnVisibilityJob::stageBytes(sceneCount) > KtJob::kMaxWorkspace) {
     processHere(*p, &(*list)[0], count);
     return;

@@ -484,6 +484,33 @@ TEST_F(PerkBlocksTest, CountedFlagsStaySetWhileARaiseStands) {
   EXPECT_FALSE(flags.isSet(40));
 }
 
+TEST_F(PerkBlocksTest, TheMaskHasABitForEachCounterThatStands) {
+  PerkPropertiesWritableFlags& flags = entrant.perkMachine.flags.writable;
+  // counts with and without their low or high bits, at both ends of each eight-counter word
+  const struct {
+    uint32_t index;
+    uint8_t count;
+  } kCases[] = {{0, 1}, {7, 0x80}, {8, 0xFF}, {15, 2}, {16, 0x7F}, {24, 0x81}, {31, 0x40}, {31, 1}};
+  for (const auto& c : kCases) {
+    std::fill(std::begin(flags.counters), std::end(flags.counters), uint8_t{0});
+    flags.counters[c.index] = c.count;
+    EXPECT_EQ(flags.mask(), 1u << c.index) << c.index << " at " << int(c.count);
+    std::fill(std::begin(flags.counters), std::end(flags.counters), uint8_t{0xFF});
+    flags.counters[c.index] = 0;
+    EXPECT_EQ(flags.mask(), ~(1u << c.index)) << "all but " << c.index;
+  }
+  uint32_t seed = 12345;
+  for (int round = 0; round < 200; ++round) {
+    uint32_t expected = 0;
+    for (uint32_t i = 0; i < PerkPropertiesWritableFlags::kCount; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      flags.counters[i] = (seed >> 24) % 3 == 0 ? 0 : static_cast<uint8_t>(seed >> 16);
+      if (flags.counters[i] != 0) expected |= 1u << i;
+    }
+    ASSERT_EQ(flags.mask(), expected) << "round " << round;
+  }
+}
+
 TEST_F(PerkBlocksTest, AnotherDevicesEntrantIsNotChangedHere) {
   Player remote;
   remote.remote = 1;

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,6 +76,25 @@ TEST_F(AnimKitNetwork, AMessageSwitchesStateOnTheNextUpdateAndTimeRestarts) {
   n->setControlVector(0, v);
   EXPECT_EQ(n->getControlFloat(0), 2.0f);
   n->setControlFloat(7, 1.0f);  // no such control: ignored
+  KtAnimKit::Network::destroy(n);
+}
+
+TEST_F(AnimKitNetwork, EachNodeGivesTheFirstControlOnItNearOrFarInTheNodeIds) {
+  std::vector<KtAnimKitBuilder::Node> nodes;
+  for (uint32_t i = 0; i < 80; ++i) nodes.push_back({"Root|N" + std::to_string(i), 100 + i});
+  const std::vector<uint8_t> bytes =
+      KtAnimKitBuilder::definition(nodes, {}, {{"A", 3}, {"B", 0}, {"C", 3}, {"D", 70}, {"E", 63}, {"F", 64}}, {});
+  std::vector<uint32_t> many(bytes.size() / 4);
+  std::memcpy(many.data(), bytes.data(), bytes.size());
+  ASSERT_EQ(KtAnimKit::findPrepareFunction(KtAnimKit::kTypeNetworkDefinition)(many.data(), uint32_t(bytes.size())), 0);
+  KtAnimKit::Network* n = nullptr;
+  ASSERT_EQ(KtAnimKit::Network::create(many.data(), &n), 0);
+  const struct {
+    uint32_t node;
+    uint32_t control;
+  } kCases[] = {{3, 0}, {0, 1}, {63, 4}, {64, 5}, {70, 3}, {5, KtAnimKit::kInvalidId}, {79, KtAnimKit::kInvalidId},
+                {KtAnimKit::kInvalidId, KtAnimKit::kInvalidId}};
+  for (const auto& c : kCases) EXPECT_EQ(n->getControlOfNode(c.node), c.control) << "node " << c.node;
   KtAnimKit::Network::destroy(n);
 }
 

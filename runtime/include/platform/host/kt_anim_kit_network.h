@@ -158,6 +158,7 @@ public:
   bool getOutputTransforms() const { return m_outputTransforms; }
 
 private:
+  void memoControls();
   void sampleEvents(float from, float to, bool entered);
   void writeTransforms();
 
@@ -180,6 +181,11 @@ private:
   uint32_t m_stepsLeft = 0;
   bool m_outputTransforms = false;
   FastHeap* m_temporary = nullptr;
+  // The control of each low node id, found once at creation: the game sets controls by node
+  // every frame. kMemoScan: past the memo's range, look in the definition.
+  static constexpr uint32_t kMemoNodes = 64;
+  static constexpr uint16_t kMemoNone = 0xFFFF, kMemoScan = 0xFFFE;
+  uint16_t m_controlOfNode[kMemoNodes] = {};
 };
 
 } // namespace KtAnimKit

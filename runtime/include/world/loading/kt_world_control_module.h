@@ -16,6 +16,7 @@ class KtBundleSet;
 class KtEventModuleBase;
 class KtGameObjectBuilderModule;
 class KtInputModuleBase;
+class KtStorageSystem;
 class KtStreamingSystemModule;
 class KtWorldObjectControlModule;
 class KtWorldObjectModule;
@@ -126,6 +127,7 @@ private:
   void finishConsoleCommand();
   [[nodiscard]] KtErrorCode readAssetGroups();
   void startConfiguredWorld();
+  void awaitStartupWorld(KtStorageSystem* storage);
   void onStartupManualDone(KtErrorCode code);
 
   Pools m_pools;

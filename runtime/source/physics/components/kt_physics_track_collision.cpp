@@ -8,7 +8,6 @@
 #include "physics/kt_physics_object.h"
 #include "physics/shapes/kt_collision_terrain.h"
 
-#include <thread>
 
 KtErrorCode KtPhysicsSystemModule::destroyTrackCollision() {
   KtPhysicsFixedObject* fixed = m_trackGrid.getFixedObject();
@@ -76,8 +75,6 @@ KtErrorCode KtPhysicsSystemModule::buildTrackCollision(const uint8_t* data, uint
     if (KtErrorCode code = m_trackGrid.insert(piece, mesh.boundsMin, mesh.boundsMax, cell.x, cell.z,
                                               cell.x + side - 1, cell.z + side - 1))
       return code;
-    // the build runs while the frame's other work goes on
-    std::this_thread::yield();
   }
   KtLog::outputArgs("ENGINE", "PhysicsSystem: track collision of %u pieces\n", count);
   return 0;

@@ -194,6 +194,7 @@ KtErrorCode KtAnimKit::Network::create(const void* def, Network** out, Persisten
   n->m_transforms.boneCount = bones;
   n->m_transforms.channels[0] = channels;
   n->m_transforms.channels[1] = channels + bones;
+  n->memoControls();
   *out = n;
   return 0;
 }
@@ -209,11 +210,28 @@ void KtAnimKit::Network::destroy(Network* network) {
     freeBlock(network);
 }
 
+namespace {
+
+uint32_t scanControlOfNode(const void* def, uint32_t node) {
+  const Tables t = tablesOf(def);
+  for (uint32_t c = 0; c < word(def, kControls); ++c)
+    if (word(def, t.controls + 2 * uint64_t{c} + 1) == node) return c;
+  return KtAnimKit::kInvalidId;
+}
+
+} // namespace
+
+void KtAnimKit::Network::memoControls() {
+  for (uint32_t node = 0; node < kMemoNodes; ++node) {
+    const uint32_t c = scanControlOfNode(m_definition, node);
+    m_controlOfNode[node] = c == kInvalidId ? kMemoNone : c < kMemoScan ? static_cast<uint16_t>(c) : kMemoScan;
+  }
+}
+
 uint32_t KtAnimKit::Network::getControlOfNode(uint32_t node) const {
-  const Tables t = tablesOf(m_definition);
-  for (uint32_t c = 0; c < word(m_definition, kControls); ++c)
-    if (word(m_definition, t.controls + 2 * uint64_t{c} + 1) == node) return c;
-  return kInvalidId;
+  const uint16_t memo = node < kMemoNodes ? m_controlOfNode[node] : kMemoScan;
+  if (memo == kMemoNone) return kInvalidId;
+  return memo != kMemoScan ? memo : scanControlOfNode(m_definition, node);
 }
 
 bool KtAnimKit::Network::registerAttribute(uint32_t node, uint16_t semantic, uint32_t, uint32_t) {

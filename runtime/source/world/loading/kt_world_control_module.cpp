@@ -5,6 +5,7 @@
 #include "base/app/kt_application_module.h"
 #include "base/app/kt_frame_time.h"
 #include "base/config/kt_config_store.h"
+#include "base/core/kt_clock.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string_ref.h"
 #include "base/core/memory/kt_memory_map_manager.h"
@@ -16,6 +17,7 @@
 #include "base/module/kt_module_system.h"
 #include "base/sync/kt_signal.h"
 #include "base/xml/kt_xml_reader.h"
+#include "storage/bundle/kt_dst_bundle_section_queue.h"
 #include "storage/manager/kt_file_request.h"
 #include "storage/manager/kt_storage_manager.h"
 #include "storage/manager/kt_storage_system.h"
@@ -88,15 +90,26 @@ KtErrorCode KtWorldControlModule::initialise() {
   KtLog::outputArgs("ENGINE", "WorldControl: initialised (%u asset-group entries%s%s)\n", m_assetGroups->getEntryCount(),
                     m_startupPending ? ", starting world " : "", m_startupPending ? world : "");
   if (m_startupPending) startConfiguredWorld();
-  // The start-up world's bundles load before the first frame, so that the first frame (and
-  // the first console line) finds them; the storage system is pumped while no frame runs.
+  awaitStartupWorld(storage);
+  return 0;
+}
+
+// The start-up world's bundles load before the first frame, so that the first frame (and the
+// first console line) finds them; the storage system is pumped while no frame runs. The pump
+// wakes on the loader's answers rather than on a fixed poll, with the poll as the fallback for
+// progress made elsewhere and for a pass that leaves messages queued.
+void KtWorldControlModule::awaitStartupWorld(KtStorageSystem* storage) {
   KtSignal never;
-  for (uint32_t i = 0; i < kStartupWaitMs && m_lifetime->getState() == KtWorldLifetime::kStarting; ++i) {
+  KtDSTBundleSectionQueue* queue = storage != nullptr ? storage->getSystemSectionQueue() : nullptr;
+  KtMessageQueue* answers = queue != nullptr ? queue->getTask() : nullptr;
+  const uint64_t deadline = KtClock::ticks() + uint64_t{kStartupWaitMs} * (KtClock::kTicksPerSecond / 1000);
+  while (m_lifetime->getState() == KtWorldLifetime::kStarting && KtClock::ticks() < deadline) {
     if (storage != nullptr) (void)storage->update();  // its failures are logged where they happen
     step(0.0);
-    (void)never.wait(1);  // a millisecond between polls: the loader runs on its own thread
+    // Messages left queued keep the signal set: waiting on it then would spin.
+    const bool wake = answers != nullptr && !answers->hasMessages();
+    (void)(wake ? static_cast<KtWaitable&>(*answers) : never).wait(1);  // the loader runs on its own thread
   }
-  return 0;
 }
 
 KtErrorCode KtWorldControlModule::initialiseWith(const Pools& pools, const Partners& partners,
