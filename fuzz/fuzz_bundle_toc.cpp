@@ -28,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 0; i < parsed.count(); ++i) {
     const KtDSTAssetRecord& r = parsed.record(i);
     if (r.dataSize != 0) {
+      // A record's payload lies in the file its section names, temp.bundle among them.
+      const std::vector<uint8_t>& file = r.section == KtDSTBundleToc::kTempCode ? temp : section;
       std::vector<uint8_t> payload(r.dataSize);
-      std::memcpy(payload.data(), section.data() + r.dataOffset, r.dataSize);
+      std::memcpy(payload.data(), file.data() + r.dataOffset, r.dataSize);
       sum += payload[0];
     }
     if (r.infoSize != 0) sum += temp[r.infoOffset + r.infoSize - 1];
