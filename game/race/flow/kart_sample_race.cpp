@@ -585,8 +585,6 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
       kart->getInput().autoAccelerate = true;
     }
     kart->getInput().reset();
-    m_lapStart[i] = -1.0f;
-    m_bestLaps[i] = KartRaceResults::kNoLap;
   }
   m_log.beginRace(system, KartSampleGrid::gridKarts());
   // Which karts this device simulates, now that they have their entrants (the race flow's entry
@@ -764,7 +762,7 @@ void KartSampleRace::checkFinish(KartSystem& system) {
   for (int32_t i = 0; i < karts; ++i) {
     const Kart* kart = system.getKart(i);
     // The grid stands behind the line: its first crossing starts lap 1, so the laps done are one
-    // fewer than the lap under way (and the first lap's time runs from the green light).
+    // fewer than the lap under way.
     const int32_t done = kart->getProgress().lap > 0 ? kart->getProgress().lap - 1 : 0;
     // a kart out of the race drives on: its laps after it went out are neither done nor finished
     if (done <= m_laps[i] || kart->getProgress().eliminated != 0) continue;
@@ -772,10 +770,6 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     if (!counting) continue;
     KtLog::outputArgs("GAME", "Kart sample race: kart %d lap %d done at %.2f s, position %d\n", i, done,
                       static_cast<double>(raceTime), kart->getRacePosition().position + 1);
-    // the first lap counts from the green light
-    const float lap = raceTime - (m_lapStart[i] >= 0.0f ? m_lapStart[i] : 0.0f);
-    m_bestLaps[i] = std::fmin(m_bestLaps[i], lap);
-    m_lapStart[i] = raceTime;
     if (g_laps > 0 && done >= g_laps && m_finishTimes[i] < 0.0f) {
       m_finishTimes[i] = raceTime;
       m_finishOrder[m_finished++] = i;
@@ -826,7 +820,7 @@ void KartSampleRace::checkFinish(KartSystem& system) {
       award = {&summary, last.levelBefore, last.levelAfter, last.gems, last.goalsThisRace, last.goalsTotal};
       header.award = &award;
     }
-    if (KartRaceResults::writeFile(g_resultsPath, header, manager->results, &KartRaceResults::quickRaceDriver, m_bestLaps) == 0)
+    if (KartRaceResults::writeFile(g_resultsPath, header, manager->results, &KartRaceResults::quickRaceDriver) == 0)
       KtLog::outputArgs("GAME", "Kart sample race: %u results written to %s\n", manager->results.count(), g_resultsPath);
   }
   if (m_log.isOpen() && manager != nullptr) {
@@ -904,10 +898,15 @@ void KartSampleRace::logScores(KartSystem& system) const {
   for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < kMaxKarts; ++i)
     if (m_followed[i] != 0) KtLog::outputArgs("GAME", "Kart sample race: kart %d followed its peer with %u snaps\n", i, m_snaps[i]);
   KtLog::outputArgs("GAME", "Kart sample race: scores of %d karts in \"%s\":\n", KartSampleGrid::gridKarts(), g_mode);
+  const RaceManager* manager = dynamic_cast<const RaceManager*>(system.raceManager);
   for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i) {
     const Kart* kart = i < system.getKartCount() ? system.getKart(i) : nullptr;
     char best[32] = "";
-    if (m_bestLaps[i] < KartRaceResults::kNoLap) std::snprintf(best, sizeof(best), ", best lap %.2f s", static_cast<double>(m_bestLaps[i]));
+    // the best lap its results show, so the log and the results never differ
+    const float lap = m_entrants[i] == nullptr    ? KartRaceResults::kNoLap
+                      : manager != nullptr ? KartRaceResults::bestLapOf(manager->results, *m_entrants[i])
+                                           : m_entrants[i]->score.bestLap;
+    if (lap < KartRaceResults::kNoLap) std::snprintf(best, sizeof(best), ", best lap %.2f s", static_cast<double>(lap));
     KtLog::outputArgs("GAME", "  kart %d: %d points%s%s\n", i, m_entrants[i] != nullptr ? m_entrants[i]->score.points : 0, best,
                       kart != nullptr && kart->getProgress().eliminated != 0 ? ", out" : "");
   }

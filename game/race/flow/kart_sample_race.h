@@ -174,9 +174,6 @@ private:
   Entrant* m_entrants[kMaxKarts] = {};
   Entrant m_spareEntrants[kMaxKarts];
   bool m_formedField = false;  // the set-up's field is this race's own
-  // Each kart's best lap and the start of its lap under way (< 0: from the green light).
-  float m_bestLaps[kMaxKarts] = {};
-  float m_lapStart[kMaxKarts] = {};
   float m_greenTime = 0.0f;
   KartRaceLog m_log;  // the kart log, when the program asked for one
   bool m_started = false;
