@@ -4,7 +4,9 @@
 # (boxes and counts in 1024x768 pixels). Verdicts: the standings' leader row reads its points over
 # the mode's target ("N/100" in Gates, "N/500" in Pole Position) and the points grow; in Gates the
 # gate chain's white pips and its multiplier clock show, the clock in the chain's blue (the test
-# track's gates come three blue, then a red); in Pole Position no clock shows.
+# track's gates come three blue, then a red); in Pole Position no clock shows; an "Elimination"
+# race shows its own clock, white while the viewed racer (the leader) is not last, where the
+# Gates race shows none.
 #   kova_points_panels.sh KOVA SOURCE WORK PROBE
 set -u
 kova=$1 source=$2 work=$3 probe=$4
@@ -33,8 +35,14 @@ clock() {  # NAME
 }
 race gates Gates
 race pole "Pole Position"
+race elimination Elimination
 standings gates 100 GATES_POINTS_OVER_THEIR_TARGET
 standings pole 500 POLE_POINTS_OVER_THEIR_TARGET
 clock gates | awk '$1 >= 800 && $17 >= 500 { chain = 1 } END { if (chain) print "GATE_CHAIN_WITH_ITS_BLUE_CLOCK" }'
 clock pole | awk '$1 + $9 >= 200 { shown = 1 } END { if (!shown) print "NO_CLOCK_IN_POLE_POSITION" }'
+# per frame: the elimination clock's white in the Gates and the Elimination race
+for name in gates elimination; do
+  for f in "$work/$name/frames"/*.png; do echo "$name $("$probe" "$f" --as 1024x768 --near 255,255,255,20 246,36,286,92)"; done
+done | awk '$1 == "gates" && $2 >= 200 { gates = 1 } $1 == "elimination" && $2 >= 800 { shown = 1 }
+  END { if (shown && !gates) print "ELIMINATION_CLOCK_IN_ELIMINATION_ONLY" }'
 rm -rf "$work"
