@@ -82,6 +82,10 @@ enum HudId : uint32_t {
 };
 constexpr HudId markerPart(uint32_t marker, uint32_t part) { return HudId(kProgressMarker1 + 4 * marker + part); }
 
+constexpr HudId perkPart(uint32_t marker, uint32_t part) { return HudId(kPerkMarker1 + 3 * marker + part); }
+constexpr uint32_t node(HudId id) { return 500 + id; }
+constexpr uint32_t element(HudId id) { return 600 + id; }
+
 // The points modes' panels, numbered apart from the controls above: node id n, element id n +
 // 1000. "race_modes" and its 31 parts in their binding order; "live_position", its three places
 // and its eight rows, each followed by its six parts.
@@ -124,9 +128,6 @@ constexpr RaceModePart kRaceModeDrawn[kRaceModeParts] = {
 // right edge.
 constexpr float kLivePlaceAt[kLivePlaces][2] = {{0.42f, 0.37f}, {0.42f, 0.30f}, {0.75f, 0.30f}};
 
-constexpr HudId perkPart(uint32_t marker, uint32_t part) { return HudId(kPerkMarker1 + 3 * marker + part); }
-constexpr uint32_t node(HudId id) { return 500 + id; }
-constexpr uint32_t element(HudId id) { return 600 + id; }
 
 class HudLayout {
 public:
@@ -296,6 +297,41 @@ std::vector<uint8_t> hudLayout() {
   return l.w.finish(l.w.elementPackage(kHudGeneric, {panel, reelsLayout(l.w, kPictureModels), startLightsLayout(l.w)}, overrides));
 }
 
+// A node of the points panels, drawn by its element or (not drawn) only holding what its control
+// sets.
+uint32_t pointsNode(KtUIPackageWriter& w, const char (&type)[5], uint32_t node, const char* name, bool drawn,
+                    std::vector<uint32_t> children = {}) {
+  std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(name))}};
+  if (drawn) extra.push_back({"elementId", w.u32(pointsElement(node))});
+  return w.node(type, node, std::move(children), std::move(extra));
+}
+
+// "race_modes": a part with a picture or a text is drawn; the rest only hold their frames.
+uint32_t raceModesControl(KtUIPackageWriter& w) {
+  std::vector<uint32_t> parts;
+  for (uint32_t i = 0; i < kRaceModeParts; ++i) {
+    const RaceModePart& part = kRaceModeDrawn[i];
+    const bool drawn = part.colour != nullptr || part.x != 0.0f;
+    parts.push_back(pointsNode(w, drawn && part.colour == nullptr ? "CSTB" : drawn && !part.over ? "CTBS" : "CANB",
+                               kRaceModesNode + 1 + i, kOsdRaceModeChildNames[i], drawn));
+  }
+  return pointsNode(w, "ORMC", kRaceModesNode, "race_modes", true, std::move(parts));
+}
+
+// "live_position": its three places, then the eight rows with their parts.
+uint32_t livePositionControl(KtUIPackageWriter& w) {
+  static constexpr char kTypes[kLiveRowParts][5] = {"CANB", "CTXB", "CSTB", "CSTB", "CANB", "CSTB"};
+  std::vector<uint32_t> parts;
+  for (uint32_t i = 0; i < kLivePlaces; ++i) parts.push_back(pointsNode(w, "CNDB", kLiveNode + 1 + i, kLivePlaceNames[i], true));
+  for (uint32_t r = 0; r < kLiveRows; ++r) {
+    std::vector<uint32_t> rowParts;
+    for (uint32_t p = 0; p < kLiveRowParts; ++p)
+      rowParts.push_back(pointsNode(w, kTypes[p], liveRowNode(r, p + 1), kLiveRowPartNames[p], p != 4));
+    parts.push_back(pointsNode(w, "OLPN", liveRowNode(r, 0), ("driver0" + std::to_string(r)).c_str(), true, std::move(rowParts)));
+  }
+  return pointsNode(w, "OLPC", kLiveNode, "live_position", true, std::move(parts));
+}
+
 std::vector<uint8_t> hudScreens() {
   KtUIPackageWriter w;
   const auto control = [&w](const char (&type)[5], HudId id, const char* name, std::vector<uint32_t> children = {}) {
@@ -323,43 +359,6 @@ std::vector<uint8_t> hudScreens() {
     }
     return markers;
   };
-  // "race_modes": a part with a picture or a text is drawn; the rest only hold their frames.
-  const auto raceModeParts = [&w]() {
-    std::vector<uint32_t> parts;
-    for (uint32_t i = 0; i < kRaceModeParts; ++i) {
-      const RaceModePart& part = kRaceModeDrawn[i];
-      const bool drawn = part.colour != nullptr || part.x != 0.0f;
-      const uint32_t node = kRaceModesNode + 1 + i;
-      std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(kOsdRaceModeChildNames[i]))}};
-      if (drawn) extra.push_back({"elementId", w.u32(pointsElement(node))});
-      parts.push_back(w.node(drawn && part.colour == nullptr ? "CSTB" : drawn && !part.over ? "CTBS" : "CANB", node, {},
-                             std::move(extra)));
-    }
-    return parts;
-  };
-  // "live_position": its three places, then the eight rows with their parts.
-  const auto liveParts = [&w]() {
-    const auto part = [&w](const char (&type)[5], uint32_t node, const char* name, bool drawn,
-                           std::vector<uint32_t> children = {}) {
-      std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(name))}};
-      if (drawn) extra.push_back({"elementId", w.u32(pointsElement(node))});
-      return w.node(type, node, std::move(children), std::move(extra));
-    };
-    std::vector<uint32_t> parts;
-    for (uint32_t i = 0; i < kLivePlaces; ++i) parts.push_back(part("CNDB", kLiveNode + 1 + i, kLivePlaceNames[i], true));
-    for (uint32_t r = 0; r < kLiveRows; ++r) {
-      static constexpr char kTypes[kLiveRowParts][5] = {"CANB", "CTXB", "CSTB", "CSTB", "CANB", "CSTB"};
-      std::vector<uint32_t> rowParts;
-      for (uint32_t p = 0; p < kLiveRowParts; ++p)
-        rowParts.push_back(part(kTypes[p], liveRowNode(r, p + 1), kLiveRowPartNames[p], p != 4));
-      parts.push_back(part("OLPN", liveRowNode(r, 0), ("driver0" + std::to_string(r)).c_str(), true, std::move(rowParts)));
-    }
-    return parts;
-  };
-  const auto pointsControl = [&w](const char (&type)[5], uint32_t node, const char* name, std::vector<uint32_t> children) {
-    return w.node(type, node, std::move(children),
-                  {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(pointsElement(node))}});
-  };
   // Hidden until their pages show them: the layout draws whatever is shown, in a scene or not.
   const uint32_t hud = w.node(
       "SNBS", 510,
@@ -378,8 +377,7 @@ std::vector<uint8_t> hudScreens() {
        control("OMSC", kMessage, "message", {control("CMTB", kMessageAnim, "anim"), control("CSTB", kMessageText, "text")}),
        control("OJSC", kJoystick, "joystick",
                {control("CMTB", kJoystickStick, "stick"), control("CMTB", kJoystickBase, "base")}),
-       pointsControl("ORMC", kRaceModesNode, "race_modes", raceModeParts()),
-       pointsControl("OLPC", kLiveNode, "live_position", liveParts())},
+       raceModesControl(w), livePositionControl(w)},
       {{"priority", w.u32(50)}, {"scenename", w.text("hud")}, {"pageId", w.u32(KtHash::djb2("op_hud"))},
        {"pageInstanceId", w.u32(0)}, {"visible", w.w.boolean(false)}});
   const uint32_t hudMain = w.node("SNBS", 511, {startLightsControl(w)},
