@@ -141,7 +141,9 @@ void KartSampleRace::runPowerups(KartSystem& system, bool starting, float dt) {
   if (manager == nullptr) return;
   if (starting) manager->loadWeightingTable();
   if (!starting && race->enabled == 0) manager->update(dt);
-  m_scenario.update(system, *manager, starting, m_time, dt);
+  float raceTime = 0.0f;
+  const bool green = raceClock(system, raceTime);
+  m_scenario.update(system, *manager, green, raceTime, dt);
 }
 
 bool KartSampleRace::setMode(const char* name) {
@@ -750,15 +752,22 @@ void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, floa
   system.viewCamera().logFollow(system.getFocusKart());
 }
 
+bool KartSampleRace::raceClock(const KartSystem& system, float& time) const {
+  const RaceManager* runner = dynamic_cast<const RaceManager*>(system.raceManager);
+  const RaceFlowSystem* flow = RaceFlowSystem::get();
+  if (runner == nullptr || flow == nullptr || flow->raceManager != runner) {
+    time = m_time - m_greenTime;
+    return m_green;
+  }
+  time = runner->raceTime;
+  return flow->getState() == eRaceRunning;
+}
+
 void KartSampleRace::checkFinish(KartSystem& system) {
   const int32_t karts = system.getKartCount() < KartSampleGrid::gridKarts() ? system.getKartCount() : KartSampleGrid::gridKarts();
-  const RaceManager* runner = dynamic_cast<const RaceManager*>(system.raceManager);
-  const RaceFlowSystem* running = RaceFlowSystem::get();
-  const bool flowRuns = runner != nullptr && running != nullptr && running->raceManager == runner;
-  // The race's own clock (from the green light, as the results' times are), and laps count only
-  // while it runs: one driven on after the finish is no part of the race.
-  const float raceTime = flowRuns ? runner->raceTime : m_time - m_greenTime;
-  const bool counting = !flowRuns || running->getState() == eRaceRunning;
+  // a lap driven on after the finish is no part of the race
+  float raceTime = 0.0f;
+  const bool counting = raceClock(system, raceTime);
   for (int32_t i = 0; i < karts; ++i) {
     const Kart* kart = system.getKart(i);
     // The grid stands behind the line: its first crossing starts lap 1, so the laps done are one
