@@ -47,7 +47,7 @@ awk '
   }
   text ~ /[0-9](st|nd|rd|th)/ { place = 1 }
   raceFrom && $1 >= raceFrom && !over && (text ~ /KARTS/ || text ~ /GET READY/) { print "BANNER at frame " $1 ": " text; banner = 1 }
-  # the main menu, up for the last few thousand frames, behind whose buttons the backdrop's
+  # the main menu, up for the last few thousand frames, behind whose buttons the backdrop
   # balloons and confetti drift: the reader misses a letter over some (about one frame in 25)
   { recent[NR % 5] = text; last = text }
   END {
