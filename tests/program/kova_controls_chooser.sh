@@ -32,12 +32,12 @@ walk() {
     $1 + $9 == 0 && both && !gone { gone = 1; print l " CHOOSER_GONE" }
     $1 >= 3000 { shown++; if ($17 == 0 && $25 >= 500) inside++ }
     END { if (shown > 0 && inside == shown) print l " GRID_TITLE_IN_CARD"; else print l " grid title: " inside + 0 " of " shown + 0 }' "$work/probed.txt"
-  # the first six frames with both read, the strokes taken against neighbourhoods of three sizes
+  # the first six frames with both read, the strokes taken against neighbourhoods of six sizes
   # (the labels are short words on bright bodies, which the reader misses on some): each text on
   # one of them
   export OMP_THREAD_LIMIT=1
   for f in $(awk '$1 >= 3000 && $9 >= 3000 { print $NF }' "$work/probed.txt" | head -n 6); do
-    for radius in 12 15 25; do
+    for radius in 10 12 15 18 20 25; do
       "$probe" "$f" --for-ocr "$work/luma.pgm" "$radius" || exit 1
       tesseract "$work/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' '
     done
