@@ -16,7 +16,7 @@ sh "$(dirname "$0")/kova_run_until.sh" --signal "$work/log.txt" 'Menu: back to p
   "$kova" --resources "$source" --documents "$work/docs" --log --fps 0 --fixed-step --frames "$frames" \
   --screen 320x240 --kart-log "$work/karts.csv" --dump-frames "$work/frames" --dump-every 100 --draw-dumped-only ||
   echo "kova exit $?"
-grep -E 'StateBoot: |mp_boot: |Menu: (page|back)|mp_loading: (into|back)|mp_game: race revealed|Start lights|RaceFlowSystem: (state|nobody)|drivers start|lng_hud_msg_finish|has no route|hear no race|flow: |chase camera follows|Ran [0-9]+ frames' "$work/log.txt"
+grep -E 'StateBoot: |mp_boot: |Menu: (page|back)|mp_loading: (into|back)|mp_game: race revealed|Start lights|RaceFlowSystem: (state|nobody)|UI event RaceFinished|drivers start|lng_hud_msg_finish|has no route|hear no race|flow: |chase camera follows|Ran [0-9]+ frames' "$work/log.txt"
 # The race is seen from viewport 0's chase camera behind the player's kart: the road's grey fills
 # much of the lower half and a kart's red the middle of the view. The computer drivers' karts
 # wear their drivers' paints (cyan, orange, blue; the player's is red): race frames show at least
