@@ -4,9 +4,12 @@
 
 #include "kt_model_builder.h"
 #include "kt_ui_picture_builder.h"
+#include "kt_ui_picture_shapes.h"
 #include "kt_ui_screens_pages.h"
 #include "kt_ui_screens_reels.h"
 #include "support/kt_ui_package_writer.h"
+
+#include "hud/osd_race_mode_children.h"
 
 #include "base/text/kt_hash.h"
 
@@ -78,9 +81,53 @@ enum HudId : uint32_t {
   kMessage, kMessageAnim, kMessageText, kJoystick, kJoystickBase, kJoystickStick, kPowerupText
 };
 constexpr HudId markerPart(uint32_t marker, uint32_t part) { return HudId(kProgressMarker1 + 4 * marker + part); }
+
 constexpr HudId perkPart(uint32_t marker, uint32_t part) { return HudId(kPerkMarker1 + 3 * marker + part); }
 constexpr uint32_t node(HudId id) { return 500 + id; }
 constexpr uint32_t element(HudId id) { return 600 + id; }
+
+// The points modes' panels, numbered apart from the controls above: node id n, element id n +
+// 1000. "race_modes" and its 31 parts in their binding order; "live_position", its three places
+// and its eight rows, each followed by its six parts.
+constexpr uint32_t kRaceModesNode = 5000, kLiveNode = 5040, kLiveRowNode = 5050;
+constexpr uint32_t kRaceModeParts = kOsdRaceModeChildCount, kLivePlaces = 3, kLiveRows = 8, kLiveRowParts = 6;
+constexpr uint32_t pointsElement(uint32_t node) { return node + 1000; }
+constexpr uint32_t liveRowNode(uint32_t row, uint32_t part) { return kLiveRowNode + 7 * row + part; }
+constexpr const char* kLivePlaceNames[kLivePlaces] = {"pos00", "pos01", "pos_offscreen"};
+constexpr const char* kLiveRowPartNames[kLiveRowParts] = {"pill", "driver", "text_pos", "text_score", "score_increase_anim",
+                                                          "score_increase"};
+// What a race-mode part draws: a picture (its colour, size and place), a text, or nothing (the
+// parts that only play an animation, which the sample has no clips for). Both clocks stand at
+// the top, the gates' left of its chain's five pips (where the progress bar is in other modes),
+// the elimination's between the position panel and the progress bar; the trigger's gate, arrow,
+// points and stars below the pips. Pictures over a base take the layer above it.
+struct RaceModePart {
+  const char* colour;  // null: no picture (a text when it has a place)
+  float x, y, width, height;
+  bool over;
+};
+constexpr RaceModePart kRaceModeDrawn[kRaceModeParts] = {
+    {"lamp", -0.17f, 0.40f, 0.06f, 0.075f, false}, {nullptr, 0, 0, 0, 0, false},
+    {"bulb", -0.17f, 0.40f, 0.045f, 0.055f, true}, {"gauge", -0.17f, 0.40f, 0.045f, 0.055f, true},
+    {"dot", -0.17f, 0.40f, 0.045f, 0.055f, true},  {"white", -0.17f, 0.40f, 0.045f, 0.055f, true},
+    {"lamp", -0.37f, 0.36f, 0.06f, 0.075f, false}, {nullptr, 0, 0, 0, 0, false},
+    {"bulb", -0.37f, 0.36f, 0.045f, 0.055f, true}, {"gauge", -0.37f, 0.36f, 0.045f, 0.055f, true},
+    {"dot", -0.37f, 0.36f, 0.045f, 0.055f, true},  {"white", -0.37f, 0.36f, 0.045f, 0.055f, true},
+    {"lamp", -0.1f, 0.40f, 0.04f, 0.05f, false},   {"lamp", -0.05f, 0.40f, 0.04f, 0.05f, false},
+    {"lamp", 0.0f, 0.40f, 0.04f, 0.05f, false},    {"lamp", 0.05f, 0.40f, 0.04f, 0.05f, false},
+    {"lamp", 0.1f, 0.40f, 0.04f, 0.05f, false},    {"white", -0.1f, 0.40f, 0.028f, 0.035f, true},
+    {"white", -0.05f, 0.40f, 0.028f, 0.035f, true}, {"white", 0.0f, 0.40f, 0.028f, 0.035f, true},
+    {"white", 0.05f, 0.40f, 0.028f, 0.035f, true}, {"white", 0.1f, 0.40f, 0.028f, 0.035f, true},
+    {nullptr, 0, 0, 0, 0, false},                  {"white", -0.06f, 0.32f, 0.04f, 0.05f, false},
+    {nullptr, 0, 0, 0, 0, false},                  {"arrow", -0.02f, 0.32f, 0.025f, 0.03f, false},
+    {nullptr, 0, 0, 0, 0, false},                  {nullptr, 0.01f, 0.305f, 0, 0, false},
+    {"star", -0.1f, 0.33f, 0.03f, 0.035f, true},   {"star", -0.06f, 0.365f, 0.03f, 0.035f, true},
+    {"star", -0.02f, 0.35f, 0.03f, 0.035f, true}};
+// The standings' places from the screen's centre: the leader's row top right (where the lap
+// panel is in other modes), the viewed racer's under it, and the place rows leave for, off the
+// right edge.
+constexpr float kLivePlaceAt[kLivePlaces][2] = {{0.42f, 0.37f}, {0.42f, 0.30f}, {0.75f, 0.30f}};
+
 
 class HudLayout {
 public:
@@ -152,6 +199,50 @@ public:
                  {picture("joystick_base", element(kJoystickBase), 0, 0, 0.12f, 0.09f, kBarColour),
                   picture("joystick_stick", element(kJoystickStick), 0, 0, 0.05f, 0.0375f, kIconColour)});
   }
+  // A picture of any of the sample UI's colours or drawn shapes, on the layer above the panel's
+  // when over.
+  uint32_t modelPicture(const std::string& name, uint32_t elementId, float x, float y, float width, float height,
+                        const char* colour, bool over) {
+    uint64_t model = ktShapePictureModel(colour);
+    if (model == 0) model = ktPagePictureModel(colour);
+    if (model == 0) model = ktHudPictureModel(colour);
+    KtUIPackageWriter::Params params;
+    if (over) params.push_back({"eLayer.layer", "20"});
+    return ktUiPictureElement(w, name, elementId, x, y, width, height, model, params);
+  }
+  // "race_modes": its parts laid out from the screen's centre.
+  uint32_t raceModes() {
+    std::vector<uint32_t> parts;
+    for (uint32_t i = 0; i < kRaceModeParts; ++i) {
+      const RaceModePart& part = kRaceModeDrawn[i];
+      const uint32_t id = pointsElement(kRaceModesNode + 1 + i);
+      if (part.colour != nullptr)
+        parts.push_back(modelPicture(kOsdRaceModeChildNames[i], id, part.x, part.y, part.width, part.height, part.colour, part.over));
+      else if (part.x != 0.0f)
+        parts.push_back(text(kOsdRaceModeChildNames[i], id, part.x, part.y));
+    }
+    return place("race_modes", pointsElement(kRaceModesNode), 0, 0, std::move(parts));
+  }
+  // "live_position" with its places and its rows, which their control moves to the places: a row
+  // is a pill in the position panel's colour with the driver's head, the place and the points,
+  // and the change of the points left of it (the leader's row, a fifth larger, clears the
+  // progress bar's end).
+  uint32_t livePosition() {
+    std::vector<uint32_t> parts;
+    for (uint32_t i = 0; i < kLivePlaces; ++i)
+      parts.push_back(place(kLivePlaceNames[i], pointsElement(kLiveNode + 1 + i), kLivePlaceAt[i][0], kLivePlaceAt[i][1]));
+    for (uint32_t r = 0; r < kLiveRows; ++r) {
+      const std::string row = "driver0" + std::to_string(r);
+      const auto id = [r](uint32_t part) { return pointsElement(liveRowNode(r, part)); };
+      parts.push_back(place(row.c_str(), id(0), 0, 0,
+                            {modelPicture(row + "_pill", id(1), 0, 0, 0.21f, 0.055f, "panel", false),
+                             modelPicture(row + "_driver", id(2), -0.075f, 0, 0.03f, 0.04f, "head", true),
+                             text((row + "_pos").c_str(), id(3), -0.052f, -0.015f),
+                             text((row + "_score").c_str(), id(4), -0.005f, -0.015f),
+                             text((row + "_increase").c_str(), id(6), -0.15f, -0.015f)}));
+    }
+    return place("live_position", pointsElement(kLiveNode), 0, 0, std::move(parts));
+  }
   // A line of text in the grid's style, its origin (x, y) from its parent; its control writes it.
   uint32_t text(const char* name, uint32_t elementId, float x, float y) {
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
@@ -193,15 +284,52 @@ std::vector<uint8_t> hudLayout() {
       l.perkMarkers(),
       l.message(0.0f, 0.26f),
       l.joystick(),
+      l.raceModes(),
+      l.livePosition(),
   };
   const float centre[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -0.576f, -0.432f, 0, 1};
   const uint32_t panel = l.w.element(kHudGeneric, "hud_panel", {{"ePass.passId", "2d"}, {"eLayer.layer", "19"}}, controls,
                                      {{"transform", l.w.w.value("matrix4", centre)}, {"elementId", l.w.u32(599)}});
   // The places controls move their elements to: each control fills in its own matrix as it draws.
   std::vector<uint32_t> overrides;
-  for (const char* name : {"ProgressBar.Position", "PerkEffect.Position", "Joystick.Position"})
+  for (const char* name : {"ProgressBar.Position", "PerkEffect.Position", "Joystick.Position", "LivePosition.Position"})
     overrides.push_back(l.w.w.dict({{"name", l.w.text(name)}}));
   return l.w.finish(l.w.elementPackage(kHudGeneric, {panel, reelsLayout(l.w, kPictureModels), startLightsLayout(l.w)}, overrides));
+}
+
+// A node of the points panels, drawn by its element or (not drawn) only holding what its control
+// sets.
+uint32_t pointsNode(KtUIPackageWriter& w, const char (&type)[5], uint32_t node, const char* name, bool drawn,
+                    std::vector<uint32_t> children = {}) {
+  std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(name))}};
+  if (drawn) extra.push_back({"elementId", w.u32(pointsElement(node))});
+  return w.node(type, node, std::move(children), std::move(extra));
+}
+
+// "race_modes": a part with a picture or a text is drawn; the rest only hold their frames.
+uint32_t raceModesControl(KtUIPackageWriter& w) {
+  std::vector<uint32_t> parts;
+  for (uint32_t i = 0; i < kRaceModeParts; ++i) {
+    const RaceModePart& part = kRaceModeDrawn[i];
+    const bool drawn = part.colour != nullptr || part.x != 0.0f;
+    parts.push_back(pointsNode(w, drawn && part.colour == nullptr ? "CSTB" : drawn && !part.over ? "CTBS" : "CANB",
+                               kRaceModesNode + 1 + i, kOsdRaceModeChildNames[i], drawn));
+  }
+  return pointsNode(w, "ORMC", kRaceModesNode, "race_modes", true, std::move(parts));
+}
+
+// "live_position": its three places, then the eight rows with their parts.
+uint32_t livePositionControl(KtUIPackageWriter& w) {
+  static constexpr char kTypes[kLiveRowParts][5] = {"CANB", "CTXB", "CSTB", "CSTB", "CANB", "CSTB"};
+  std::vector<uint32_t> parts;
+  for (uint32_t i = 0; i < kLivePlaces; ++i) parts.push_back(pointsNode(w, "CNDB", kLiveNode + 1 + i, kLivePlaceNames[i], true));
+  for (uint32_t r = 0; r < kLiveRows; ++r) {
+    std::vector<uint32_t> rowParts;
+    for (uint32_t p = 0; p < kLiveRowParts; ++p)
+      rowParts.push_back(pointsNode(w, kTypes[p], liveRowNode(r, p + 1), kLiveRowPartNames[p], p != 4));
+    parts.push_back(pointsNode(w, "OLPN", liveRowNode(r, 0), ("driver0" + std::to_string(r)).c_str(), true, std::move(rowParts)));
+  }
+  return pointsNode(w, "OLPC", kLiveNode, "live_position", true, std::move(parts));
 }
 
 std::vector<uint8_t> hudScreens() {
@@ -248,7 +376,8 @@ std::vector<uint8_t> hudScreens() {
        control("OPKC", kPerk, "perk", perkParts()),
        control("OMSC", kMessage, "message", {control("CMTB", kMessageAnim, "anim"), control("CSTB", kMessageText, "text")}),
        control("OJSC", kJoystick, "joystick",
-               {control("CMTB", kJoystickStick, "stick"), control("CMTB", kJoystickBase, "base")})},
+               {control("CMTB", kJoystickStick, "stick"), control("CMTB", kJoystickBase, "base")}),
+       raceModesControl(w), livePositionControl(w)},
       {{"priority", w.u32(50)}, {"scenename", w.text("hud")}, {"pageId", w.u32(KtHash::djb2("op_hud"))},
        {"pageInstanceId", w.u32(0)}, {"visible", w.w.boolean(false)}});
   const uint32_t hudMain = w.node("SNBS", 511, {startLightsControl(w)},

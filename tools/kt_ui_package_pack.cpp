@@ -140,10 +140,12 @@ uint32_t gridLayout(KtUIPackageWriter& w) {
     const float top = layout.top + kGridCardAbove, bottom = gridLastRow(kGridLayouts[1]) - kGridCardBelow;
     gridCards.push_back(ktUiPictureElement(w, std::string("grid_card_") + layout.panel, layout.panelId, kGridCardX, (top + bottom) / 2,
                                            0.34f, top - bottom, ktPagePictureModel("lamp")));
+    // a title longer than the card is ("Startaufstellung") is squeezed into it, not drawn past its edges
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kGridCardX, layout.top + 0.045f, 0, 1};
     gridTexts.push_back(w.element(kText, std::string("grid_title_") + layout.header, {}, {},
                                   {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid_title")},
-                                   {"debugText", w.text("")}, {"elementId", w.u32(layout.headerId)}, {"boxWidth", w.f32(0.32f)}}));
+                                   {"debugText", w.text("")}, {"elementId", w.u32(layout.headerId)}, {"boxWidth", w.f32(0.32f)},
+                                   {"wrapping", w.text("clampwidth")}}));
   }
   const float continueAt[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, kGridCardX, gridLastRow(kGridLayouts[1]) - 0.075f, 0, 1};
   gridTexts.push_back(w.element(kText, "grid_continue", {}, {},

@@ -36,7 +36,7 @@ struct MenuPicture {
 // select's classic tile (0.34, 0.5); event select's race button (0.66, 0.73); the play-assist
 // page's first list entry (0.34, 0.62) and its race button (0.66, 0.79); a pop-up's single button
 // (0.5, 0.64); the main menu's settings (0.37, 0.73) and credits (0.63, 0.73) buttons; the
-// control-method chooser's tilt choice (0.34, 0.73) and continue button (0.66, 0.73); the currency
+// control-method chooser's tilt choice (0.5, 0.73) and continue button (0.7, 0.73); the currency
 // bar's level panel (0.92, 0.26).
 
 // the currency bar's level panel, under its stars and gems in the top right corner (the help row
@@ -91,9 +91,16 @@ constexpr MenuPicture kMenuPictures[] = {
     {"mp_fe_main_menu", "CANB", "settings_button_anim", 6103, -0.2f, -0.2f, 0.2f, 0.1f, "amber", nullptr, false},
     {"mp_fe_main_menu", "CBTB", "credits_button", 6104, 0.2f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
     {"mp_fe_main_menu", "CANB", "credits_button_anim", 6105, 0.2f, -0.2f, 0.2f, 0.1f, "pause", nullptr, false},
-    // the control-method chooser's tilt choice and continue button (hit boxes only)
-    {"op_image_tutorial", "CBTB", "button_controls_tilt", 6176, -0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
-    {"op_image_tutorial", "CBTB", "button_continue", 6177, 0.25f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
+    // the control-method chooser, right of the starting grid's card (which the race shows beside
+    // it): its question on a bubble, the tilt choice (its background and label the button's own,
+    // so the page's text reaches them) and the continue button
+    {"op_image_tutorial", "CTBS", "top_tutorial_bubble", 6241, 0.15f, 0.08f, 0.5f, 0.14f, "bar", nullptr, false},
+    {"op_image_tutorial", "CBTC", "button_controls_tilt", 6176, 0.0f, -0.2f, 0.2f, 0.1f, "clear", nullptr, true},
+    {"op_image_tutorial", "CTBS", "background", 6242, 0.0f, -0.2f, 0.2f, 0.1f, "amber", "button_controls_tilt", false},
+    {"op_image_tutorial", "CSTB", "text", 6243, 0.0f, -0.2f, 0.18f, 0.035f, nullptr, "button_controls_tilt", false},
+    {"op_image_tutorial", "CBTD", "button_continue", 6177, 0.3f, -0.2f, 0.2f, 0.1f, "head", nullptr, true},
+    // a hint stage's line and the line asking for a tap, on a bubble under its picture
+    {"op_image_tutorial", "CTBS", "bottom_tutorial_bubble", 6244, 0.0f, -0.2f, 0.62f, 0.13f, "bar", nullptr, false},
     // a hint stage's picture, over the screen's middle (white: the picture's own colour shows)
     {"op_image_tutorial", "CTXB", "tutorial_image", 6178, 0.0f, 0.05f, 0.5f, 0.36f, "white", nullptr, false},
     // a two-button pop-up's answers (the equip offer after a purchase: no thanks, equip)
@@ -293,6 +300,11 @@ constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.1
                                      {"op_popup", "dlc_text_body2_long", 0.0f, 0.05f, 0.022f, true, 0.56f},
                                      {"op_popup", "dlc_text_unlock", 0.0f, -0.02f, 0.026f, false, 0.56f},
                                      {"op_popup", "dlc_text_unlock_long", 0.0f, -0.02f, 0.022f, true, 0.56f},
+                                     // the chooser's question on its bubble; a hint's line under its picture and the
+                                     // line that asks for a tap under that
+                                     {"op_image_tutorial", "top_tutorial_text", 0.15f, 0.065f, 0.04f, false, 0.46f},
+                                     {"op_image_tutorial", "bottom_tutorial_text", 0.0f, -0.18f, 0.035f, true, 0.6f},
+                                     {"op_image_tutorial", "continue_text", 0.0f, -0.26f, 0.026f, false, 0.4f},
                                      // cup select's title, over its two tiles
                                      {"mp_cup_select", "title", 0.0f, 0.27f, 0.05f, false, 0.8f},
                                      // the currency bar's level panel: the level (plain or fantasy) over the class

@@ -54,9 +54,11 @@ enum PageId : uint32_t {
   kLoadingScreen = 2010, kLoadingBackground, kLoadingTutorialContainer, kLoadingTutorialText, kLoadingLogoAnim,
   kLoadingLogo, kLoadingBarGeom, kLoadingBar, kLoadingAnim, kLoadingText, kLoadingSpinner, kHintRoot, kHintBackground,
   kHintPanel, kHintBackgroundShort, kHintPanelShort, kHintImage, kHintTitle, kHintBody,
-  kPauseScreen = 2030, kPauseContainer, kPauseTitle, kPauseResume, kPauseResumePicture, kPauseResumeHit,
+  kPauseScreen = 2030, kPauseContainer, kPauseTitle, kPauseResume, kPauseResumePicture, kPauseResumeHit, kPauseResumeText,
+  kPauseQuit, kPauseQuitPicture, kPauseQuitHit,
   kLights = 2040,  // then per light: the light, its lamp, its bulb and its animation
-  kIntro = 2070, kIntroGo, kIntroGoAnim
+  kIntro = 2070, kIntroGo, kIntroGoAnim,
+  kPauseQuitText  // the pause page's quit label (its other parts sit before the lights)
 };
 constexpr uint32_t elementOf(uint32_t node) { return node + 500; }
 constexpr uint32_t lightNode(uint32_t light, uint32_t part) { return kLights + 1 + 4 * light + part; }
@@ -69,9 +71,9 @@ uint32_t pageControl(KtUIPackageWriter& w, const char (&type)[5], uint32_t id, c
 }
 
 // A button of a page's list: its row is its button id; its group holds the clear picture it is
-// touched through and the picture that draws it.
-uint32_t listButton(KtUIPackageWriter& w, uint32_t id, const char* name, uint32_t row) {
-  return w.node("CBTB", id, {},
+// touched through and the picture that draws it, and the label the button writes its text on.
+uint32_t listButton(KtUIPackageWriter& w, uint32_t id, const char* name, uint32_t row, uint32_t label) {
+  return w.node("CBTO", id, {pageControl(w, "CSTB", label, "button_text", true)},
                 {{"controlId", w.u32(KtHash::djb2(name))}, {"elementId", w.u32(elementOf(id))}, {"buttonId", w.u32(row)}});
 }
 
@@ -109,6 +111,14 @@ uint32_t textLine(KtUIPackageWriter& w, uint32_t node, float x, float y, const c
   return w.element(kPagesText, "text_" + std::to_string(node), {{"eLayer.layer", "44"}}, {},
                    {{"transform", w.w.value("matrix4", at)}, {"style", w.text(style)}, {"debugText", w.text("")},
                     {"elementId", w.u32(elementOf(node))}});
+}
+
+// A list button's label, centred on its picture (its foot a little under the middle).
+uint32_t buttonLabel(KtUIPackageWriter& w, uint32_t node) {
+  const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.015f, 0, 1};
+  return w.element(kPagesText, "label_" + std::to_string(node), {{"eLayer.layer", "44"}}, {},
+                   {{"transform", w.w.value("matrix4", at)}, {"style", w.text("label")}, {"debugText", w.text("")},
+                    {"elementId", w.u32(elementOf(node))}, {"boxWidth", w.f32(0.28f)}, {"wrapping", w.text("clampwidth")}});
 }
 
 uint32_t group(KtUIPackageWriter& w, uint32_t node, float x, float y, std::vector<uint32_t> children) {
@@ -153,7 +163,8 @@ std::vector<uint32_t> pageScreens(KtUIPackageWriter& w) {
   const uint32_t pause = pageScreen(w, kPauseScreen, "mp_pause",
                                     {pageControl(w, "CTBS", kPauseContainer, "container", true),
                                      pageControl(w, "CSTB", kPauseTitle, "title", true),
-                                     listButton(w, kPauseResume, "resume_button", 2)});
+                                     listButton(w, kPauseQuit, "quit_button", 0, kPauseQuitText),
+                                     listButton(w, kPauseResume, "resume_button", 2, kPauseResumeText)});
   return {loading, pause};
 }
 
@@ -162,9 +173,10 @@ std::vector<uint32_t> pageScreens(KtUIPackageWriter& w) {
 // the logo under it and the loading bar and text at the bottom; the way back's hint in the
 // middle: its picture left of its title and body, between a dark strip above and an amber one
 // below (the page layers the hint's parts by their order, so none of them overlaps another). Pause: a dark box in the middle,
-// the resume button in its lower half (a tap at the screen point (0.5, 0.62) on kova's window).
+// the quit button in its middle and the resume button in its lower half (taps at the screen points
+// (0.5, 0.48) and (0.5, 0.62) on kova's window), each labelled.
 uint32_t pagesLayout(KtUIPackageWriter& w) {
-  constexpr float kResumeX = 0.0f, kResumeY = -0.1f;
+  constexpr float kResumeX = 0.0f, kResumeY = -0.1f, kQuitY = 0.02f;
   return centredPanel(
       w, "pages_panel", "37",
       {namedLogo(w, kBootLogoA, -0.22f, -0.08f, 0.3f, 0.12f, "bar", "Brackenmoor"),
@@ -183,9 +195,12 @@ uint32_t pagesLayout(KtUIPackageWriter& w) {
               picture(w, kHintImage, -0.24f, 0, 0.3f, 0.24f, "white"), textLine(w, kHintTitle, -0.04f, 0.06f, "tutorial_text"),
               textLine(w, kHintBody, -0.04f, -0.04f, "tutorial_text")}),
        picture(w, kPauseContainer, 0, 0, 0.5f, 0.4f, "lamp"), textLine(w, kPauseTitle, -0.15f, 0.12f, "grid"),
+       group(w, kPauseQuit, kResumeX, kQuitY,
+             {picture(w, kPauseQuitHit, 0, 0, 0.3f, 0.08f, "clear"), picture(w, kPauseQuitPicture, 0, 0, 0.3f, 0.08f, "amber", "38"),
+              buttonLabel(w, kPauseQuitText)}),
        group(w, kPauseResume, kResumeX, kResumeY,
              {picture(w, kPauseResumeHit, 0, 0, 0.3f, 0.08f, "clear"),
-              picture(w, kPauseResumePicture, 0, 0, 0.3f, 0.08f, "balloon", "38")})});
+              picture(w, kPauseResumePicture, 0, 0, 0.3f, 0.08f, "balloon", "38"), buttonLabel(w, kPauseResumeText)})});
 }
 
 uint32_t startLightsControl(KtUIPackageWriter& w) {

@@ -145,7 +145,7 @@ kt_add_tool(kt_ui_package_pack SOURCES
   kt_ui_screens_shop.cpp
   kt_ui_screens_custom_event.cpp
   AREAS kt_base)
-target_include_directories(kt_ui_package_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests
+target_include_directories(kt_ui_package_pack PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/game
                                                       $<TARGET_PROPERTY:kt_gfx,INTERFACE_INCLUDE_DIRECTORIES>)
 # The UI fonts, rasterised by FreeType (libfreetype-dev) from DejaVu Sans (fonts-dejavu-core):
 # kt_ui_font_raster /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf NAME PIXELS GROUP_ID data/ui

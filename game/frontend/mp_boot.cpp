@@ -78,7 +78,9 @@ void MP_Boot::showLogos() {
 
 void MP_Boot::update(float dt) {
   MenuPage::update(dt);
-  if (m_watchActive) {
+  const uint32_t appState = BootServices::get().appState();
+  // A race (or its loading) holds the boot's sequence: the time it takes is no stall of the boot.
+  if (m_watchActive && appState != 2 && appState != 3) {
     m_watchTime += dt;
     if (m_watchTime > kStallSeconds) {
       m_watchActive = false;
@@ -86,7 +88,6 @@ void MP_Boot::update(float dt) {
       BootServices::get().reportStall(m_watchStep);
     }
   }
-  const uint32_t appState = BootServices::get().appState();
   if ((appState == 2 || appState == 3) && m_screenBlack) {
     // a race loaded before the boot reached its legal screen (the program's sample race) must
     // not stay under the boot's black screen

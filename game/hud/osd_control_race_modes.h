@@ -4,10 +4,11 @@
 
 #include "framework/message_system.h"
 #include "hud/osd_control_parts.h"
+#include "hud/osd_race_mode_children.h"
 
 #include <cstdint>
 
-class OsdControlRaceModesBase : public OsdControlParts<31> {
+class OsdControlRaceModesBase : public OsdControlParts<kOsdRaceModeChildCount> {
 public:
   static constexpr uint32_t kTypeCode = ktUITypeCode("ORMC");
   static constexpr float kThird = 0.33333334f;

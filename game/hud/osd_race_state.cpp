@@ -17,6 +17,7 @@
 #include "framework/user_preferences.h"
 #include "hud/controls/osd_control_perk.h"
 #include "hud/osd_page_manager.h"
+#include "hud/osd_control_race_modes.h"
 #include "overlays/overlay_page.h"
 #include "overlays/overlay_page_manager.h"
 #include "progression/entrants/entrant.h"
@@ -109,8 +110,9 @@ void OsdRaceState::gather(GameModule* owner, const Entrant* target) {
   const Kart* kart = target != nullptr ? target->kart : nullptr;
   pointsGateSystem = gates != nullptr && kart != nullptr;
   if (pointsGateSystem) {
-    const int32_t colour = gates->getLastGateColour(kart);
-    gateColour = colour >= 0 && colour <= 2 ? colour : 1;
+    // the system answers its gates' colour kinds (1 blue, 2 yellow, others red), the panel's
+    // colours count blue first
+    gateColour = OsdControlRaceModesBase::colourIndexOfKind(gates->getLastGateColour(kart));
     chainCount = gates->getMultiplier(kart);
     multiplierLeft = gates->getMultiplierTimeLeft(kart);
     multiplierDuration = gates->getMultiplierTime(kart);

@@ -195,12 +195,16 @@ void KartPositionAdvanceEffect::start(const WeaponLaunchRecord& start) {
   stop();
   active = true;
   requestedPhase = kDematerialise;
-  // the teleport exit placed with that index, else the placed object's own exit
+  // the teleport exit placed with that index, else the placed object's own exit, else the last one
   const TeleportExitFinder* exits = TeleportExitFinder::get();
-  if (const KtMatrix4* at = exits != nullptr ? exits->findExitTransform(start.netTag) : nullptr) exitTransform = *at;
-  else if (const PlacedWorldObjects::PlacedObject* target = PlacedWorldObjects::getObjectByIndex(static_cast<int32_t>(start.netTag));
-           target != nullptr && target->hasTeleportExit)
-    exitTransform = target->teleportExit;
+  const PlacedWorldObjects::PlacedObject* target = PlacedWorldObjects::getObjectByIndex(static_cast<int32_t>(start.netTag));
+  if (const KtMatrix4* at = exits != nullptr ? exits->findExitTransform(start.netTag) : nullptr) exitTransform = *at, hasExit = true;
+  else if (target != nullptr && target->hasTeleportExit) exitTransform = target->teleportExit, hasExit = true;
+  if (!hasExit) {
+    // never an exit: the kart comes back where it vanished, not at the world's origin
+    exitTransform = *kart->getWorldTransform();
+    KtLog::outputArgs("GAME", "Kart %d: a teleport without an exit reappears where it vanished\n", kart->getIndex());
+  }
   record = start;
   kart->setControlsEnabled(0);
   fadeStarted = false;
@@ -259,6 +263,7 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
 
 void KartPositionAdvanceEffect::initialise(Kart& owner) {
   kart = &owner;
+  hasExit = false;
   m_dematerialiseTime = GameValueDatabase::findValue("powerups.position_advance.dematerialseTime");
   m_rematerialiseTime = GameValueDatabase::findValue("powerups.position_advance.rematerialseTime");
   m_fullThrottleTime = GameValueDatabase::findValue("powerups.position_advance.fullThrottleCompleteStateTime");

@@ -77,6 +77,7 @@ public:
   int32_t phase = kNone;
   float phaseTime = 0.0f;
   KtMatrix4 exitTransform;
+  bool hasExit = false;  // exitTransform holds an exit found by a teleport (one without keeps the last)
   WeaponLaunchRecord record;
   bool fadeStarted = false;
 

@@ -167,18 +167,22 @@ void FirstEventTutorial::step(const Frame& frame, Kart* kart) {
     break;
   case 3: nextStage(4); break;
   case 4:
-    if (!lesson || progress <= value(kBoostChargeDelta)) break;
+    // a finished race shows no lesson: the finish line's new lap would put a page over the results
+    if (!lesson || frame.raceFlowState == kRaceFinished || progress <= value(kBoostChargeDelta)) break;
     if (shownPage == kChargeBoostPage) nextStage(5);
     else showStagePage(kChargeBoostPage, frame.networkSession);
     break;
   case 5:
+    if (frame.raceFlowState == kRaceFinished) {
+      start(false, 0);
+      break;
+    }
     if (lesson) {
       if (shownPage == kUseBoostPage) nextStage(6);
       else if (shownPage == kChargeBoostPage) nextStage(5);  // the reminder was seen: wait for the charge again
       else if (progress > value(kUseBoostDelta) && kart->getBatteryPoint().battery.level > 0) showStagePage(kUseBoostPage, frame.networkSession);
       else if (lap != lastLap) showStagePage(kChargeBoostPage, frame.networkSession);
     }
-    if (frame.raceFlowState == kRaceFinished) start(false, 0);
     break;
   case 6:
     // the kart's stored boost goes off at its level (none at level 0) and the entrant is marked

@@ -5,14 +5,18 @@
 # whose backdrop (light blue over the window, balloons or confetti on it) the last two dumped
 # frames show, and the kart log's summary of the race. The log lines on the way and the verdict go
 # to standard output. Drawn at 320x240; the boxes and counts are in 1024x768 pixels.
-# Arguments: kova, source folder, work folder, frame probe, frames to run.
+# Arguments: kova, source folder, work folder, frame probe, most frames to run.
 set -u
 kova=$1 source=$2 work=$3 probe=$4 frames=$5
 rm -rf "$work"
 mkdir -p "$work/docs" "$work/frames" || exit 2
-"$kova" --resources "$source" --documents "$work/docs" --log --fps 0 --fixed-step --frames "$frames" \
-  --screen 320x240 --kart-log "$work/karts.csv" --dump-frames "$work/frames" --dump-every 100 --draw-dumped-only 2>&1 |
-  grep -E 'StateBoot: |mp_boot: |Menu: (page|back)|mp_loading: (into|back)|mp_game: race revealed|Start lights|RaceFlowSystem: (state|nobody)|drivers start|lng_hud_msg_finish|has no route|hear no race|flow: |chase camera follows|Ran [0-9]+ frames'
+# The run stops 400 frames after the main menu's arrival (its last two dumped frames then show it),
+# whenever the loads into the race and back let that come; FRAMES is its bound.
+sh "$(dirname "$0")/kova_run_until.sh" --signal "$work/log.txt" 'Menu: back to page 7 (mp_fe_main_menu) from mp_loading' 400 \
+  "$kova" --resources "$source" --documents "$work/docs" --log --fps 0 --fixed-step --frames "$frames" \
+  --screen 320x240 --kart-log "$work/karts.csv" --dump-frames "$work/frames" --dump-every 100 --draw-dumped-only ||
+  echo "kova exit $?"
+grep -E 'StateBoot: |mp_boot: |Menu: (page|back)|mp_loading: (into|back)|mp_game: race revealed|Start lights|RaceFlowSystem: (state|nobody)|UI event RaceFinished|drivers start|lng_hud_msg_finish|has no route|hear no race|flow: |chase camera follows|Ran [0-9]+ frames' "$work/log.txt"
 # The race is seen from viewport 0's chase camera behind the player's kart: the road's grey fills
 # much of the lower half and a kart's red the middle of the view. The computer drivers' karts
 # wear their drivers' paints (cyan, orange, blue; the player's is red): race frames show at least

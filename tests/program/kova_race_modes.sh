@@ -12,6 +12,7 @@
 #   score modes  the mode's scores written, in place order, someone scoring (total racing's
 #                badges may give nobody a point in one lap)
 #   time trial   one kart, its laps' time, not estimated
+# In every mode the log's best lap of each kart is its result's (none where the result has none).
 # Prints a verdict line per mode and ALL_MODES_END_WITH_THEIR_RESULTS when every one holds.
 #   kova_race_modes.sh KOVA DIR SOURCE
 kova=$1 dir=$2 source=$3
@@ -52,13 +53,23 @@ echo "$modes" | {
     esac
     over=$(grep -c 'Kart sample race: over after' "$dir/$name/log.txt")
     unnamed=$(grep 'Elimination: kart [0-9]* out in round' "$dir/$name/log.txt" | grep -c -v -E 'shown to the others as "[A-Z][a-z]+"$')
-    verdict=$(awk -v kind="$kind" -v scoring="$scoring" -v want="$want" -v code="$(cat "$dir/$name/exit.txt")" -v over="$over" -v unnamed="$unnamed" '
+    # the log's best laps, "KART:SECONDS" a kart
+    logged=$(sed -n 's/.*] *kart \([0-9]*\): -*[0-9]* points, best lap \([0-9.]*\) s.*/\1:\2/p' "$dir/$name/log.txt" | tr '\n' ' ')
+    verdict=$(awk -v kind="$kind" -v scoring="$scoring" -v want="$want" -v code="$(cat "$dir/$name/exit.txt")" -v over="$over" -v unnamed="$unnamed" -v logged="$logged" '
       function field(name,   m) { if (match($0, "\"" name "\":[^,}]*")) return substr($0, RSTART + length(name) + 3, RLENGTH - length(name) - 3); return "" }
       /"position":/ {
         n++; t[n] = field("finish_time"); e[n] = field("estimated"); b[n] = field("best_lap"); s[n] = field("score"); x[n] = field("eliminated")
+        k[n] = field("slot")
       }
       END {
         why = ""
+        m = split(logged, pairs, " ")
+        for (i = 1; i <= m; i++) { split(pairs[i], p, ":"); lb[p[1]] = p[2] }
+        for (i = 1; i <= n; i++) {
+          if (b[i] == "null" && (k[i] in lb)) why = why " log_best_lap_without_one_in_the_results_" i
+          if (b[i] != "null" && !(k[i] in lb)) why = why " no_best_lap_in_the_log_" i
+          if (b[i] != "null" && (k[i] in lb) && (b[i] - lb[k[i]] > 0.0051 || lb[k[i]] - b[i] > 0.0051)) why = why " log_best_lap_" lb[k[i]] "_not_" b[i] "_" i
+        }
         if (code != 0) why = why " exit " code
         if (over == 0) why = why " never_over"
         if (n != want) why = why " " n "_results_of_" want

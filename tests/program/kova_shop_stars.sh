@@ -32,11 +32,13 @@ for f in "$dir"/frames/*.png; do
 done > "$dir/probed.txt"
 awk '$1 >= 40000 && $9 >= 6000 && !s { s = 1; print "SHOP_LIST_DRAWN" }
   s && $1 == 0 && !g { g = 1; print "SHOP_LIST_GONE" }' "$dir/probed.txt"
-# the first frame with the exit button and the first with the list and the buy button, read with
+# the second frame with the exit button and the first with the list and the buy button, read with
 # OCR: the exit button's label, the category buttons' names, the packs' names and the chosen
-# pack's description, and no language key
+# pack's description, and no language key. The shop's first frame still holds the help row of
+# the page below it (gone the frame after), and where the dumps fall depends on how long the boot
+# took; the second frame dumped on the grid is 30 frames on, well before the category's tap.
 mkdir -p "$dir/read" || exit 1
-exit_at=$(awk '$17 >= 3000 { print $NF; exit }' "$dir/probed.txt")
+exit_at=$(awk '$17 >= 3000 && ++n == 2 { print $NF; exit }' "$dir/probed.txt")
 read_at=$(awk '$1 >= 40000 && $9 >= 6000 { print $NF; exit }' "$dir/probed.txt")
 for f in $exit_at $read_at; do cp "$f" "$dir/read/"; done
 # the home button's label there (white on the button, which OCR reads poorly among the texts)

@@ -4,7 +4,7 @@
 # the sets their standard and wet-weather properties name (lighting first), in the order met, and
 # the simple fog's red as each standard set was last left: the track's own sets, never the
 # defaults ("-"), and values that move from one stretch to the next. The game picks the sets, so
-# nothing is drawn. With --wet (kart 0 brings wet weather for the race's first 5 s) also the fog's
+# nothing is drawn. With --wet (kart 0 brings wet weather for 5 s from the green light) also the fog's
 # red as the wet weather ends.
 #   kova_track_sets.sh KOVA DIR SOURCE FRAMES [--wet]
 kova=$1 dir=$2 source=$3 frames=$4 wet=$5

@@ -1,6 +1,6 @@
 #!/bin/sh
 # A weapon fired in view of the chase camera, read from the dumped frames: kova --fire KIND with
-# real drawing on small frames until the green light. Each weapon's model draws in a colour of
+# real drawing on small frames, from the grid to 4 s after the fire (a second after the green light). Each weapon's model draws in a colour of
 # its own (the table below, as drawn: the rain cloud's high up through the distance haze) that no
 # frame shows before the fire; at least four dumped frames after it show the weapon (two or more
 # pixels of its colour).
@@ -9,7 +9,7 @@ kova=$1 dir=$2 source=$3 probe=$4 kind=$5
 case $kind in
   RicochetProjectile) colour=0,140,255 ;;  # the blue bubble running ahead of the kart
   HomingProjectile) colour=255,0,89 ;;     # the red one
-  EnergyProjectile) colour=153,0,255 ;;    # the purple one
+  EnergyProjectile) colour=245,75,245 ;;   # the purple one beside the kart, close to the camera and brightened by its bloom
   Balloon) colour=0,255,153 ;;             # the cluster left between the kart and the camera
   Bounce) colour=153,255,255 ;;            # the shockwave's disc about the kart
   RainCloud) colour=142,112,200 ;;         # the lavender slate over the kart it rains on, under the haze
@@ -17,9 +17,9 @@ case $kind in
   *) echo "kova_weapon_frames.sh: no colour for $kind"; exit 2 ;;
 esac
 rm -rf "$dir" && mkdir -p "$dir/out" || exit 1
-sh "$source/tests/program/kova_console_steps.sh" "$kova" "$dir" 'wait:Kart sample race: green light' 'send:exit' -- \
+sh "$source/tests/program/kova_console_steps.sh" "$kova" "$dir" "wait:kart 0 fires $kind" 'frames:240' 'send:exit' -- \
   --resources "$source" --gl egl --gfx gles --fps 0 --fixed-step --console --fire "$kind" --screen 320x240 \
-  --dump-frames "$dir/out" --dump-every 10 --draw-dumped-only > "$dir/log.txt" 2>&1
+  --dump-frames "$dir/out" --dump-every 5 --draw-dumped-only > "$dir/log.txt" 2>&1
 grep -m 1 "kart 0 fires $kind" "$dir/log.txt"
 for f in "$dir"/out/*.png; do "$probe" "$f" --near "$colour",30; done | awk -v kind="$kind" '
   NR == 1 { before = $1 }

@@ -36,6 +36,11 @@ void OsdControlLivePositionNode::registerChild(uint32_t nameHash, UiControl* chi
   if (slot >= 0) ui_children::bind(*this, m_children[slot], child);
 }
 
+void OsdControlLivePositionNode::setShown(uint8_t shown) {
+  OsdControl::setShown(shown);
+  for (int32_t child : {kPill, kDriver, kTextPos, kTextScore}) ui_children::show(m_children[child], shown != 0);
+}
+
 void OsdControlLivePositionNode::onPageReset() {
   active = self = false;
   entrant = nullptr;
@@ -61,11 +66,15 @@ void OsdControlLivePositionNode::onPageUpdate(float) {
   setShown(1);
   setAlpha(alpha);
   setOverrideName("LivePosition.Position");
+  // The places are world points; the matrix moves a laid-out row from its element's place, in its
+  // element's units (the world's are the canvas's pixels).
   KtMatrix4 placed;
-  placed.col[0] = KtVector4{scale, 0.0f, 0.0f, 0.0f};
-  placed.col[1] = KtVector4{0.0f, scale, 0.0f, 0.0f};
-  placed.col[2] = KtVector4{0.0f, 0.0f, scale, 0.0f};
   placed.col[3] = KtVector4{position.x, position.y, position.z, 1.0f};
+  if (getDisplayElement(0) != nullptr) {
+    const KtMatrix4 target = placed;
+    getOffsetMatrix(placed, &target);
+  }
+  placed.col[0].x = placed.col[1].y = placed.col[2].z = scale;
   setMatrix(placed);
   ui_children::frame(m_children[kPill], self ? 0.16666667f : 0.0f);
   if (UiControl* driver = m_children[kDriver]; driver != nullptr && entrant != nullptr) {

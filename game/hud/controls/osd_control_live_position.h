@@ -26,6 +26,8 @@ public:
   const char* getOverrideName() const override { return m_overrideName; }
   void setMatrix(const KtMatrix4& matrix) override { m_matrix = matrix; }
   const KtMatrix4* getMatrix() const override { return &m_matrix; }
+  // The pill, head, place and points show with the row; the score's pop shows by itself.
+  void setShown(uint8_t shown) override;
   void onPageReset() override;
   // Draws the row as its base left it.
   void onPageUpdate(float dt) override;

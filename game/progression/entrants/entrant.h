@@ -65,7 +65,10 @@ struct EntrantScoreRecord {
   uint8_t finalLap = 0;
   uint8_t left = 0;              // its peer left the session mid-race: parked, out of the standings
   float lapsDoneAt = -1.0f;      // the race time its last lap was done (< 0 before): its finish time
-  float lapStartedAt = 0.0f;     // the race time its lap under way began (the first at the green light)
+  // The lap clock of an entrant without a race-mode score, on the score's rule (bestLap its best time).
+  int32_t timedLap = -1;
+  float lapTime = 0.0f;
+  int32_t bestLapNumber = EntrantScore::kNoBestLap;
 };
 
 struct EntrantPowerupDisplay {

@@ -91,7 +91,6 @@ void EntrantScore::setNetworkScore(int32_t newTotal, const int32_t* points, cons
 
 void EntrantScore::update(int32_t newLap, int32_t newPosition, uint32_t newProgressWord, float newProgress1,
                           float newProgress2, float dt) {
-  if (lap >= 1) lapTime += dt;
   // a client shows the host's awards as their times come, one a frame
   if (scoreOnNetworkClient() && awardCount > 0 && GameClock::getRaceTime() >= awards[0].showUntil) {
     displayedTotal += awards[0].points;
@@ -102,6 +101,11 @@ void EntrantScore::update(int32_t newLap, int32_t newPosition, uint32_t newProgr
   progressWord = newProgressWord;
   progressValue1 = newProgress1;
   progressValue2 = newProgress2;
+  timeLap(lap, lapTime, bestLap, bestLapTime, newLap, dt);
+}
+
+void EntrantScore::timeLap(int32_t& lap, float& lapTime, int32_t& bestLap, float& bestLapTime, int32_t newLap, float dt) {
+  if (lap >= 1) lapTime += dt;
   if (newLap <= lap) return;
   if (lap <= 0) {
     lap = newLap;

@@ -36,6 +36,11 @@ public:
   // One frame of the entrant's progress; a finished lap counts toward the best lap.
   void update(int32_t newLap, int32_t newPosition, uint32_t newProgressWord, float newProgress1, float newProgress2, float dt);
   float getBestLapTime() const { return bestLapTime; }
+  // The one lap rule every lap clock of a race follows, on the caller's fields: the time runs while
+  // lap 1 or a later one is under way; the first crossing of the line (from lap 0 or less: the grid
+  // stands behind it) only starts lap 1; a later one ends the lap under way, the best when it is the
+  // first or no slower than the best.
+  static void timeLap(int32_t& lap, float& lapTime, int32_t& bestLap, float& bestLapTime, int32_t newLap, float dt);
   // Back to the values of construction; progressValue2 and two of the race code's words stay.
   void reset();
   void resetAwards();

@@ -46,7 +46,7 @@ void writeAward(FILE* out, const KartRaceAward* award) {
 } // namespace
 
 KtErrorCode KartRaceResults::write(FILE* out, const KartRaceResultsHeader& header, const RaceResultsTable& results,
-                                   DriverName driver, const float* bestLaps) {
+                                   DriverName driver) {
   std::fputs("{\"track\":", out);
   writeString(out, header.track);
   std::fputs(",\"mode\":", out);
@@ -65,8 +65,7 @@ KtErrorCode KartRaceResults::write(FILE* out, const KartRaceResultsHeader& heade
     std::fputs(",\"finish_time\":", out);
     writeTime(out, r.finishTime);
     std::fprintf(out, ",\"estimated\":%s,\"best_lap\":", r.estimated != 0 ? "true" : "false");
-    const bool ownLap = std::isfinite(r.bestLap) && r.bestLap < kNoLap;
-    writeTime(out, ownLap || bestLaps == nullptr || slot < 0 || slot >= kMaxSlots ? r.bestLap : bestLaps[slot]);
+    writeTime(out, r.bestLap);
     std::fprintf(out, ",\"score\":%u,\"eliminated\":%s,\"left\":%s,\"points\":%u,\"total_points\":%u}", r.points,
                  r.eliminated != 0 ? "true" : "false", r.left != 0 ? "true" : "false", r.awardedPoints, r.totalPoints);
   }
@@ -80,8 +79,14 @@ KtErrorCode KartRaceResults::write(FILE* out, const KartRaceResultsHeader& heade
   return 0;
 }
 
+float KartRaceResults::bestLapOf(const RaceResultsTable& results, const Entrant& entrant) {
+  for (uint32_t n = 0; n < results.count(); ++n)
+    if (const RaceResult* r = results.finalAt(n); r->entrant == &entrant) return std::isfinite(r->bestLap) ? r->bestLap : kNoLap;
+  return entrant.score.bestLap;
+}
+
 KtErrorCode KartRaceResults::writeFile(const char* path, const KartRaceResultsHeader& header, const RaceResultsTable& results,
-                                       DriverName driver, const float* bestLaps) {
+                                       DriverName driver) {
   // A device or a pipe is written as it is; a file is replaced only once its successor is whole,
   // so a run stopped mid-write (or one that never gets here) leaves the last results as they were.
   struct stat st;
@@ -97,7 +102,7 @@ KtErrorCode KartRaceResults::writeFile(const char* path, const KartRaceResultsHe
     KtLog::warning("GAME", "Race results: cannot write %s\n", path);
     return KtError::setLast(errno == ENOENT ? KtErr::kNotFound : KtErr::kIoError);
   }
-  KtErrorCode code = write(out, header, results, driver, bestLaps);
+  KtErrorCode code = write(out, header, results, driver);
   if (code == 0 && !inPlace && fsync(fileno(out)) != 0) code = KtError::setLast(KtErr::kIoError);
   const bool closed = std::fclose(out) == 0;
   if (code == 0 && !closed) code = KtError::setLast(KtErr::kIoError);

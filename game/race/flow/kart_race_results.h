@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
+class Entrant;
 class RaceResultsTable;
 struct RaceAwardSummary;
 
@@ -32,17 +33,19 @@ public:
   using DriverName = const char* (*)(int32_t slot);
   // A best lap never driven (the results table's own mark is above it).
   static constexpr float kNoLap = 1e30f;
-  static constexpr int32_t kMaxSlots = 12;  // bestLaps holds one per entrant slot
-  // Writes the final results in place order; a result without a best lap takes bestLaps[slot]
-  // (when given), and one still without is null. 0, or the write's code (logged).
+  // Writes the final results in place order, a best lap never driven as null. 0, or the write's
+  // code (logged).
   [[nodiscard]] static KtErrorCode write(FILE* out, const KartRaceResultsHeader& header, const RaceResultsTable& results,
-                                         DriverName driver, const float* bestLaps = nullptr);
+                                         DriverName driver);
+  // The best lap an entrant's results show: its result's once it has one (what a peer's result
+  // carried, none for a peer that left), else its record's so far; kNoLap or above for none.
+  static float bestLapOf(const RaceResultsTable& results, const Entrant& entrant);
   // Beside the target the results are written under its name with this suffix, then renamed over it.
   static constexpr const char* kNewSuffix = ".new";
   // The same into the file at path: written beside it and renamed over it once whole, so the old
   // file stays as it was when the write fails (a device or pipe at path is written in place).
   [[nodiscard]] static KtErrorCode writeFile(const char* path, const KartRaceResultsHeader& header,
-                                             const RaceResultsTable& results, DriverName driver, const float* bestLaps = nullptr);
+                                             const RaceResultsTable& results, DriverName driver);
   // The DriverInfo row the quick race's launch gives a slot (its own row; the sample data's
   // few drivers are shared round the grid), by name.
   static const char* quickRaceDriver(int32_t slot);

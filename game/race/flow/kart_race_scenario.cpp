@@ -19,7 +19,7 @@ struct Asked {
   int32_t firedKind = -1;  // kart 0's power-up, -1 for none
 };
 Asked g_asked;
-constexpr float kUseTime = 1.0f;  // s into the race: the grid is moving, kart 1 has karts behind it
+constexpr float kUseTime = 1.0f;  // s after the green light: the field is under way, kart 1 has karts behind it
 
 Asked& ask() { return g_asked; }
 } // namespace
@@ -49,10 +49,13 @@ void KartRaceScenario::begin(GameModule* game) {
   KtLog::outputArgs("GAME", "Race scenario: a fuel race\n");
 }
 
-void KartRaceScenario::update(KartSystem& system, PowerupManager& manager, bool starting, float time, float dt) {
+void KartRaceScenario::update(KartSystem& system, PowerupManager& manager, bool green, float time, float dt) {
+  // the grid waits for the lights: a use there would come before the race it is meant for
+  if (!green) return;
   Kart* bringer = system.getKart(0);
-  if (g_asked.wet && starting && bringer != nullptr) {
-    KtLog::outputArgs("GAME", "Race scenario: wet weather from kart 0\n");
+  if (g_asked.wet && !m_wetUsed && bringer != nullptr) {
+    m_wetUsed = true;
+    KtLog::outputArgs("GAME", "Race scenario: wet weather from kart 0 at %.2f s\n", static_cast<double>(time));
     manager.dispatchHit(WeaponLaunchRecord::build(*bringer, kWetWeather, time));
     m_wetRunning = manager.wetWeather.active != 0;
   } else if (m_wetRunning && manager.wetWeather.active == 0) {

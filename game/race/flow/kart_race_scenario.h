@@ -1,7 +1,8 @@
-// Scripted scenarios on top of the program's race: set karts use set power-ups at set times (a
-// trap bubble, the bubble projectiles, balloons and a bottle rocket, a rain cloud, one kind
-// fired by kart 0), kart 0's wet weather at the start, every tank on in a fuel race. They bring
-// on what a race would otherwise reach only by a driver's luck.
+// Scripted scenarios on top of the program's race: set karts use set power-ups at set times on
+// the race's clock, from the green light (a trap bubble, the bubble projectiles, balloons and a
+// bottle rocket, a rain cloud, one kind fired by kart 0), kart 0's wet weather at the green light,
+// every tank on in a fuel race. They bring on what a race would otherwise reach only by a
+// driver's luck.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +16,8 @@ public:
   // Asked for once, before the race (the program's options turn its race on with them).
   // A fuel race: the fuel race system switches on every kart's tank.
   static void enableFuel();
-  // Kart 0 uses the wet-weather power-up at the start, which wets its opponents' roads for the
-  // game value "powerups.wet_weather.LifeTime".
+  // Kart 0 uses the wet-weather power-up at the green light, which wets its opponents' roads for
+  // the game value "powerups.wet_weather.LifeTime".
   static void enableWetWeather();
   // A second into the race kart 1, a computer driver, drops a trap bubble on the karts following.
   static void enableTrapBubble();
@@ -33,15 +34,18 @@ public:
   // Back to no scenario (tests).
   static void reset();
 
-  // At the race's start, before its power-ups are set up: the fuel race's tanks.
+  // At the race's start, before its power-ups are set up: the fuel race's tanks (nothing burns
+  // on the grid, so they are full at the green light).
   void begin(GameModule* game);
-  // Each frame from the start (starting in its first), time seconds into the race: the uses due.
-  void update(KartSystem& system, PowerupManager& manager, bool starting, float time, float dt);
+  // Each frame from the start: green once the lights have gone, raceTime the race's clock from
+  // them. Nothing is used on the grid; after the green light the uses due.
+  void update(KartSystem& system, PowerupManager& manager, bool green, float raceTime, float dt);
 
 private:
   void useProjectiles(KartSystem& system, PowerupManager& manager, float time);
   void useBalloonRocket(KartSystem& system, PowerupManager& manager, float time);
 
+  bool m_wetUsed = false;
   bool m_wetRunning = false;
   bool m_bubbleUsed = false;
   bool m_fired = false;

@@ -141,7 +141,9 @@ void KartSampleRace::runPowerups(KartSystem& system, bool starting, float dt) {
   if (manager == nullptr) return;
   if (starting) manager->loadWeightingTable();
   if (!starting && race->enabled == 0) manager->update(dt);
-  m_scenario.update(system, *manager, starting, m_time, dt);
+  float raceTime = 0.0f;
+  const bool green = raceClock(system, raceTime);
+  m_scenario.update(system, *manager, green, raceTime, dt);
 }
 
 bool KartSampleRace::setMode(const char* name) {
@@ -586,8 +588,6 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
       kart->getInput().autoAccelerate = true;
     }
     kart->getInput().reset();
-    m_lapStart[i] = -1.0f;
-    m_bestLaps[i] = KartRaceResults::kNoLap;
   }
   m_log.beginRace(system, KartSampleGrid::gridKarts());
   // Which karts this device simulates, now that they have their entrants (the race flow's entry
@@ -753,19 +753,26 @@ void KartSampleRace::followWithCamera(KartSystem& system, GameModule* game, floa
   system.viewCamera().logFollow(system.getFocusKart());
 }
 
+bool KartSampleRace::raceClock(const KartSystem& system, float& time) const {
+  const RaceManager* runner = dynamic_cast<const RaceManager*>(system.raceManager);
+  const RaceFlowSystem* flow = RaceFlowSystem::get();
+  if (runner == nullptr || flow == nullptr || flow->raceManager != runner) {
+    time = m_time - m_greenTime;
+    return m_green;
+  }
+  time = runner->raceTime;
+  return flow->getState() == eRaceRunning;
+}
+
 void KartSampleRace::checkFinish(KartSystem& system) {
   const int32_t karts = system.getKartCount() < KartSampleGrid::gridKarts() ? system.getKartCount() : KartSampleGrid::gridKarts();
-  const RaceManager* runner = dynamic_cast<const RaceManager*>(system.raceManager);
-  const RaceFlowSystem* running = RaceFlowSystem::get();
-  const bool flowRuns = runner != nullptr && running != nullptr && running->raceManager == runner;
-  // The race's own clock (from the green light, as the results' times are), and laps count only
-  // while it runs: one driven on after the finish is no part of the race.
-  const float raceTime = flowRuns ? runner->raceTime : m_time - m_greenTime;
-  const bool counting = !flowRuns || running->getState() == eRaceRunning;
+  // a lap driven on after the finish is no part of the race
+  float raceTime = 0.0f;
+  const bool counting = raceClock(system, raceTime);
   for (int32_t i = 0; i < karts; ++i) {
     const Kart* kart = system.getKart(i);
     // The grid stands behind the line: its first crossing starts lap 1, so the laps done are one
-    // fewer than the lap under way (and the first lap's time runs from the green light).
+    // fewer than the lap under way.
     const int32_t done = kart->getProgress().lap > 0 ? kart->getProgress().lap - 1 : 0;
     // a kart out of the race drives on: its laps after it went out are neither done nor finished
     if (done <= m_laps[i] || kart->getProgress().eliminated != 0) continue;
@@ -773,10 +780,6 @@ void KartSampleRace::checkFinish(KartSystem& system) {
     if (!counting) continue;
     KtLog::outputArgs("GAME", "Kart sample race: kart %d lap %d done at %.2f s, position %d\n", i, done,
                       static_cast<double>(raceTime), kart->getRacePosition().position + 1);
-    // the first lap counts from the green light
-    const float lap = raceTime - (m_lapStart[i] >= 0.0f ? m_lapStart[i] : 0.0f);
-    m_bestLaps[i] = std::fmin(m_bestLaps[i], lap);
-    m_lapStart[i] = raceTime;
     if (g_laps > 0 && done >= g_laps && m_finishTimes[i] < 0.0f) {
       m_finishTimes[i] = raceTime;
       m_finishOrder[m_finished++] = i;
@@ -827,7 +830,7 @@ void KartSampleRace::checkFinish(KartSystem& system) {
       award = {&summary, last.levelBefore, last.levelAfter, last.gems, last.goalsThisRace, last.goalsTotal};
       header.award = &award;
     }
-    if (KartRaceResults::writeFile(g_resultsPath, header, manager->results, &KartRaceResults::quickRaceDriver, m_bestLaps) == 0)
+    if (KartRaceResults::writeFile(g_resultsPath, header, manager->results, &KartRaceResults::quickRaceDriver) == 0)
       KtLog::outputArgs("GAME", "Kart sample race: %u results written to %s\n", manager->results.count(), g_resultsPath);
   }
   if (m_log.isOpen() && manager != nullptr) {
@@ -905,10 +908,15 @@ void KartSampleRace::logScores(KartSystem& system) const {
   for (int32_t i = 0; i < KartSampleGrid::gridKarts() && i < kMaxKarts; ++i)
     if (m_followed[i] != 0) KtLog::outputArgs("GAME", "Kart sample race: kart %d followed its peer with %u snaps\n", i, m_snaps[i]);
   KtLog::outputArgs("GAME", "Kart sample race: scores of %d karts in \"%s\":\n", KartSampleGrid::gridKarts(), g_mode);
+  const RaceManager* manager = dynamic_cast<const RaceManager*>(system.raceManager);
   for (int32_t i = 0; i < KartSampleGrid::gridKarts(); ++i) {
     const Kart* kart = i < system.getKartCount() ? system.getKart(i) : nullptr;
     char best[32] = "";
-    if (m_bestLaps[i] < KartRaceResults::kNoLap) std::snprintf(best, sizeof(best), ", best lap %.2f s", static_cast<double>(m_bestLaps[i]));
+    // the best lap its results show, so the log and the results never differ
+    const float lap = m_entrants[i] == nullptr    ? KartRaceResults::kNoLap
+                      : manager != nullptr ? KartRaceResults::bestLapOf(manager->results, *m_entrants[i])
+                                           : m_entrants[i]->score.bestLap;
+    if (lap < KartRaceResults::kNoLap) std::snprintf(best, sizeof(best), ", best lap %.2f s", static_cast<double>(lap));
     KtLog::outputArgs("GAME", "  kart %d: %d points%s%s\n", i, m_entrants[i] != nullptr ? m_entrants[i]->score.points : 0, best,
                       kart != nullptr && kart->getProgress().eliminated != 0 ? ", out" : "");
   }

@@ -113,6 +113,10 @@ private:
   static void buildRoute(const Kart& first);
   // Finishes, standings and results once karts complete their laps.
   void checkFinish(KartSystem& system);
+  // The race's clock from the green light (the race manager's, which the results time by, or
+  // without a race flow this race's own), and whether it runs: laps and scenario uses count
+  // only then.
+  bool raceClock(const KartSystem& system, float& time) const;
   // A race mode's scores (not the plain race's): each kart's points, and whether it is out.
   void logScores(KartSystem& system) const;
   // After a lap race's finish the post-event camera plays its replay (the look behind, then
@@ -174,9 +178,6 @@ private:
   Entrant* m_entrants[kMaxKarts] = {};
   Entrant m_spareEntrants[kMaxKarts];
   bool m_formedField = false;  // the set-up's field is this race's own
-  // Each kart's best lap and the start of its lap under way (< 0: from the green light).
-  float m_bestLaps[kMaxKarts] = {};
-  float m_lapStart[kMaxKarts] = {};
   float m_greenTime = 0.0f;
   KartRaceLog m_log;  // the kart log, when the program asked for one
   bool m_started = false;

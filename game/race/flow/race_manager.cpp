@@ -270,7 +270,7 @@ void RaceManager::resetEntrants() {
     EntrantScoreRecord& s = it.get()->score;
     s.lap = 0, s.points = 0, s.bestLap = 1e38f, s.distance = 0.0f, s.resultWord = 0;
     s.extraRank = 12, s.extraTime = 1e38f, s.finished = 0, s.finalLap = 0, s.left = 0, s.lapsDoneAt = -1.0f;
-    s.lapStartedAt = 0.0f;
+    s.timedLap = -1, s.lapTime = 0.0f, s.bestLapNumber = EntrantScore::kNoBestLap;
   }
 }
 

@@ -68,8 +68,7 @@ KtErrorCode RaceManager::update(float dt) {
 
 void RaceManager::updateStandings(float) {
   const bool laps = lapsCount(settings);
-  // The lap clock runs on the race time, from the green light: the countdown on the grid is no
-  // part of a lap, and a one-lap race's lap is its finish time.
+  // The lap clocks run on the race time: the countdown on the grid is no part of a lap.
   float lapDt = 0.0f;
   if (getRaceFlowState() == eRaceRunning) lapDt = raceTime > m_lapClock ? raceTime - m_lapClock : 0.0f;
   m_lapClock = getRaceFlowState() == eRaceRunning ? raceTime : 0.0f;
@@ -81,23 +80,21 @@ void RaceManager::updateStandings(float) {
     const int32_t previousLap = s.lap;
     // the grid stands behind the line: 0 until its first crossing, which starts lap 1
     s.lap = kart->getProgress().lap;
-    // A lap done (the first timed from the green light): the best lap on the race's clock, which the
-    // authority's result carries to every peer, where no race-mode score times it.
-    if (getRaceFlowState() == eRaceRunning && previousLap >= 1 && s.lap > previousLap) {
-      const float lap = raceTime - s.lapStartedAt;
-      if (entrant->raceScore == nullptr && lap < s.bestLap) s.bestLap = lap;
-      s.lapStartedAt = raceTime;
-    }
+    // Without a race-mode score the entrant's own record times its laps, by the score's one rule;
+    // the authority's result carries its best to every peer.
+    if (entrant->raceScore == nullptr && s.finished == 0)
+      EntrantScore::timeLap(s.timedLap, s.lapTime, s.bestLapNumber, s.bestLap, s.lap, lapDt);
     if (laps && settings.rules.laps != 0 && s.lap > static_cast<int32_t>(settings.rules.laps) && s.lapsDoneAt < 0.0f &&
         getRaceFlowState() == eRaceRunning)
       s.lapsDoneAt = raceTime;
     s.position = kart->getRacePosition().position;
     s.distance = kart->getRacePosition().raceDistance;
     // A scoring entrant's lap clock: its fastest finished lap is the one its result carries; a kart
-    // out of the race drives on, but its laps after it went out are not its race's.
+    // out of the race, or past its finish, drives on, but those laps are not its race's.
     if (EntrantScore* score = entrant->raceScore) {
       score->update(s.lap, s.position, static_cast<uint32_t>(kart->getProgress().lap), kart->getProgress().lapDistance, s.distance, lapDt);
-      if (score->bestLap != EntrantScore::kNoBestLap && kart->getProgress().eliminated == 0) s.bestLap = score->getBestLapTime();
+      if (score->bestLap != EntrantScore::kNoBestLap && kart->getProgress().eliminated == 0 && s.finished == 0)
+        s.bestLap = score->getBestLapTime();
     }
     if (!laps || s.lap != static_cast<int32_t>(settings.rules.laps) || s.finalLap != 0) continue;
     s.finalLap = 1;

@@ -45,8 +45,9 @@ const Setup kSetups[] = {
      M::kLapsComplete, {T::kFinishTime, T::kFlagA, T::kDistance, T::kDistance}, 0},
     {9, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, M::kCatchTheTrophy, kEnd},
      {M::kOnePlayerFinished, kEnd}, 0, M::kScoreLimit, {T::kPoints, T::kFlagA, T::kFinishTime, T::kPoints}, 1},
+    // classic elimination: equal points by the last round's order of going out (its extra rank)
     {10, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, M::kEliminationClassic, kEnd},
-     {M::kOnePlayerFinished, kEnd}, 0, kNone, {T::kPoints, T::kFlagA, T::kGridPosition, T::kPoints}, 0},
+     {M::kOnePlayerFinished, kEnd}, 0, kNone, {T::kPoints, T::kFlagA, T::kExtraRank, T::kPoints}, 0},
     {11, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, M::kTotalRacing, kEnd},
      {M::kOnePlayerFinished, kEnd}, 0, M::kScoreLimit, {T::kPoints, T::kFlagA, T::kFinishTime, T::kPoints}, 1},
     {12, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, kEnd}, {M::kAllPlayersFinished, kEnd}, 1,

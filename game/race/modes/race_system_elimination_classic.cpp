@@ -72,13 +72,12 @@ Entrant* RaceSystemEliminationClassic::viewportEntrant() const {
   return EntrantIterator::findInViewport(0);
 }
 
-int32_t RaceSystemEliminationClassic::eliminationPoints(uint32_t before, int32_t points) const {
-  switch (before) {
-  case 0: return -2;
-  case 1: return -1;
-  case 2: return points < victoryPoints - 1 ? 1 : 0;
-  default: return -1;
-  }
+int32_t RaceSystemEliminationClassic::eliminationPoints(uint32_t before, uint32_t inRound, int32_t points) const {
+  if (before == 0) return -2;
+  if (before == 1) return -1;
+  // the table's third place is the last kart out of four; in a larger field the ones between lose one
+  if (inRound == 2) return points < victoryPoints - 1 ? 1 : 0;
+  return -1;
 }
 
 Kart* RaceSystemEliminationClassic::trackedBehind(float& distance) const {
@@ -134,6 +133,7 @@ void RaceSystemEliminationClassic::startRound() {
   timer = 0.0f;
   for (uint8_t& flag : out) flag = 0;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) it.current->setControlsEnabled(1);
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) it.get()->score.extraRank = kStillIn;
   KtLog::outputArgs("GAME", "Classic elimination: a round starts\n");
 }
 
@@ -143,6 +143,9 @@ void RaceSystemEliminationClassic::updateRunning() {
   const Kart* tracked = trackedBehind(distance);
   Kart* left = nullptr;
   int32_t inRound = 0;
+  uint32_t wereIn = 0;
+  for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next())
+    if (validIndex(*it.current) && out[it.current->getIndex()] == 0) ++wereIn;
   bool someoneOut = false;
   for (KartIterator it = KartIterator::first(); it.current != nullptr; it.next()) {
     Kart& kart = *it.current;
@@ -159,9 +162,11 @@ void RaceSystemEliminationClassic::updateRunning() {
       stop(kart);
       Entrant* entrant = kart.getEntrant();
       if (entrant != nullptr) {
-        RaceModeSupport::addPoints(entrant, eliminationPoints(eliminatedCount, entrant->score.points));
+        RaceModeSupport::addPoints(entrant, eliminationPoints(eliminatedCount, wereIn, entrant->score.points));
         if (entrant->score.points < 0) RaceModeSupport::addPoints(entrant, -entrant->score.points);
         if (entrant->slotIndex >= 0 && entrant->slotIndex < 12) eliminationOrder[entrant->slotIndex] = static_cast<int32_t>(eliminatedCount);
+        // equal points rank by the round: the later out ahead, those still in (the winner) first
+        entrant->score.extraRank = static_cast<int32_t>(eliminatedCount);
       }
       KtLog::outputArgs("GAME", "Classic elimination: kart %d out, %u before it\n", kart.getIndex(), eliminatedCount);
       eliminatedCount += 1;
@@ -284,6 +289,7 @@ void RaceSystemEliminationClassic::onRaceStart(MessageRecord*) {
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     RaceModeSupport::addPoints(it.get(), -it.get()->score.points);
     RaceModeSupport::addPoints(it.get(), startingPoints);
+    it.get()->score.extraRank = kStillIn;
   }
 }
 

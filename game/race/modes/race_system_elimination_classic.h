@@ -29,8 +29,14 @@ public:
   void setNetwork(NetworkMessaging* messaging) { m_network = messaging; }
   RaceManager* manager = nullptr;  // the process's unless set
 
-  // The points change of a kart going out with before karts out ahead of it in the round.
-  int32_t eliminationPoints(uint32_t before, int32_t points) const;
+  // The points change of a kart going out with before karts out ahead of it in the round and
+  // inRound karts (itself among them) still in it: the first out -2, the second -1, the last
+  // before the winner +1 (none one point short of victory), any other -1; so in a field of any
+  // size no kart gains on one that went out later.
+  int32_t eliminationPoints(uint32_t before, uint32_t inRound, int32_t points) const;
+  // The rank a results table's extra-rank ordering gives a kart still in the round (the later a
+  // kart went out, the higher its rank, which is the number out before it).
+  static constexpr int32_t kStillIn = 12;
 
   uint32_t state = kUnset;
   float timer = 0.0f;

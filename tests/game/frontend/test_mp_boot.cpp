@@ -255,6 +255,29 @@ TEST_F(BootPage, AStallOfSixtySecondsIsReportedOnceWithItsStep) {
   EXPECT_TRUE(runToNextPage()) << "the boot still goes on when its wait ends";
 }
 
+// A race launched before the boot got far (the command line's) holds the sequence while it loads
+// (app state 2) and runs (3): that time is not the boot's, and the watch goes on counting after.
+class BootUnderARace : public BootPage, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(BootUnderARace, TimeInTheRaceIsNoStall) {
+  KtCaptureLog log;
+  boot.valuesReady = false;
+  begin();
+  frames(600, 0.05f);  // 30 s of boot
+  boot.state = GetParam();
+  frames(2400, 0.05f);  // 120 s of race
+  EXPECT_TRUE(boot.stalls.empty());
+  EXPECT_FALSE(log.contains("stalled"));
+  boot.state = 1;
+  frames(590, 0.05f);  // 59.5 s of boot in all
+  EXPECT_TRUE(boot.stalls.empty());
+  frames(20, 0.05f);
+  EXPECT_EQ(boot.stalls, (std::vector<int32_t>{2}));
+  EXPECT_TRUE(log.contains("mp_boot: the boot has stalled at step 2 for 60 s"));
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadingAndRunning, BootUnderARace, ::testing::Values(2u, 3u));
+
 TEST_F(BootPage, ASaveThatFailsToLoadNoLongerHoldsTheBoot) {
   KtCaptureLog log;
   boot.saveFailed = true;

@@ -210,3 +210,17 @@ TEST_F(OsdStandingsTest, ScoreChangesPopOnTheViewedRow) {
   hudFrame();
   EXPECT_FALSE(part(1, "score_increase").shown()) << "other rows keep quiet unless all scores show";
 }
+
+TEST_F(OsdStandingsTest, AShownRowShowsItsPillHeadPlaceAndPointsAndAFadedOneNone) {
+  runRace();
+  hud->setViewportEntrant(0, &raceEntrants[2]);
+  score({20, 30, 10, 5, 4, 3, 2, 1});
+  hudFrames(30);
+  for (const char* name : {"pill", "driver", "text_pos", "text_score"}) {
+    EXPECT_TRUE(part(1, name).shown()) << "the leader's " << name;
+    EXPECT_TRUE(part(2, name).shown()) << "the viewed racer's " << name;
+    EXPECT_FALSE(part(0, name).shown()) << "the faded second's " << name;
+  }
+  EXPECT_EQ(part(1, "text_score").text, "30/100");
+  EXPECT_EQ(part(2, "text_score").text, "10");
+}

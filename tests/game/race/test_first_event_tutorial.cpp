@@ -222,6 +222,29 @@ TEST_F(FirstEvent, WhileItRunsOnlyThePlayersFinishEndsTheRace) {
   EXPECT_EQ(manager.allPlayersFinished.evaluate(manager.endContext()), 1u) << "the player's finish";
 }
 
+// Crossing the line at the finish counts a new lap: no boost lesson may follow it onto the results.
+TEST_F(FirstEvent, TheFinishLinesNewLapShowsNoLessonOverTheResults) {
+  spawnRace(7);
+  const struct Case {
+    const char* what;
+    uint32_t stage;
+    float distance;  // past the charge delta, so a running race would show its page
+  } kCases[] = {{"charging the boost", 4, 20.0f}, {"waiting to use it", 5, 1.0f}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    startOnGamePage();
+    enterFirstEvent();
+    place(2, 0.5f);
+    tutorial().start(true, c.stage);
+    tutorial().lastLap = 2;
+    for (uint32_t state : {eRaceLoaded, eRaceStarting, eRaceRunning, eRaceFinished}) flow.requestState(state);
+    place(3, c.distance);
+    frame();
+    EXPECT_EQ(tutorialShown(), -1);
+    EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kGame);
+  }
+}
+
 TEST_F(FirstEvent, PickupsWaitForTheLeadKartsSecondLap) {
   spawnRace(7);
   enterFirstEvent();

@@ -1,6 +1,5 @@
 // The race's results as JSON: one record a place with the entrant, driver, times, the estimated
-// mark, best lap and points, the sample race's own best laps where the table has none, and a
-// failed write reported.
+// mark, best lap and points, the best lap the log shows beside them, and a failed write reported.
 #include "race/flow/kart_race_results.h"
 
 #include "support/kt_capture_log.h"
@@ -21,13 +20,13 @@
 namespace {
 const char* driverOf(int32_t slot) { return slot == 0 ? "Zo\"e\\" : slot == 1 ? "Max" : ""; }
 
-std::string written(const RaceResultsTable& table, const float* bestLaps, const KartRaceAward* award = nullptr) {
+std::string written(const RaceResultsTable& table, const KartRaceAward* award = nullptr) {
   char buffer[4096] = {};
   FILE* out = fmemopen(buffer, sizeof(buffer) - 1, "w");
   KartRaceResultsHeader header;
   header.award = award;
   header.track = "Harbour Loop", header.mode = "Race", header.laps = 3, header.seed = 11, header.difficulty = "hard";
-  EXPECT_EQ(KartRaceResults::write(out, header, table, &driverOf, bestLaps), 0);
+  EXPECT_EQ(KartRaceResults::write(out, header, table, &driverOf), 0);
   std::fclose(out);
   return buffer;
 }
@@ -50,21 +49,40 @@ TEST(KartRaceResults, EachPlaceIsARecordAndATimeNeverDrivenIsNull) {
     record.finishTime = c.finish, record.bestLap = c.bestLap, record.estimated = c.estimated, record.points = 3;
     ASSERT_NE(table.addResult(&entrants[c.slot], record), nullptr);
   }
-  // the table's own best lap wins; slot 0 has none there and takes the race's; slot 2 has neither
-  const float bestLaps[12] = {48.25f, 40.0f, KartRaceResults::kNoLap};
-  EXPECT_EQ(written(table, bestLaps),
+  // the table's best lap is the one written: slots 0 and 2 finished none
+  EXPECT_EQ(written(table),
             "{\"track\":\"Harbour Loop\",\"mode\":\"Race\",\"laps\":3,\"seed\":11,\"difficulty\":\"hard\",\"results\":[\n"
             "  {\"position\":1,\"entrant\":101,\"slot\":1,\"player\":false,\"driver\":\"Max\",\"finish_time\":145.2500,"
             "\"estimated\":false,\"best_lap\":47.5000,\"score\":3,\"eliminated\":false,\"left\":false,\"points\":0,\"total_points\":0},\n"
             "  {\"position\":2,\"entrant\":100,\"slot\":0,\"player\":true,\"driver\":\"Zo\\\"e\\\\\",\"finish_time\":146.5000,"
-            "\"estimated\":false,\"best_lap\":48.2500,\"score\":3,\"eliminated\":false,\"left\":false,\"points\":0,\"total_points\":0},\n"
+            "\"estimated\":false,\"best_lap\":null,\"score\":3,\"eliminated\":false,\"left\":false,\"points\":0,\"total_points\":0},\n"
             "  {\"position\":3,\"entrant\":102,\"slot\":2,\"player\":false,\"driver\":\"\",\"finish_time\":null,"
             "\"estimated\":true,\"best_lap\":null,\"score\":3,\"eliminated\":false,\"left\":false,\"points\":0,\"total_points\":0}\n"
             "]}\n");
-  // without the race's laps a missing best lap is null too
-  EXPECT_NE(written(table, nullptr).find("\"slot\":0,\"player\":true,\"driver\":\"Zo\\\"e\\\\\",\"finish_time\":146.5000,"
-                                         "\"estimated\":false,\"best_lap\":null"),
-            std::string::npos);
+}
+
+// The log's best lap of a kart is the one its results show, whatever its record timed afterwards.
+TEST(KartRaceResults, TheBestLapShownIsTheResultsOwnThenTheRecords) {
+  Entrant entrants[3];
+  RaceResultsTable table;
+  table.selectPrimary(RaceResultsTable::kFinishTime);
+  RaceResultRecord record;
+  record.finishTime = 100.0f, record.bestLap = 47.5f;
+  ASSERT_NE(table.addResult(&entrants[0], record), nullptr);
+  ASSERT_NE(table.addLeft(&entrants[1]), nullptr);
+  struct Case {
+    const char* what;
+    float recordBest;
+    float shown;
+  } const kCases[] = {{"finished: its result's, not a lap driven after it", 46.0f, 47.5f},
+                      {"left: no best lap, as its result", 30.0f, KartRaceResults::kNoLap},
+                      {"still racing: its record's", 48.0f, 48.0f}};
+  for (int i = 0; i < 3; ++i) {
+    entrants[i].score.bestLap = kCases[i].recordBest;
+    const float shown = KartRaceResults::bestLapOf(table, entrants[i]);
+    EXPECT_TRUE(shown == kCases[i].shown || (kCases[i].shown >= KartRaceResults::kNoLap && shown >= KartRaceResults::kNoLap))
+        << kCases[i].what << ": " << shown;
+  }
 }
 
 TEST(KartRaceResults, TheLeadPlayersAwardFollowsThePlaces) {
@@ -74,7 +92,7 @@ TEST(KartRaceResults, TheLeadPlayersAwardFollowsThePlaces) {
   for (int i = 0; i < 6; ++i) summary.xp[i] = xp[i];
   summary.licenceBefore = 1, summary.licenceAfter = 2, summary.licenceXpBefore = 390, summary.licenceXpAfter = 410;
   const KartRaceAward award{&summary, 3, 4, 25, 1, 7};
-  EXPECT_EQ(written(table, nullptr, &award),
+  EXPECT_EQ(written(table, &award),
             "{\"track\":\"Harbour Loop\",\"mode\":\"Race\",\"laps\":3,\"seed\":11,\"difficulty\":\"hard\",\"results\":[\n],\n"
             "\"award\":{\"xp\":[1,2,3,4,5,6],\"level_before\":3,\"level_after\":4,\"licence_before\":1,\"licence_after\":2,"
             "\"licence_xp_before\":390,\"licence_xp_after\":410,\"gems\":25,\"goals_this_race\":1,\"goals_total\":7}}\n");

@@ -1,4 +1,5 @@
-// The program's scripted race scenarios: which kart uses which power-up, when, and only once.
+// The program's scripted race scenarios: which kart uses which power-up, when on the race's clock
+// from the green light (nothing on the grid), and only once.
 #include "kart_test_world.h"
 
 #include "kart/weapon_launch_record.h"
@@ -22,19 +23,26 @@ protected:
     KartRaceScenario::reset();
     KartTestWorld::TearDown();
   }
-  // Frames of the race from its start, a tenth of a second each, up to time: the (kart, kind) of
-  // each use the manager was handed, in order.
+  // Frames of the race from the green light, a tenth of a second each, up to time on its clock:
+  // the (kart, kind) of each use the manager was handed, in order.
   std::vector<std::pair<int32_t, int32_t>> raceUntil(float time) {
     std::vector<std::pair<int32_t, int32_t>> uses;
-    for (; static_cast<float>(m_frame) * kFrame <= time + 1e-4f; ++m_frame) {
-      const uint32_t before = manager.useCount;
-      scenario.update(*system, manager, m_frame == 0, static_cast<float>(m_frame) * kFrame, kFrame);
-      for (uint32_t i = before; i < manager.useCount; ++i) {
-        const WeaponLaunchRecord& use = manager.recentUses[i % PowerupManager::kRecentUses];
-        uses.emplace_back(use.owner->getIndex(), use.kind);
-      }
-    }
+    for (; static_cast<float>(m_frame) * kFrame <= time + 1e-4f; ++m_frame) step(true, static_cast<float>(m_frame) * kFrame, uses);
     return uses;
+  }
+  // Frames on the grid before the lights, seconds of them: the uses, as above.
+  std::vector<std::pair<int32_t, int32_t>> grid(float seconds) {
+    std::vector<std::pair<int32_t, int32_t>> uses;
+    for (float t = 0.0f; t < seconds; t += kFrame) step(false, 0.0f, uses);
+    return uses;
+  }
+  void step(bool green, float time, std::vector<std::pair<int32_t, int32_t>>& uses) {
+    const uint32_t before = manager.useCount;
+    scenario.update(*system, manager, green, time, kFrame);
+    for (uint32_t i = before; i < manager.useCount; ++i) {
+      const WeaponLaunchRecord& use = manager.recentUses[i % PowerupManager::kRecentUses];
+      uses.emplace_back(use.owner->getIndex(), use.kind);
+    }
   }
   static constexpr float kFrame = 0.1f;
   PowerupManager manager;
@@ -76,10 +84,21 @@ TEST_F(KartRaceScenarioTest, TheBubblesFollowEachOtherHalfASecondApart) {
   EXPECT_EQ(raceUntil(10.0f), Uses{});
 }
 
-// Kart 0's wet weather comes in the race's first frame only.
-TEST_F(KartRaceScenarioTest, TheWetWeatherComesFromKartZeroAtTheStart) {
+// Kart 0's wet weather comes at the green light only, however long the grid waited.
+TEST_F(KartRaceScenarioTest, TheWetWeatherComesFromKartZeroAtTheGreenLight) {
   KartRaceScenario::enableWetWeather();
+  EXPECT_EQ(grid(4.0f), Uses{});
   EXPECT_EQ(raceUntil(0.0f), (Uses{{0, kWetWeather}}));
   EXPECT_EQ(raceUntil(10.0f), Uses{});
+}
+
+// The countdown on the grid is no part of the race: a use's second counts from the green light.
+TEST_F(KartRaceScenarioTest, NothingIsUsedOnTheGridHoweverLongTheLightsTake) {
+  KartRaceScenario::enableTrapBubble();
+  KartRaceScenario::enableBubbles();
+  ASSERT_TRUE(KartRaceScenario::setFiredKind("Teleport"));
+  EXPECT_EQ(grid(5.0f), Uses{});
+  EXPECT_EQ(raceUntil(0.9f), Uses{});
+  EXPECT_EQ(raceUntil(1.0f), (Uses{{1, kBubbleTrap}, {0, kTeleport}, {3, kHomingProjectile}}));
 }
 } // namespace

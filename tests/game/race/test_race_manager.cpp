@@ -100,7 +100,8 @@ TEST_F(RaceManagerTest, EachRaceModeRunsItsSetUp) {
       {"Challenge", common, {"playersfinished", "player lapscomplete"}, {0, 7, 2, 2}, 0},
       {"Boss", common, {"playersfinished", "player lapscomplete"}, {0, 7, 2, 2}, 0},
       {"Catch The Trophy", with(common, {"CatchTheTrophy"}), {"playersfinished", "player scorelimit"}, {1, 7, 0, 1}, 1},
-      {"Classic Elimination", with(common, {"EliminationClassic"}), {"playersfinished"}, {1, 7, 4, 1}, 0},
+      // equal points by the order of going out
+      {"Classic Elimination", with(common, {"EliminationClassic"}), {"playersfinished"}, {1, 7, 6, 1}, 0},
       {"Total Racing", with(common, {"TotalRacing"}), {"playersfinished", "player scorelimit"}, {1, 7, 0, 1}, 1},
       {"Points Race", common, {"playersfinished", "player lapscomplete"}, {1, 7, 0, 1}, 1},
   };

@@ -5,6 +5,7 @@
 
 #include "framework/network/network_messaging.h"
 #include "kart/kart_hits.h"
+#include "race/flow/race_results_table.h"
 #include "race/modes/points_gate.h"
 #include "race/modes/race_mode_messages.h"
 #include "race/modes/race_system_elimination.h"
@@ -13,6 +14,7 @@
 #include "ui/utils/utils_text.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -162,25 +164,50 @@ TEST(RaceModeMessages, BadMessagesAreRefused) {
   }
 }
 
-// Classic elimination, with the kart the pack leaves behind chosen by the test.
+// Classic elimination, with the kart the pack leaves behind chosen by the test; the results
+// table it reports to orders them as the mode's set-up does.
 class ScriptedClassic : public RaceSystemEliminationClassic {
 public:
+  ScriptedClassic() {
+    results.selectPrimary(RaceResultsTable::kPoints);
+    results.selectSecondary(RaceResultsTable::kFlagA);
+    results.selectTertiary(RaceResultsTable::kExtraRank);
+  }
   Kart* behind = nullptr;
   std::vector<int> finished;
+  RaceResultsTable results;
 
 protected:
   Kart* trackedBehind(float& distance) const override {
     distance = behind != nullptr ? 100.0f : 0.0f;
     return behind;
   }
-  void reportFinished(Entrant& entrant) override { finished.push_back(entrant.slotIndex); }
+  void reportFinished(Entrant& entrant) override {
+    finished.push_back(entrant.slotIndex);
+    RaceResultRecord record;
+    record.points = static_cast<uint32_t>(entrant.score.points);
+    (void)results.addResult(&entrant, record);
+  }
 };
 
 class ClassicRace : public RaceModes {
 public:
-  void start(int32_t startingPoints, int32_t victoryPoints) {
-    enter(4);
-    place({0, 1, 2, 3});
+  // A field of karts (2 to 12): the first four the fixture's, the others with entrants of their own.
+  void start(int32_t startingPoints, int32_t victoryPoints, int karts = 4) {
+    enter(karts < 4 ? karts : 4);
+    for (int i = 0; i < karts && i < 4; ++i) grid[i] = RaceModes::karts[i];
+    for (int i = 4; i < karts; ++i) {
+      more[i - 4].slotIndex = i;
+      grid[i] = spawn(i, &more[i - 4]);
+      ASSERT_NE(grid[i], nullptr);
+      EntrantIterator::add(&more[i - 4]);
+    }
+    count = karts;
+    for (int i = 0; i < karts; ++i) {  // in grid order, as place does
+      grid[i]->getRacePosition().position = i;
+      grid[i]->getRacePosition().raceDistance = 1000.0f - 10.0f * static_cast<float>(i);
+      grid[i]->getEntrant()->score.position = i;
+    }
     ASSERT_EQ(system.initialise(), 0);
     system.activate();
     system.startingPoints = startingPoints;
@@ -194,18 +221,21 @@ public:
     post("RACE_FLOW_START");
   }
   // Karts out in order, one a frame; the last one left wins.
-  void eliminate(std::initializer_list<int> order) {
+  void eliminate(const std::vector<int>& order) {
     for (int kart : order) {
-      system.behind = karts[kart];
+      system.behind = grid[kart];
       run(system, 0.1f);
     }
     system.behind = nullptr;
   }
   void TearDown() override {
     system.onRaceDeactivate();
+    for (Entrant& entrant : more) EntrantIterator::remove(&entrant);
     RaceModes::TearDown();
   }
   ScriptedClassic system;
+  Entrant more[8];
+  Kart* grid[12] = {};
 };
 
 TEST_F(ClassicRace, EarlyEliminationsLosePointsAndTheWinnerGainsTwo) {
@@ -255,6 +285,40 @@ TEST_F(ClassicRace, AComputerWinnersRoundMovesOnAndTheNextRoundKeepsThePoints) {
   eliminate({2, 3, 0});
   EXPECT_EQ(entrants[1].score.points, 7) << "a second win";
 }
+
+// In a field of any size the results follow the round: the winner, then the karts by when they
+// went out, the last out first. Out in grid order here, so the grid's order would rank them wrongly.
+struct ClassicFieldCase {
+  int karts;
+  std::vector<int> points;  // from 3 each, in the results' order
+};
+
+class ClassicField : public ClassicRace, public ::testing::WithParamInterface<ClassicFieldCase> {};
+
+TEST_P(ClassicField, TheResultsRankTheWinnerThenTheLastOutFirst) {
+  const ClassicFieldCase& c = GetParam();
+  start(3, 5, c.karts);  // the round's winner reaches the victory points: the match ends with it
+  std::vector<int> out;
+  for (int kart = 1; kart < c.karts; ++kart) out.push_back(kart);
+  eliminate(out);
+  ASSERT_EQ(system.state, RaceSystemEliminationClassic::kIdle) << "the match is over";
+  ASSERT_EQ(system.results.count(), static_cast<uint32_t>(c.karts));
+  std::vector<int> ranked{0}, points;
+  for (int kart = c.karts - 1; kart >= 1; --kart) ranked.push_back(kart);
+  for (uint32_t i = 0; i < system.results.count(); ++i) {
+    EXPECT_EQ(system.results.finalAt(i)->entrant->slotIndex, ranked[i]) << "place " << i;
+    points.push_back(static_cast<int>(system.results.finalAt(i)->points));
+  }
+  EXPECT_EQ(points, c.points);
+}
+
+// the winner +2, the last out +1 (from four karts on), the first out -2, the second -1, any between -1
+INSTANTIATE_TEST_SUITE_P(FieldSizes, ClassicField,
+                         ::testing::Values(ClassicFieldCase{2, {5, 1}}, ClassicFieldCase{3, {5, 2, 1}},
+                                           ClassicFieldCase{4, {5, 4, 2, 1}}, ClassicFieldCase{5, {5, 4, 2, 2, 1}},
+                                           ClassicFieldCase{8, {5, 4, 2, 2, 2, 2, 2, 1}},
+                                           ClassicFieldCase{12, {5, 4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1}}),
+                         [](const ::testing::TestParamInfo<ClassicFieldCase>& info) { return std::to_string(info.param.karts) + "Karts"; });
 
 TEST_F(ClassicRace, WithoutVictoryPointsTheFirstWinnerEndsTheMatch) {
   start(3, 0);

@@ -1,6 +1,6 @@
 // The race modes' systems over the karts' fixture: pole position's timed and event points,
-// the time trial's boosts, total racing's badge points, elimination's rounds and results,
-// classic elimination's points table and rounds, and the points gates' multiplier chains and stars.
+// the time trial's boosts, total racing's badge points, and the race manager's lap clocks, with
+// a race-mode score or without.
 #include "race_modes_test_world.h"
 
 #include "framework/network/network_messaging.h"
@@ -11,6 +11,7 @@
 #include "race/modes/race_system_elimination_classic.h"
 #include "race/modes/race_system_points_gate.h"
 #include "race/modes/race_system_pole_position.h"
+#include "race/flow/race_manager.h"
 #include "race/modes/race_system_timetrial.h"
 #include "ui/utils/utils_text.h"
 #include "weapons/powerups/powerup_manager.h"
@@ -137,5 +138,36 @@ TEST_F(RaceModes, TotalRacingScalesBadgePointsByPositionAndPostsOnlyRealAwards) 
     EXPECT_EQ(increases.count - before, c.posts) << c.what;
   }
   ASSERT_EQ(total.shutdown(), 0);
+}
+
+// Lap times.
+
+// Both lap clocks, a race-mode score's and an entrant's own record, time a lap from one crossing
+// of the line to the next: the run from the grid to the line is no lap, and a lap driven after
+// the finish is not the race's.
+TEST_F(RaceModes, EveryLapClockTimesLapsFromTheFirstCrossingUntilTheFinish) {
+  enter(2);
+  EntrantScore score(&entrants[0]);
+  entrants[0].raceScore = &score;
+  ASSERT_EQ(entrants[1].raceScore, nullptr);
+  RaceManager manager;
+  manager.raceFlowState = 4;
+  // 2 s to the line (the first lap from the green would take 32 s), laps of 30 and 31 s, the
+  // finish (its message a frame later), then a 10 s lap
+  const struct Stretch {
+    int32_t lap;
+    float seconds;
+  } kStretches[] = {{0, 2.0f}, {1, 30.0f}, {2, 31.0f}, {3, 10.0f}, {4, 0.5f}};
+  constexpr float kDt = 0.25f;
+  for (const Stretch& s : kStretches) {
+    for (Kart* kart : {karts[0], karts[1]}) kart->getProgress().lap = s.lap;
+    for (float t = 0.0f; t < s.seconds - 1e-3f; t += kDt) {
+      manager.raceTime += kDt;
+      ASSERT_EQ(manager.update(kDt), 0);
+      if (s.lap == 3) entrants[0].score.finished = entrants[1].score.finished = 1;
+    }
+  }
+  for (int i = 0; i < 2; ++i) EXPECT_NEAR(entrants[i].score.bestLap, 30.0f, 1e-3f) << (i == 0 ? "scored" : "unscored");
+  entrants[0].raceScore = nullptr;
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "game/perk_test_flags.h"
 #include "kart_test_access.h"
 #include "kart_test_world.h"
+#include "support/kt_capture_log.h"
 #include "support/kt_test_step.h"
 
 #include "camera_audio/audio/audio_event_player.h"
@@ -18,6 +19,7 @@
 #include "weapons/weapons/weapon_powerup_component.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -482,5 +484,27 @@ TEST_F(KartPositionAdvanceTest, ATargetWithoutAnExitKeepsThePreviousOneAndARunni
   kart->getPositionAdvanceEffect().start(toward(1));
   EXPECT_FLOAT_EQ(kart->getPositionAdvanceEffect().exitTransform.col[3].x, 100.0f);
   kart->getPositionAdvanceEffect().stop();
+}
+
+// A teleport with no exit found, now or before (a fire without a gate), brings the kart back where
+// it vanished: never at the world's origin, off the track, for a frame.
+TEST_F(KartPositionAdvanceTest, ATeleportThatNeverHadAnExitReappearsWhereItVanished) {
+  const KtVector4 at = kart->getWorldTransform()->col[3];
+  ASSERT_GT(at.x * at.x + at.z * at.z, 1.0f) << "the grid is away from the origin";
+  KtCaptureLog log;
+  for (const uint32_t target : {1u, 0xFFFFu}) {
+    SCOPED_TRACE(target);
+    kart->getPositionAdvanceEffect().start(toward(static_cast<int32_t>(target)));
+    float nearest = 1e30f;
+    for (int i = 0; i < 40 && kart->getPositionAdvanceEffect().active; ++i) {
+      kart->getPositionAdvanceEffect().update(0.1f);
+      const KtVector4 p = kart->getWorldTransform()->col[3];
+      nearest = std::fmin(nearest, p.x * p.x + p.z * p.z);
+    }
+    EXPECT_GT(nearest, 1.0f) << "never at the origin";
+    EXPECT_NEAR(kart->getWorldTransform()->col[3].x, at.x, 1e-3f);
+    EXPECT_NEAR(kart->getWorldTransform()->col[3].z, at.z, 1e-3f);
+  }
+  EXPECT_TRUE(log.contains("Kart 0: a teleport without an exit reappears where it vanished")) << log.text();
 }
 } // namespace

@@ -1,0 +1,28 @@
+#!/bin/sh
+# A twelve-kart classic elimination on the fixed step with null devices: the results rank the karts
+# out of the round by when they went out, the last out first, and never a kart on fewer points above
+# one on more. The log names each kart as it goes out ("Classic elimination: kart N out").
+# Prints the order of going out, the results' order, and CLASSIC_ELIMINATION_RANKS_THE_LAST_OUT_FIRST when it holds.
+#   kova_classic_elimination.sh KOVA DIR SOURCE
+kova=$1 dir=$2 source=$3
+rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
+"$kova" --resources "$source" --documents "$dir/docs" --log --fixed-step --gl null --gfx null --sound null --fps 0 \
+  --frames 40000 --karts 12 --laps 3 --seed 7 --mode "Classic Elimination" --results "$dir/results.json" > "$dir/log.txt" 2>&1
+code=$?
+# the last round's karts out, in the order they went
+out=$(sed -n 's/.*Classic elimination: \(a round starts\|kart \([0-9]*\) out\).*/\2/p' "$dir/log.txt" |
+  awk '/^$/ { n = 0; next } { o[++n] = $1 } END { for (i = 1; i <= n; i++) printf "%s ", o[i] }')
+ranked=$(sed -n 's/.*"slot":\([0-9]*\).*"score":\([0-9]*\).*/\1:\2/p' "$dir/results.json" 2>/dev/null | tr '\n' ' ')
+echo "exit $code; out in order: $out; results (slot:score): $ranked"
+awk -v code="$code" -v out="$out" -v ranked="$ranked" 'BEGIN {
+  if (code != 0) { print "FAIL: exit " code; exit 1 }
+  n = split(ranked, r, " ")
+  if (n != 12) { print "FAIL: " n " results of 12"; exit 1 }
+  for (i = 1; i <= n; i++) { split(r[i], p, ":"); place[p[1]] = i; score[i] = p[2] + 0 }
+  for (i = 2; i <= n; i++) if (score[i] > score[i - 1]) { print "FAIL: place " i " has more points than place " i - 1; exit 1 }
+  m = split(out, o, " ")
+  if (m < 4) { print "FAIL: only " m " karts out: the field never thinned past the four-kart table"; exit 1 }
+  for (i = 2; i <= m; i++)
+    if (place[o[i]] > place[o[i - 1]]) { print "FAIL: kart " o[i] " went out after kart " o[i - 1] " but ranks below it"; exit 1 }
+  print "CLASSIC_ELIMINATION_RANKS_THE_LAST_OUT_FIRST"
+}'
