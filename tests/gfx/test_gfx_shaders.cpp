@@ -228,6 +228,90 @@ TEST_P(GfxBuffersAndStates, LayoutElementsTakeRoomWhetherOrNotTheShaderReadsThem
   EXPECT_EQ(device->destroyVertexShader(vs), 0);
 }
 
+// A particle's vertex: position, texture coordinates, two floats no attribute reads, its colour.
+struct GappedVertex {
+  float position[4];
+  float uv[2];
+  float unread[2];
+  float colour[4];
+};
+
+TEST_P(GfxBuffersAndStates, ElementsSitWhereTheLayoutPutsThemGapsIncluded) {
+  const char* vertex = "attribute vec4 a_position;\nattribute vec2 a_texCoord0;\nattribute vec4 a_colour;\n"
+                       "varying vec4 v_colour;\nvoid main() { v_colour = a_colour; "
+                       "gl_Position = a_position + vec4(a_texCoord0 * 1e-4, 0.0, 0.0); }\n";
+  KtGfxVertexShader* vs = device->createVertexShader(vertex, len(vertex));
+  ASSERT_NE(vs, nullptr);
+  struct Case {
+    const char* what;
+    KtGfxVertexElement elements[3];
+    uint32_t count;
+    uint32_t offsets[3];  // of the attributes, in the layout's order
+    uint32_t stride;
+  };
+  const Case cases[] = {
+      {"packed", {{0, kGfxSemanticPosition, 0, kGfxVertexFloat4, 0, 1}, {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat2, 16, 1},
+                  {0, kGfxSemanticColour, 0, kGfxVertexFloat4, 24, 1}}, 3, {0, 16, 24}, 40},
+      {"a gap before the colour", {{0, kGfxSemanticPosition, 0, kGfxVertexFloat4, 0, 1},
+                                   {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat2, 16, 1},
+                                   {0, kGfxSemanticColour, 0, kGfxVertexFloat4, 32, 1}}, 3, {0, 16, 32}, 48},
+      {"listed out of order", {{0, kGfxSemanticColour, 0, kGfxVertexFloat4, 32, 1},
+                               {0, kGfxSemanticPosition, 0, kGfxVertexFloat4, 0, 1}}, 2, {32, 0}, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KtGfxVertexLayout* layout = device->createVertexLayout(c.elements, c.count, vs);
+    auto* bound = static_cast<KtGfxBoundVertexShaderIOS*>(device->createBoundVertexShader(vs, layout));
+    ASSERT_NE(bound, nullptr);
+    ASSERT_EQ(bound->attributeCount, c.count);
+    for (uint32_t i = 0; i < c.count; ++i) EXPECT_EQ(bound->attributes[i].offset, c.offsets[i]);
+    EXPECT_EQ(bound->stride, c.stride);
+    EXPECT_EQ(device->destroyBoundVertexShader(bound), 0);
+    EXPECT_EQ(device->destroyVertexLayout(layout), 0);
+  }
+  // An element past any vertex a device reads is refused, not handed to GL.
+  KtCaptureLog log;
+  const KtGfxVertexElement far[] = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat4, 0, 1},
+                                    {0, kGfxSemanticColour, 0, kGfxVertexFloat4, 0xFFFFFFF8u, 1}};
+  EXPECT_EQ(device->createVertexLayout(far, 2, vs), nullptr);
+  EXPECT_TRUE(log.contains("vertex layout refused: element 1"));
+
+  // Drawn: the lower-left half in the colour, nothing read from the gap or past a vertex.
+  const KtGfxVertexElement gapped[] = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat4, 0, 1},
+                                       {0, kGfxSemanticTexCoord, 0, kGfxVertexFloat2, 16, 1},
+                                       {0, kGfxSemanticColour, 0, kGfxVertexFloat4, 32, 1}};
+  const GappedVertex vertices[] = {{{-1, -1, 0, 1}, {0, 0}, {-7, -7}, {1, 0.5f, 0, 1}},
+                                   {{1, -1, 0, 1}, {1, 0}, {-7, -7}, {1, 0.5f, 0, 1}},
+                                   {{-1, 1, 0, 1}, {0, 1}, {-7, -7}, {1, 0.5f, 0, 1}}};
+  KtGfxVertexLayout* layout = device->createVertexLayout(gapped, 3, vs);
+  KtGfxBoundVertexShader* bound = device->createBoundVertexShader(vs, layout);
+  KtGfxPixelShader* ps = device->createPixelShader(KtGfxTestDrawing::kPixel, len(KtGfxTestDrawing::kPixel));
+  KtGfxVertexBufferDesc desc;
+  desc.byteSize = sizeof(vertices);
+  KtGfxInitialData data;
+  data.data = vertices;
+  KtGfxVertexBuffer* buffer = device->createVertexBuffer(&desc, &data);
+  ASSERT_TRUE(layout && bound && ps && buffer);
+  useScreen();
+  const uint32_t black = ktGfxPackColour(0, 0, 0, 255);
+  ASSERT_EQ(device->clear(kGfxClearColour, &black, 1.0f, 0), 0);
+  (void)device->setBoundVertexShader(bound);
+  (void)device->setPixelShader(ps);
+  (void)device->setVertexBuffer(0, buffer, sizeof(GappedVertex), 0);
+  ASSERT_EQ(device->draw(0, 1), 0);
+  ASSERT_EQ(device->present(), 0);
+  const KtGfxTestColour orange{255, 128, 0, 255}, none{0, 0, 0, 255};
+  EXPECT_EQ(pixel(4, 4), orange);
+  EXPECT_EQ(pixel(kWidth / 2 - 4, kHeight / 2 - 4), orange);
+  EXPECT_EQ(pixel(kWidth - 4, kHeight - 4), none);
+  EXPECT_EQ(device->gl().errors(), 0u);
+  EXPECT_EQ(device->destroyVertexBuffer(buffer), 0);
+  EXPECT_EQ(device->destroyPixelShader(ps), 0);
+  EXPECT_EQ(device->destroyBoundVertexShader(bound), 0);
+  EXPECT_EQ(device->destroyVertexLayout(layout), 0);
+  EXPECT_EQ(device->destroyVertexShader(vs), 0);
+}
+
 TEST_P(GfxBuffersAndStates, MappingForcesARebindAndHandsOutEightAtMost) {
   KtCaptureLog glLog;
   const KtGfxTestVertex vertices[] = {{-1, -1, {255, 0, 0, 255}}, {1, -1, {255, 0, 0, 255}}, {-1, 1, {255, 0, 0, 255}}};

@@ -267,6 +267,7 @@ class KtGfxVertexLayoutIOS : public KtGfxVertexLayout {
 
 public:
   static constexpr uint32_t kMaxElements = 16;
+  static constexpr uint32_t kMaxStride = 2048;  // the least GL_MAX_VERTEX_ATTRIB_STRIDE of ES 3.1
   const KtGfxVertexElement* getElement(uint32_t index) const override {
     return index < count ? &elements[index] : nullptr;
   }

@@ -96,6 +96,14 @@ KtGfxVertexLayout* KtGfxIOS::createVertexLayout(const KtGfxVertexElement* elemen
     (void)KtError::setLast(KtErr::kInvalid);
     return nullptr;
   }
+  for (uint32_t i = 0; i < count; ++i) {
+    // layouts come with material files: an element past any vertex would have GL read beyond the buffer
+    if (elements[i].offset <= KtGfxVertexLayoutIOS::kMaxStride - 16) continue;
+    KtLog::outputArgs("GFX", "vertex layout refused: element %u at byte %u (at most %u)\n", i, elements[i].offset,
+                      KtGfxVertexLayoutIOS::kMaxStride - 16);
+    (void)KtError::setLast(KtErr::kInvalid);
+    return nullptr;
+  }
   KtGfxVertexLayoutIOS* layout = ktPoolNew<KtGfxVertexLayoutIOS>(m_allocator);
   if (layout == nullptr) return nullptr;
   std::memcpy(layout->elements, elements, count * sizeof(KtGfxVertexElement));
@@ -108,7 +116,9 @@ KtErrorCode KtGfxIOS::destroyVertexLayout(KtGfxVertexLayout* object) {
   return 0;
 }
 
-// Elements the program does not read still take their room in the vertex.
+// Each element sits at the offset its layout gives: a layout may leave bytes no element reads
+// (a particle's age between its texture coordinates and its colour). Elements the program does not
+// read still take their room, and the vertex ends past the furthest element.
 KtGfxBoundVertexShader* KtGfxIOS::createBoundVertexShader(KtGfxVertexShader* shader, KtGfxVertexLayout* layout) {
   if (shader == nullptr || layout == nullptr) return nullptr;
   auto* vertex = static_cast<KtGfxVertexShaderIOS*>(shader);
@@ -117,7 +127,7 @@ KtGfxBoundVertexShader* KtGfxIOS::createBoundVertexShader(KtGfxVertexShader* sha
   if (bound == nullptr) return nullptr;
   bound->vertexShader = vertex;
   bound->layout = elements;
-  uint32_t offset = 0;
+  uint32_t stride = 0;
   for (uint32_t i = 0; i < elements->count; ++i) {
     const KtGfxVertexElement& e = elements->elements[i];
     const VertexFormat& format = kVertexFormats[e.format < 14 ? e.format : 0];
@@ -128,12 +138,12 @@ KtGfxBoundVertexShader* KtGfxIOS::createBoundVertexShader(KtGfxVertexShader* sha
                         kAttributes);
     } else if (location >= 0 && format.components != 0) {
       bound->attributes[bound->attributeCount++] = {static_cast<GLuint>(location), format.components, format.type,
-                                                    format.normalised, offset};
+                                                    format.normalised, e.offset};
       bound->mask |= 1u << location;
     }
-    offset += format.bytes;
+    if (e.offset + format.bytes > stride) stride = e.offset + format.bytes;
   }
-  bound->stride = offset;
+  bound->stride = stride;
   return bound;
 }
 
