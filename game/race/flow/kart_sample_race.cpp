@@ -35,7 +35,6 @@
 #include "race/flow/race_start_sequences.h"
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
-#include "framework/network_synchronized_clock.h"
 #include "game_module.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
 #include "kart/kart.h"
@@ -305,14 +304,7 @@ void KartSampleRace::releaseBanks() {
 void KartSampleRace::restartClocks() {
   // The frame count phases the drivers' animation updates: counted from the race, not from a
   // load whose length varies with the machine and its workers.
-  if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f, clock->frameCount = 0;
-  // A session's clock reads the host's time: restarting a peer's running time would set it apart
-  // from the host's by however late that peer started, until its next answer from the host.
-  if (!NetworkMessaging::get().session().active) NetworkSynchronizedClock::get().restart();
-  Utils::seedRandomWhole(g_seed);
-  KartPhysics::resetFrame();
-  if (GameModule* game = GameModule::getInstance(); game != nullptr && game->getKtAnimMorphemeModule() != nullptr)
-    game->getKtAnimMorphemeModule()->resetFrameParity();
+  RaceFlowSystem::restartRaceClocks(g_seed);
   if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
 }
 
