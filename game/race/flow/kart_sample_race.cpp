@@ -619,7 +619,7 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     (void)PerksSystem::addSamplePerks(*m_entrants[0]);
   // Without the lights the flow reached the green light before the karts had entrants: the
   // computer drivers start now (on the lights, at the green).
-  if (!onLights && system.aiManager != nullptr) system.aiManager->startDrivers();
+  if (!onLights && system.aiManager != nullptr) system.aiManager->startDrivers(false);
   if (m_log.open() && m_green) m_log.green(m_time);  // a race without lights is on at once
   if (g_soundLogPath[0] != 0) {
     m_soundLog = std::fopen(g_soundLogPath, "w");
