@@ -23,6 +23,7 @@
 #include <lua.hpp>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 KT_DEFINE_TYPE(AIManagerSystem, "AIManagerSystem", &GameSubsystem::s_typeInfo);
@@ -212,19 +213,23 @@ void AIManagerSystem::prepareDrivers() {
   }
 }
 
-void AIManagerSystem::startDrivers() {
+void AIManagerSystem::startDrivers(bool missingOnly) {
+  if (!missingOnly && m_raceContext != nullptr) m_raceContext->start();
   updating = started = 1;
-  if (m_raceContext != nullptr) m_raceContext->start();
   const bool automation = m_view != nullptr && m_view->getRaceSettings().uiAutomation;
+  bool fresh[kMaxDrivers] = {};
   for (int32_t i = 0; i < kMaxDrivers; ++i) {
     AIKartState kart;
     if (m_drivers[i] == nullptr || m_view == nullptr || !m_view->getKartState(i, kart) || !kart.hasEntrant) continue;
+    if (missingOnly && m_drivers[i]->isActive()) continue;
     // a player's kart only while the UI automation drives every kart
-    if (kart.aiFlag && (automation || !kart.controlledByPlayer)) m_drivers[i]->active = 1;
+    if (kart.aiFlag && (automation || !kart.controlledByPlayer)) m_drivers[i]->active = 1, fresh[i] = true;
   }
+  if (missingOnly && std::find(std::begin(fresh), std::end(fresh), true) == std::end(fresh)) return;
   char started[64] = {};
-  for (AIDriver* driver : m_drivers) {
-    if (driver == nullptr || !driver->isActive()) continue;
+  for (int32_t i = 0; i < kMaxDrivers; ++i) {
+    AIDriver* driver = m_drivers[i];
+    if (driver == nullptr || !driver->isActive() || (missingOnly && !fresh[i])) continue;
     driver->activate();
     const size_t at = std::strlen(started);
     std::snprintf(started + at, sizeof(started) - at, " %d", driver->getKartIndex());
@@ -331,9 +336,14 @@ void AIManagerSystem::onFlowEvent(uint32_t event, MessageRecord* record) {
     break;
   case kBegin:
   case kStart:
-    if (startMode != (event == kBegin ? 1 : 0)) break;
+    if (startMode != (event == kBegin ? 1 : 0)) {
+      // A rolling start may begin before its karts are on the grid: those drivers start at the
+      // green light instead of never.
+      if (event == kStart && started != 0) startDrivers(true);
+      break;
+    }
     KtLog::outputArgs("GAME", "AIManagerSystem: %s starts the drivers\n", kEventNames[event]);
-    startDrivers();
+    startDrivers(false);
     break;
   case kRestart: {
     updating = 0;

@@ -65,7 +65,8 @@ public:
   // Each computer entrant's level, pacing, spread place and star start (at the race flow's
   // initialisation, after the drivers are linked); nothing without the view's entrants.
   void allocateLevels();
-  void startDrivers();
+  // Activates the drivers of the karts the AI drives; missingOnly: only those not yet active.
+  void startDrivers(bool missingOnly);
   void setDriverActive(int32_t kartIndex, bool active);
   // A test driver or an active driver drives the kart.
   bool isDriverActive(int32_t kartIndex) const;

@@ -35,7 +35,6 @@
 #include "race/flow/race_start_sequences.h"
 #include "framework/network/net_race_coordinator.h"
 #include "framework/network/network_messaging.h"
-#include "framework/network_synchronized_clock.h"
 #include "game_module.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
 #include "kart/kart.h"
@@ -305,14 +304,7 @@ void KartSampleRace::releaseBanks() {
 void KartSampleRace::restartClocks() {
   // The frame count phases the drivers' animation updates: counted from the race, not from a
   // load whose length varies with the machine and its workers.
-  if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f, clock->frameCount = 0;
-  // A session's clock reads the host's time: restarting a peer's running time would set it apart
-  // from the host's by however late that peer started, until its next answer from the host.
-  if (!NetworkMessaging::get().session().active) NetworkSynchronizedClock::get().restart();
-  Utils::seedRandomWhole(g_seed);
-  KartPhysics::resetFrame();
-  if (GameModule* game = GameModule::getInstance(); game != nullptr && game->getKtAnimMorphemeModule() != nullptr)
-    game->getKtAnimMorphemeModule()->resetFrameParity();
+  RaceFlowSystem::restartRaceClocks(g_seed);
   if (KtTouchReplay* replay = KtTouchReplay::active()) replay->restart();
 }
 
@@ -628,7 +620,7 @@ void KartSampleRace::start(KartSystem& system, int32_t places) {
     (void)PerksSystem::addSamplePerks(*m_entrants[0]);
   // Without the lights the flow reached the green light before the karts had entrants: the
   // computer drivers start now (on the lights, at the green).
-  if (!onLights && system.aiManager != nullptr) system.aiManager->startDrivers();
+  if (!onLights && system.aiManager != nullptr) system.aiManager->startDrivers(false);
   if (m_log.open() && m_green) m_log.green(m_time);  // a race without lights is on at once
   if (g_soundLogPath[0] != 0) {
     m_soundLog = std::fopen(g_soundLogPath, "w");

@@ -5,6 +5,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
 #include "framework/database/race_mode_table.h"
+#include "framework/game_clock.h"
 #include "framework/game_module.h"
 #include "framework/game_services.h"
 #include "framework/game_stand_in_systems.h"
@@ -19,11 +20,14 @@
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
 #include "framework/race_settings.h"
+#include "kart/kart_physics.h"
+#include "logic/animation/kt_anim_morpheme_module.h"
 #include "ui/framework/ui_overlays.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_results_sequencer.h"
 #include "ui/system/ui_system.h"
 #include "ui/system/ui_tutorial_flags.h"
+#include "ui/utils/utils_random_seed.h"
 
 KT_DEFINE_TYPE(RaceFlowSystem, "RaceFlowSystem", &GameSubsystem::s_typeInfo);
 
@@ -33,6 +37,12 @@ RaceFlowSystem* g_raceFlow = nullptr;
 // In double: a session's clock runs from the boot, and a race time taken as a difference of two
 // floats near it would depend on how long the session had been running.
 double now() { return NetworkSynchronizedClock::get().getSynchronizedSeconds(); }
+
+// The current race's seed, as its settings carry it.
+uint32_t raceSeed() {
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  return store != nullptr ? static_cast<uint32_t>(store->getCurrent().seed) : 0u;
+}
 
 // now minus time when time was set and lies before now, else 0.
 float since(double time) {
@@ -265,6 +275,9 @@ void RaceFlowSystem::setState(uint32_t state, double enterTime) {
     break;
   case eRaceStarting: post("RACE_FLOW_BEGIN"); break;
   case eRaceRunning:
+    // On the grid the computer drivers draw from the sequence once their lines are ready, which
+    // the workers' timing decides: the race itself draws from the seed again.
+    Utils::seedRandomWhole(raceSeed());
     post("RACE_FLOW_START");
     AnalyticsSystem::postTrigger(33);
     // a recorded player's touches waiting for this race go on from here
@@ -291,7 +304,27 @@ void RaceFlowSystem::setState(uint32_t state, double enterTime) {
   }
 }
 
+void RaceFlowSystem::restartRaceClocks(uint32_t seed) {
+  if (GameClock* clock = GameClock::current()) clock->gameTime = 0.0f, clock->frameCount = 0;
+  // A session's clock reads the host's time: restarting a peer's running time would set it apart
+  // from the host's by however late that peer started, until its next answer from the host.
+  if (!NetworkMessaging::get().session().active) NetworkSynchronizedClock::get().restart();
+  Utils::seedRandomWhole(seed);
+  KartPhysics::resetFrame();
+  if (GameModule* game = GameModule::getInstance(); game != nullptr && game->getKtAnimMorphemeModule() != nullptr)
+    game->getKtAnimMorphemeModule()->resetFrameParity();
+}
+
 void RaceFlowSystem::enterRace(bool restart) {
+  // The load before may have taken any number of frames: the race counts from here. Offline the
+  // session clock restarts at the entered state's age (the karts' timers read it in floats, whose
+  // rounding grows with it).
+  const double age = m_stateEnterTime[m_state] >= 0.0 && now() > m_stateEnterTime[m_state] ? now() - m_stateEnterTime[m_state] : 0.0;
+  restartRaceClocks(raceSeed());
+  if (!NetworkMessaging::get().session().active) {
+    NetworkSynchronizedClock::get().setSeconds(age);
+    m_stateEnterTime[m_state] = now() - age;
+  }
   // The karts' input and which of them this device simulates, before anything hears the entry.
   if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get()) coordinator->prepareKartsForRace();
   if (restart) {

@@ -63,6 +63,10 @@ public:
 
   // Enters state at enterTime on this device: the old state's leave action, the new one's enter action.
   void setState(uint32_t state, double enterTime);
+  // What a race's simulation counts from starts over: the game clock's time and frame count, the
+  // session clock offline, the karts' ray parity, the animation parity and the game's random
+  // sequence from seed. A race entered on the fixed step then repeats however long its load took.
+  static void restartRaceClocks(uint32_t seed);
 
   // The console commands: 0 on success, 88 refused (with the refusal lines).
   int onStartRace(const KtConsoleArgs& args, const char* line);

@@ -39,6 +39,22 @@ TEST_F(AiTestRace, TheStartModeDecidesWhichFlowEventStartsTheDrivers) {
   }
 }
 
+// A rolling start may begin before every kart is on the grid (a time trial's one kart spawns after
+// it): the karts missing at the start sequence get their drivers at the green light, the others
+// are not started again.
+TEST_F(AiTestRace, ARollingStartsLateKartsGetTheirDriversAtTheGreenLight) {
+  for (int32_t i = 5; i < 8; ++i) view.karts[i].present = false;
+  post("RACE_FLOW_INITIALISE");
+  enter(1);
+  post("RACE_FLOW_BEGIN");
+  EXPECT_EQ(activeKarts(), range(1, 5));
+  for (int32_t i = 5; i < 8; ++i) view.karts[i].present = true;
+  KtCaptureLog log;
+  post("RACE_FLOW_START");
+  EXPECT_EQ(activeKarts(), range(1, 8));
+  EXPECT_TRUE(log.contains("AIManagerSystem: drivers start: 5 6 7"));
+}
+
 TEST_F(AiTestRace, ARestartPostsAiRestartedOnceEveryDriverIsOff) {
   startRace();
   struct Recorder {

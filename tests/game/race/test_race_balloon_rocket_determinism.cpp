@@ -21,7 +21,7 @@
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // start, the computer drivers, the balloons or the rockets moved.
-constexpr uint64_t kBalloonRocketGoldenHash = 0x2987ab0c2986b8dbull;
+constexpr uint64_t kBalloonRocketGoldenHash = 0xcdb6881f7f8d2f85ull;
 constexpr int kBalloons = 9;
 constexpr int kRockets = 2;
 

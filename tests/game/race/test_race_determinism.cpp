@@ -41,7 +41,7 @@ namespace {
 // computer drivers moved.
 constexpr uint64_t kRaceGoldenHash = 0xddc965e7216333a1ull;
 // The same for the race the computer drivers decide for themselves, firing what they pick up.
-constexpr uint64_t kAiRaceGoldenHash = 0xff1d39fabe965073ull;
+constexpr uint64_t kAiRaceGoldenHash = 0x28c2d65df48d9f98ull;
 constexpr int kBubbles = 8;
 constexpr int kProjectiles = 4;  // of each of the homing and ricochet bubbles
 
