@@ -284,11 +284,15 @@ function(kt_add_test_shards name)
   math(EXPR last "${shards} - 1")
   foreach(index RANGE ${last})
     add_test(NAME ${name}/shard${index} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # Each shard has a temporary folder of its own: tests that write a named file there would
+    # otherwise meet the same file in a shard running beside them, or in another build's run.
+    set(temp ${CMAKE_CURRENT_BINARY_DIR}/test_tmp/${name}_shard${index})
+    file(MAKE_DIRECTORY ${temp})
     # The output names each test as it starts and, at its end, each one that failed.
     set_tests_properties(${name}/shard${index} PROPERTIES
       LABELS ${name}
       TIMEOUT 900
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_COLOR=no;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};GTEST_COLOR=no;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;TEST_TMPDIR=${temp}")
   endforeach()
 endfunction()
 

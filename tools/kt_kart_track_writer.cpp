@@ -400,8 +400,9 @@ constexpr int kCentrePoints = 100;
 
 // The centre line's points and heights to the centimetre, in driving order from the first ahead of the first
 // grid kart, and the part of the circuit each lies in.
-void centrePoints(float px[kCentrePoints], float py[kCentrePoints], float pz[kCentrePoints], int part[kCentrePoints]) {
-  constexpr int kPoints = kCentrePoints;
+// kPoints (a multiple of four) spreads the points evenly over each straight and bend.
+template <int kPoints = kCentrePoints>
+void centrePoints(float px[kPoints], float py[kPoints], float pz[kPoints], int part[kPoints]) {
   float x[kPoints], y[kPoints], z[kPoints];
   int p0[kPoints];
   const float half = 0.5f * KtKartCircuit::kStraight, arc = KtKartCircuit::kRadius * 3.14159265f;
@@ -529,35 +530,43 @@ std::string trackSpace() {
   return text + "  </VolumeList>\n" + pitRoute() + "</Trackspace>\n";
 }
 
-// The centre line's points as "Knot" elements, each line opening with indent.
-std::string centreKnots(const char* indent) {
-  float px[kCentrePoints], py[kCentrePoints], pz[kCentrePoints];
-  int part[kCentrePoints];
-  centrePoints(px, py, pz, part);
+// The centre line's points as "Knot" elements, each line opening with indent: level ones for the
+// computer drivers' lines, or with the road's heights.
+template <int kPoints = kCentrePoints>
+std::string centreKnots(const char* indent, bool heights) {
+  float px[kPoints], py[kPoints], pz[kPoints];
+  int part[kPoints];
+  centrePoints<kPoints>(px, py, pz, part);
   std::string knots;
-  for (int n = 0; n < kCentrePoints; ++n) {
-    char line[96];
-    std::snprintf(line, sizeof(line), "%s<Knot x=\"%.2f\" y=\"0\" z=\"%.2f\"/>\n", indent, static_cast<double>(px[n]),
-                  static_cast<double>(pz[n]));
+  for (int n = 0; n < kPoints; ++n) {
+    char line[96], y[16] = "0";
+    if (heights) std::snprintf(y, sizeof(y), "%.2f", static_cast<double>(py[n]));
+    // + 0 writes a point rounded to minus zero as 0.00
+    std::snprintf(line, sizeof(line), "%s<Knot x=\"%.2f\" y=\"%s\" z=\"%.2f\"/>\n", indent, static_cast<double>(px[n] + 0.0f), y,
+                  static_cast<double>(pz[n] + 0.0f));
     knots += line;
   }
   return knots;
 }
 
-// The track's splines: the AI's racing line and the main power-up line, both through the centre
-// line's points (the loader closes each loop on its first knot).
+// The power-up line carries the bottle rocket's rider on the road, so it keeps the road's heights,
+// a knot every 5 m: one on the kicker's lip, and none that cuts into the slope or the crest.
+constexpr int kPowerupKnots = 2 * kCentrePoints;
+
+// The track's splines: the AI's racing line through the centre line's points and the main
+// power-up line along the road (the loader closes each loop on its first knot).
 std::string splines() {
-  const std::string knots = centreKnots("    ");
+  const std::string knots = centreKnots("    ", false);
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's splines: written by kt_kart_track_writer. "
          "-->\n<rootnode>\n  <AiSpline name=\"main\" count=\"" + std::to_string(kCentrePoints) + "\">\n" + knots +
-         "  </AiSpline>\n  <PowerupSpline name=\"main\">\n" + knots + "  </PowerupSpline>\n  <TrackSpaceSpline name=\"pit_1\">\n" +
-         pitKnots("    ") + "  </TrackSpaceSpline>\n</rootnode>\n";
+         "  </AiSpline>\n  <PowerupSpline name=\"main\">\n" + centreKnots<kPowerupKnots>("    ", true) +
+         "  </PowerupSpline>\n  <TrackSpaceSpline name=\"pit_1\">\n" + pitKnots("    ") + "  </TrackSpaceSpline>\n</rootnode>\n";
 }
 
 // The AI spline data: the AI's main racing line through the centre line's points, ending where it
 // starts as the track's own AI spline does (an open line, so both lines answer alike).
 std::string aiSplines() {
-  const std::string knots = centreKnots("      ");
+  const std::string knots = centreKnots("      ", false);
   return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- The test track's AI spline data: written by "
          "kt_kart_track_writer. -->\n<rootnode>\n  <AI_Splines dds=\"0\">\n    <AI_Spline name=\"ai_line_0\" count=\"" +
          std::to_string(kCentrePoints + 1) + "\">\n" + knots + knots.substr(0, knots.find('\n') + 1) +

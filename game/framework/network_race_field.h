@@ -12,6 +12,7 @@ public:
     int32_t slot = 0;
     int32_t driverIndex = 0;  // DriverInfo row
     uint32_t peer = 0;        // the peer it races on
+    uint64_t device = 0;      // that peer's device key (NetworkSessionView::devices), 0 unknown
     bool local = false;       // that peer is this device
     bool ai = false;
     int32_t value = 0;        // the entrant's set-up value

@@ -59,6 +59,19 @@ bool NetworkPeerAddress::equals(const NetworkPeerAddress& a, const NetworkPeerAd
   return a.ipv4 == b.ipv4 && a.port == b.port;
 }
 
+uint64_t NetworkPeerAddress::key(const NetworkPeerAddress& address) {
+  uint64_t hash = 14695981039346656037ull;
+  const auto mix = [&hash](uint64_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
+  mix(address.kind);
+  if (address.kind == kNetworkPeerSession) {
+    for (uint32_t i = 0; i < kPeerIdBytes && address.peerId[i] != '\0'; ++i) mix(static_cast<uint8_t>(address.peerId[i]));
+  } else {
+    for (uint32_t shift = 0; shift < 32; shift += 8) mix((address.ipv4 >> shift) & 0xffu);
+    mix(address.port & 0xffu), mix(address.port >> 8);
+  }
+  return hash != 0 ? hash : 1;
+}
+
 int NetworkPeerAddress::compare(const NetworkPeerAddress& a, const NetworkPeerAddress& b) { return equals(a, b) ? 0 : 1; }
 
 bool NetworkPeerAddress::isLess(const NetworkPeerAddress& a, const NetworkPeerAddress& b) {

@@ -32,6 +32,8 @@ struct NetworkPeerAddress {
   // A session address with an id, an IPv4 one with a port.
   static bool isSet(const NetworkPeerAddress& address);
   static bool equals(const NetworkPeerAddress& a, const NetworkPeerAddress& b);
+  // A key equal for equal addresses (FNV-1a over the fields compared), never 0.
+  static uint64_t key(const NetworkPeerAddress& address);
   // 0 for the same address, else 1: an equality test, not an order.
   static int compare(const NetworkPeerAddress& a, const NetworkPeerAddress& b);
   // The host election's order: every session address first (by id, byte-wise), then IPv4

@@ -251,6 +251,7 @@ void NetworkRaceSetup::publishField() const {
     entry.slot = static_cast<int32_t>(e.slot);
     entry.driverIndex = static_cast<int32_t>(e.driver);
     entry.peer = e.peer.networkId + 1;  // the messaging's peer ids
+    entry.device = NetworkPeerAddress::key(e.peer.address);
     entry.local = e.peer.isLocal;
     entry.ai = e.ai;
     entry.trackFlags.assign(e.trackFlags, e.trackFlags + e.trackFlagCount);

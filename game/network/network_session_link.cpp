@@ -16,6 +16,7 @@ NetworkSessionView NetworkSessionMessagingLink::sessionOf(uint32_t) const {
     const NetworkSessionPeer& peer = m_session->getPeer(i);
     const uint32_t id = peer.networkId + 1;
     view.peers.push_back(id);
+    view.devices.push_back(NetworkPeerAddress::key(peer.address));
     if (peer.isLocal && view.localPeer == 0) view.localPeer = id;
     if (peer.gameHost && view.hostPeer == 0) view.hostPeer = id;
   }

@@ -22,7 +22,8 @@ walk() {
     --draw-dumped-only || { echo "$1 walk exit $?"; exit 1; }
   grep -E '^\[GAME\] (Menu: (page|back)|op_image_tutorial: the touch)|logEvent.*TUT_04_ControlsSelected' "$work/walk.txt"
   # the tilt choice's amber body and the continue button's green one, beside the grid's card; the
-  # card title's warm white left of the card and in it
+  # card title's warm white left of the card and in it, on the frames that draw it (on a loaded
+  # machine the chooser's first frame can come before the card's title)
   for f in "$work"/frames/*.png; do
     echo $("$probe" "$f" --as 1024x768 --near 204,128,26,30 450,520,570,600) $("$probe" "$f" --as 1024x768 --near 51,230,76,30 650,520,775,600) \
       $("$probe" "$f" --as 1024x768 --near 255,240,208,30 0,160,176,208) $("$probe" "$f" --as 1024x768 --near 255,240,208,30 184,160,400,208) "$f"
@@ -30,7 +31,7 @@ walk() {
   awk -v l="$1" '$1 >= 3000 && $9 == 0 && !alone { alone = 1; print l " TILT_BEFORE_CONTINUE" }
     $1 >= 3000 && $9 >= 3000 && alone && !both { both = 1; print l " TILT_AND_CONTINUE" }
     $1 + $9 == 0 && both && !gone { gone = 1; print l " CHOOSER_GONE" }
-    $1 >= 3000 { shown++; if ($17 == 0 && $25 >= 500) inside++ }
+    $1 >= 3000 && $17 + $25 > 0 { shown++; if ($17 == 0 && $25 >= 500) inside++ }
     END { if (shown > 0 && inside == shown) print l " GRID_TITLE_IN_CARD"; else print l " grid title: " inside + 0 " of " shown + 0 }' "$work/probed.txt"
   # the first six frames with both read, the strokes taken against neighbourhoods of six sizes
   # (the labels are short words on bright bodies, which the reader misses on some): each text on

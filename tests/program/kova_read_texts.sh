@@ -4,7 +4,8 @@
 # OCR (tesseract-ocr, installed by scripts/setup). Prints the log's missing-text lines and its
 # finish banner, and a verdict per check: no frame shows a language key; the legal text, the final
 # lap's banner and the results' experience are read ("FINISH" and the place when the reader gets
-# them: it often misses a short word on a small panel); the main menu's buttons are labelled;
+# them: it often misses a short word on a small panel); the main menu's buttons are labelled (on
+# one of the last five frames);
 # neither the title nor its subtitle is on a race frame (from the lights to the finish); the
 # results list every kart's place, driver and time. Then the driver pages, drawn: a profile past
 # the first-run tutorials (two self-played races and a first visit of event select) is walked by
@@ -46,8 +47,11 @@ awk '
   }
   text ~ /[0-9](st|nd|rd|th)/ { place = 1 }
   raceFrom && $1 >= raceFrom && !over && (text ~ /KARTS/ || text ~ /GET READY/) { print "BANNER at frame " $1 ": " text; banner = 1 }
-  { last = text }
+  # the main menu, up for the last few thousand frames, behind whose buttons the backdrop
+  # balloons and confetti drift: the reader misses a letter over some (about one frame in 25)
+  { recent[NR % 5] = text; last = text }
   END {
+    for (i in recent) if (recent[i] ~ /Single Player/ && recent[i] ~ /Settings/ && recent[i] ~ /Cred/) menu = 1
     if (!keys) print "NO_KEYS"
     if (legal) print "LEGAL_TEXT"
     if (finalLap) print "FINAL_LAP"
@@ -56,7 +60,7 @@ awk '
     if (place) print "PLACE"
     if (raceFrom && over && !banner) print "NO_BANNERS_IN_RACE"
     if (table) print "RESULTS_TABLE"
-    if (last ~ /Single Player/ && last ~ /Settings/ && last ~ /Cred/) print "MENU_LABELS"; else print "MENU: " last
+    if (menu) print "MENU_LABELS"; else print "MENU: " last
   }' "$work/texts.txt"
 # The driver pages: the walk stops 150 frames after the kart page opens
 drivers=$work/drivers

@@ -15,6 +15,18 @@ bool NetworkSessionView::hasPeer(uint32_t peer) const {
   return peer != 0 && std::find(peers.begin(), peers.end(), peer) != peers.end();
 }
 
+uint64_t NetworkSessionView::deviceOf(uint32_t peer) const {
+  if (devices.size() != peers.size()) return hasPeer(peer) ? peer : 0;
+  for (size_t i = 0; peer != 0 && i < peers.size(); ++i)
+    if (peers[i] == peer) return devices[i];
+  return 0;
+}
+
+bool NetworkSessionView::hasDevice(uint64_t device) const {
+  if (devices.size() != peers.size()) return device <= UINT32_MAX && hasPeer(static_cast<uint32_t>(device));
+  return device != 0 && std::find(devices.begin(), devices.end(), device) != devices.end();
+}
+
 KtErrorCode NetworkMessageRouter::registerHandler(uint32_t id, const Handler& handler) {
   KT_FAIL_IF(id > kMaxMessageId || handler.isEmpty(), KtErr::kInvalid, "Network: bad handler for message %u", id);
   KT_FAIL_IF(!m_handlers[id].isEmpty(), KtErr::kAlreadyExists, "Network: message %u has a handler", id);
@@ -106,13 +118,20 @@ void NetworkMessaging::deliverQueued() {
 
 void LoopbackNetworkHub::attach(NetworkMessaging* device, uint32_t peer) {
   m_devices.emplace_back(peer, device);
-  if (peer != 0 && !m_session.hasPeer(peer)) m_session.peers.push_back(peer);
+  if (peer != 0 && !m_session.hasPeer(peer)) addPeer(peer);
 }
 
-NetworkSessionView LoopbackNetworkHub::sessionOf(uint32_t peer) const {
+NetworkSessionView LoopbackNetworkHub::sessionOf(uint32_t device) const {
   NetworkSessionView view = m_session;
-  view.localPeer = m_session.hasPeer(peer) ? peer : 0;
+  view.localPeer = 0;
+  for (size_t i = 0; device != 0 && i < view.devices.size(); ++i)
+    if (view.devices[i] == device) view.localPeer = view.peers[i];
   return view;
+}
+
+void LoopbackNetworkHub::renumber(uint32_t peer, uint32_t newPeer) {
+  for (uint32_t& listed : m_session.peers)
+    if (listed == peer) listed = newPeer;
 }
 
 void LoopbackNetworkHub::send(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload) {
@@ -136,5 +155,9 @@ void LoopbackNetworkHub::pump() {
 }
 
 void LoopbackNetworkHub::dropPeer(uint32_t peer) {
-  m_session.peers.erase(std::remove(m_session.peers.begin(), m_session.peers.end(), peer), m_session.peers.end());
+  for (size_t i = m_session.peers.size(); i-- > 0;)
+    if (m_session.peers[i] == peer) {
+      m_session.peers.erase(m_session.peers.begin() + static_cast<std::ptrdiff_t>(i));
+      m_session.devices.erase(m_session.devices.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }

@@ -19,8 +19,14 @@ struct NetworkSessionView {
   uint32_t localPeer = 0;  // 0: no local peer
   uint32_t hostPeer = 0;
   std::vector<uint32_t> peers;  // every peer, the local one included
+  // Each peer's device, beside its id: a session that re-forms numbers its peers anew, but a
+  // device keeps its key (never 0). A link that names no devices leaves it empty: the ids serve.
+  std::vector<uint64_t> devices;
 
   bool hasPeer(uint32_t peer) const;
+  // The peer's device key, 0 when the peer is not listed.
+  uint64_t deviceOf(uint32_t peer) const;
+  bool hasDevice(uint64_t device) const;
 };
 
 // A received message: its id, the sender and the payload bytes.
@@ -111,7 +117,8 @@ private:
 class LoopbackNetworkHub : public NetworkMessagingLink {
 public:
   explicit LoopbackNetworkHub(uint32_t hostPeer) { m_session.active = true, m_session.hostPeer = hostPeer; }
-  // Joins a device: its peer id joins the session's peers.
+  // Joins a device: its peer id joins the session's peers. A device is named by the id it
+  // attached with, which is also its device key; renumber gives it another id in the session.
   void attach(NetworkMessaging* device, uint32_t peer);
   const NetworkSessionView& session() const { return m_session; }
   // The session as one device sees it: the shared peers with its own local peer.
@@ -125,7 +132,9 @@ public:
   void pump();
   // Removes a peer from the session as a lost device would be (its device stays attached).
   void dropPeer(uint32_t peer);
-  void addPeer(uint32_t peer) { m_session.peers.push_back(peer); }
+  void addPeer(uint32_t peer) { m_session.peers.push_back(peer), m_session.devices.push_back(peer); }
+  // The session re-formed: the device listed as peer is listed as newPeer from here on.
+  void renumber(uint32_t peer, uint32_t newPeer);
   // Another peer hosts (0: none, as while a session elects a new host).
   void setHost(uint32_t peer) { m_session.hostPeer = peer; }
 

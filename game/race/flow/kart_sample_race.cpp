@@ -348,6 +348,7 @@ void KartSampleRace::formSessionField(int32_t karts) {
     entry.driverIndex = slot;
     entry.ai = static_cast<size_t>(slot) >= session.peers.size();
     entry.peer = entry.ai ? session.hostPeer : session.peers[static_cast<size_t>(slot)];
+    entry.device = session.deviceOf(entry.peer);
     entry.local = entry.peer == session.localPeer;
     setup.entrants.push_back(entry);
   }

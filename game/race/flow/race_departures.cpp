@@ -15,55 +15,83 @@ void RaceDepartures::reset() {
   m_recorded = m_hostLeft = m_orphansHere = false;
   m_host = 0;
   m_peers.clear();
+  m_waiting.clear();
   m_racers.clear();
   m_orphans.clear();
+}
+
+void RaceDepartures::record(const NetworkSessionView& view) {
+  m_recorded = true;
+  m_host = view.deviceOf(view.hostPeer);
+  m_peers = view.devices;
+  m_racers.clear();
+  // The field may be older than the session's numbers: its device keys hold, a number only
+  // where the field has no key.
+  for (const NetworkRaceField::Entrant& entry : NetworkRaceField::get().entrants) {
+    const uint64_t device = entry.device != 0 ? entry.device : view.deviceOf(entry.peer);
+    m_racers.push_back({static_cast<uint32_t>(entry.slot), device, entry.ai});
+  }
+  KtLog::outputArgs("GAME", "RaceManagerSystem: the race's session has %zu peers, host %u\n", view.peers.size(),
+                    view.hostPeer);
 }
 
 void RaceDepartures::update(const NetworkMessaging& network, RaceResultsTable& results, AIManagerSystem* ai) {
   const NetworkSessionView view = network.session();
   if (!view.active) return;
+  // Only a session with a host that lists this device tells who is there: while it elects, or
+  // while this device joins again, nobody is known to have gone.
+  const bool settled = view.hostPeer != 0 && view.localPeer != 0;
   if (!m_recorded) {
-    if (view.hostPeer == 0) return;
-    m_recorded = true;
-    m_host = view.hostPeer;
-    m_peers = view.peers;
-    m_racers.clear();
-    for (const NetworkRaceField::Entrant& entry : NetworkRaceField::get().entrants)
-      m_racers.push_back({static_cast<uint32_t>(entry.slot), entry.peer, entry.ai});
-    KtLog::outputArgs("GAME", "RaceManagerSystem: the race's session has %zu peers, host %u\n", m_peers.size(), m_host);
+    if (settled) record(view);
     return;
   }
-  if (m_host != 0 && view.hostPeer != m_host) {
-    // Without its host the session re-forms and numbers its peers anew: the old ids mean nothing
-    // from here on, so only the host is known to have left.
-    const uint32_t host = m_host;
-    m_host = 0;
-    m_hostLeft = true;
-    m_peers.clear();
-    if (host != view.localPeer) depart(host, results);
-  } else if (m_host != 0) {
-    for (size_t i = 0; i < m_peers.size();) {
-      const uint32_t peer = m_peers[i];
-      if (view.hasPeer(peer)) {
-        ++i;
-        continue;
-      }
-      m_peers.erase(m_peers.begin() + static_cast<std::ptrdiff_t>(i));
-      depart(peer, results);
-    }
-  }
+  if (settled) follow(view, results);
   // The computer drivers wait for the new game host, which simulates them from where they stand.
-  const bool here = view.hostPeer != 0 && view.hostPeer == view.localPeer;
+  const bool here = settled && view.hostPeer == view.localPeer;
   if (!m_orphans.empty() && here != m_orphansHere) simulateOrphans(here, ai);
 }
 
-void RaceDepartures::depart(uint32_t peer, RaceResultsTable& results) {
+void RaceDepartures::follow(const NetworkSessionView& view, RaceResultsTable& results) {
+  const uint64_t host = view.deviceOf(view.hostPeer);
+  if (host != m_host) {
+    // A new host: the session re-formed. The old host is gone unless listed; the others join the
+    // new session in their own time and are followed again once they have.
+    const uint64_t old = m_host;
+    m_host = host;
+    m_waiting.insert(m_waiting.end(), m_peers.begin(), m_peers.end());
+    m_peers.clear();
+    if (!view.hasDevice(old)) {
+      m_hostLeft = true;
+      m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), old), m_waiting.end());
+      depart(old, results);
+    }
+  }
+  for (size_t i = 0; i < m_waiting.size();) {
+    if (!view.hasDevice(m_waiting[i])) {
+      ++i;
+      continue;
+    }
+    m_peers.push_back(m_waiting[i]);
+    m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  for (size_t i = 0; i < m_peers.size();) {
+    const uint64_t device = m_peers[i];
+    if (view.hasDevice(device)) {
+      ++i;
+      continue;
+    }
+    m_peers.erase(m_peers.begin() + static_cast<std::ptrdiff_t>(i));
+    depart(device, results);
+  }
+}
+
+void RaceDepartures::depart(uint64_t device, RaceResultsTable& results) {
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     Entrant& entrant = *it.get();
     const Racer* racer = nullptr;
     for (const Racer& r : m_racers)
       if (r.entrantId == entrant.id) racer = &r;
-    if (racer == nullptr || racer->peer != peer || entrant.score.left != 0) continue;
+    if (racer == nullptr || racer->device != device || entrant.score.left != 0) continue;
     if (racer->ai) {
       if (std::find(m_orphans.begin(), m_orphans.end(), entrant.slotIndex) == m_orphans.end()) m_orphans.push_back(entrant.slotIndex);
       KtLog::outputArgs("GAME", "RaceManagerSystem: kart %d's peer left; its computer driver waits for the game host\n",

@@ -104,6 +104,29 @@ TEST(NetworkPeerAddress, ElectionOrderTable) {
   }
 }
 
+TEST(NetworkPeerAddress, KeysFollowEquality) {
+  // what equals ignores (the other kind's fields) leaves the key as it is
+  Address withIpv4 = session("12", 1, 1);
+  withIpv4.ipv4 = 99;
+  const struct {
+    const char* name;
+    Address a, b;
+    bool same;
+  } cases[] = {
+      {"the same session id", session("12", 1, 1), withIpv4, true},
+      {"another session id", session("12"), session("13"), false},
+      {"the same ipv4 and port", Address::fromIpv4(10, 0, 0, 2, 5000), Address::fromIpv4(10, 0, 0, 2, 5000), true},
+      {"another port", Address::fromIpv4(10, 0, 0, 2, 5000), Address::fromIpv4(10, 0, 0, 2, 5001), false},
+      {"another octet", Address::fromIpv4(10, 0, 0, 2, 5000), Address::fromIpv4(10, 0, 1, 2, 5000), false},
+      {"another kind", session("0"), Address::fromIpv4(0, 0, 0, 0, 0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Address::key(c.a) == Address::key(c.b), c.same);
+    EXPECT_NE(Address::key(c.a), 0u);
+  }
+}
+
 TEST(NetworkPeerAddress, TextForms) {
   EXPECT_EQ(text(Address::fromIpv4(192, 168, 1, 20, 3000)), "192.168.1.20:3000");
   EXPECT_EQ(text(Address::fromIpv4(255, 255, 255, 255, 65535)), "255.255.255.255:65535");

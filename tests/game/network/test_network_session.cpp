@@ -205,6 +205,31 @@ TEST(NetworkSession, AClientTimesOutUnlessLocked) {
   EXPECT_FALSE(net[1].session.isLocked());
 }
 
+// The game tells peers apart by their devices: both devices name each other's the same, and a
+// device that hosts alone once its host went quiet keeps its key under its new number.
+TEST(NetworkSession, EachPeersDeviceKeepsItsKeyThroughANewNumber) {
+  SessionNet net(2);
+  net.openWithOthers(0);
+  net.run(3000);
+  net.openWithOthers(1);
+  net.run(7000);
+  const NetworkSessionView host = net[0].messaging.session(), client = net[1].messaging.session();
+  ASSERT_EQ(client.peers.size(), 2u);
+  EXPECT_EQ(client.devices, host.devices);
+  EXPECT_EQ(client.deviceOf(client.hostPeer), NetworkPeerAddress::key(net[0].address));
+  const uint64_t own = client.deviceOf(client.localPeer);
+  EXPECT_EQ(own, NetworkPeerAddress::key(net[1].address));
+  EXPECT_NE(own, client.deviceOf(client.hostPeer));
+  net[0].silent = true;
+  net.run(20000);
+  const NetworkSessionView alone = net[1].messaging.session();
+  ASSERT_EQ(alone.hostPeer, alone.localPeer);
+  EXPECT_NE(alone.localPeer, client.localPeer) << "a session of its own numbers it anew";
+  EXPECT_EQ(alone.devices, std::vector<uint64_t>{own});
+  EXPECT_FALSE(alone.hasDevice(client.deviceOf(client.hostPeer)));
+  EXPECT_EQ(alone.deviceOf(99), 0u);
+}
+
 TEST(NetworkSession, SameNamesAreToldApartOnEveryDevice) {
   SessionNet net(3);
   net[0].session.setLocalInfo(namedInfo("Sam"));

@@ -1,6 +1,7 @@
 // Peers that leave a networked race: a client's players' karts leave at once; without its host
 // the session re-forms, the host's player's kart leaves and its computer drivers wait for the new
-// host; a kart that finished keeps its result; each departure is logged once.
+// host; a kart that finished keeps its result; each departure is logged once. Peers are told by
+// their devices, whatever numbers a re-formed session gives them.
 #include "race/flow/race_departures.h"
 
 #include "framework/message_system.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -28,6 +30,7 @@ protected:
       entry.slot = slot;
       entry.ai = slot == 3;
       entry.peer = slot == 3 ? 1u : static_cast<uint32_t>(slot + 1);
+      entry.device = entry.peer;  // the hub names a device by the id it joined with
       field.entrants.push_back(entry);
       entrants[slot].slotIndex = slot;
       entrants[slot].id = static_cast<uint32_t>(slot);
@@ -57,7 +60,7 @@ protected:
 
 TEST_F(Departures, AClientThatLeavesLeavesItsKartOnce) {
   step(host);
-  EXPECT_EQ(departures.racePeers(), (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(departures.racePeers(), (std::vector<uint64_t>{1, 2, 3}));
   hub.dropPeer(3);
   step(host);
   step(host);
@@ -73,18 +76,29 @@ TEST_F(Departures, AClientThatLeavesLeavesItsKartOnce) {
 TEST_F(Departures, WithoutItsHostTheHostsPlayerLeavesAndItsComputerDriverWaits) {
   step(client);
   hub.dropPeer(1);
-  hub.setHost(0);  // the session elects
+  hub.dropPeer(3);
+  hub.setHost(0);  // the session elects: nobody is known to have gone yet
+  step(client);
+  EXPECT_FALSE(departures.hostLeft());
+  EXPECT_EQ(entrants[0].score.left, 0);
+  hub.setHost(2);  // the client hosts, before peer 3 joins it
   step(client);
   EXPECT_TRUE(departures.hostLeft());
   EXPECT_EQ(entrants[0].score.left, 1);
   EXPECT_EQ(entrants[3].score.left, 0) << "a computer driver races on";
   EXPECT_EQ(count("kart 3's peer left; its computer driver waits for the game host"), 1u) << log.text();
-  // the re-formed session numbers its peers anew: nobody else is taken for gone
-  hub.setHost(2);
-  hub.dropPeer(3);
+  // the re-formed session may still be joined: nobody else is taken for gone
   step(client);
   EXPECT_EQ(entrants[2].score.left, 0);
-  EXPECT_EQ(count("left the race"), 1u) << log.text();
+  // once it has joined, it is followed again
+  hub.addPeer(3);
+  step(client);
+  EXPECT_EQ(entrants[2].score.left, 0);
+  hub.dropPeer(3);
+  step(client);
+  step(client);
+  EXPECT_EQ(entrants[2].score.left, 1);
+  EXPECT_EQ(count("left the race"), 2u) << log.text();
 }
 
 TEST_F(Departures, AKartThatFinishedKeepsItsResultAndOfflineNothingLeaves) {
@@ -102,3 +116,59 @@ TEST_F(Departures, AKartThatFinishedKeepsItsResultAndOfflineNothingLeaves) {
   offline.update(NetworkMessaging(), results, nullptr);
   EXPECT_TRUE(offline.racePeers().empty());
 }
+
+namespace {
+// What the session does to the client (device 2) before the race's first frame and then frame by
+// frame, and which karts leave: the old host numbered anew, the client joining again, a field
+// formed under older numbers.
+struct SessionStory {
+  const char* name;
+  std::function<void(LoopbackNetworkHub&)> before;
+  std::vector<std::function<void(LoopbackNetworkHub&)>> frames;
+  std::vector<int32_t> left;  // slots
+  size_t waits;               // computer drivers waiting for a host
+};
+
+void PrintTo(const SessionStory& story, std::ostream* out) { *out << story.name; }
+
+class DepartureStories : public Departures, public ::testing::WithParamInterface<SessionStory> {};
+
+const SessionStory kStories[] = {
+    {"TheNewHostTakesTheOldHostsNumber", nullptr,
+     {[](LoopbackNetworkHub& hub) { hub.dropPeer(1), hub.renumber(2, 1), hub.renumber(3, 2), hub.setHost(1); }},
+     {0}, 1},
+    {"ElectingThenAnotherHosts", nullptr,
+     {[](LoopbackNetworkHub& hub) { hub.dropPeer(1), hub.setHost(0); }, [](LoopbackNetworkHub& hub) { hub.setHost(2); }},
+     {0}, 1},
+    {"TheClientJoinsTheSameHostAgain", nullptr,
+     {[](LoopbackNetworkHub& hub) { hub.setHost(0); }, [](LoopbackNetworkHub& hub) { hub.renumber(2, 5), hub.setHost(1); }},
+     {}, 0},
+    {"TheFieldIsOlderThanTheNumbersAndTheHostLeaves",
+     [](LoopbackNetworkHub& hub) { hub.renumber(1, 7), hub.renumber(2, 8), hub.renumber(3, 9), hub.setHost(7); },
+     {[](LoopbackNetworkHub& hub) { hub.dropPeer(7), hub.setHost(8); }}, {0}, 1},
+    {"TheFieldIsOlderThanTheNumbersAndAClientLeaves", [](LoopbackNetworkHub& hub) { hub.renumber(3, 9); },
+     {[](LoopbackNetworkHub& hub) { hub.dropPeer(9); }}, {2}, 0},
+};
+} // namespace
+
+TEST_P(DepartureStories, EachKartOfADepartedDeviceLeavesOnce) {
+  const SessionStory& story = GetParam();
+  if (story.before) story.before(hub);
+  step(client);
+  for (const auto& frame : story.frames) {
+    frame(hub);
+    step(client);
+    step(client);
+  }
+  std::vector<int32_t> left;
+  for (const Entrant& e : entrants)
+    if (e.score.left != 0) left.push_back(e.slotIndex);
+  EXPECT_EQ(left, story.left) << log.text();
+  EXPECT_EQ(results.count(), story.left.size());
+  for (int32_t slot : story.left)
+    EXPECT_EQ(count("kart " + std::to_string(slot) + " left the race"), 1u) << log.text();
+  EXPECT_EQ(count("computer driver waits for the game host"), story.waits) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, DepartureStories, ::testing::ValuesIn(kStories),
+                         [](const ::testing::TestParamInfo<SessionStory>& info) { return std::string(info.param.name); });

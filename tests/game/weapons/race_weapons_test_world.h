@@ -95,14 +95,25 @@ public:
   }
   // The pools step every live weapon by dt and take back what ended.
   void stepWeapons(float dt) { ASSERT_EQ(spawns->update(dt), 0); }
-  // The ring track with its route line (volumes lifted by none).
-  TrackSpace* ring() {
+  // The road's height at angle a of the ring.
+  using Hill = float (*)(float a);
+  // The ring track with its route line (volumes lifted by none). Given a hill, the line runs over
+  // it on the road, a knot every quarter volume (the volumes stay level, tall enough for it).
+  TrackSpace* ring(Hill hill = nullptr) {
     const float n = static_cast<float>(kRingVolumes);
     TrackSpace* space = buildRing(kRingVolumes, 2.0f * kRingRadius * n * std::sin(kPi / n));
     TrackSpaceVolumeList* main = space->findVolumeList(TrackSpaceVolumeList::kMain, 0);
     SplinePath path(&KtMemorySystem::getDefault());
-    for (TrackSpaceVolume* v : main->volumes) EXPECT_EQ(path.addPoint(v->getStartTransform().col[3], KtVector4{0, 1, 0, 0}), 0);
-    EXPECT_EQ(path.addPoint(main->volumes[0]->getStartTransform().col[3], KtVector4{0, 1, 0, 0}), 0);
+    if (hill == nullptr) {
+      for (TrackSpaceVolume* v : main->volumes) EXPECT_EQ(path.addPoint(v->getStartTransform().col[3], KtVector4{0, 1, 0, 0}), 0);
+    } else {
+      for (uint32_t k = 0; k < 4 * kRingVolumes; ++k) {
+        const float a = 2.0f * kPi * static_cast<float>(k) / (4.0f * n);
+        EXPECT_EQ(path.addPoint(track_test::onCircle(kRingRadius, a, hill(a)), KtVector4{0, 1, 0, 0}), 0);
+      }
+    }
+    const KtVector4 first = path.getPoint(0).position;  // a copy: the append may move the list
+    EXPECT_EQ(path.addPoint(first, KtVector4{0, 1, 0, 0}), 0);
     lines.push_back(std::make_unique<Spline>(&KtMemorySystem::getDefault()));
     EXPECT_EQ(lines.back()->buildFromPath(path, "main", kSplineRacingLine, nullptr, nullptr), 0);
     EXPECT_TRUE(lines.back()->setRouteVolumes(space, nullptr, nullptr));

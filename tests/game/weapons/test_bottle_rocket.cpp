@@ -1,15 +1,18 @@
 // The bottle rocket: a ride along the ring's route line that runs on until a sample allows the
-// end, its length by the perk (never below a second), once-a-ride hits of the karts that touch
-// the riding kart (never one of the owner's team, a thirteenth remembered by none), the box the
-// balloons meet, the exhaust stream's speed factor, no spline at launch, the mover it passes ghosted, and the cork that only
+// end, the rider kept on the road over a hill and round the test track, its length by the perk
+// (never below a second), once-a-ride hits of the karts that touch the riding kart (never one of
+// the owner's team, a thirteenth remembered by none), the box the balloons meet, the exhaust
+// stream's speed factor, no spline at launch, the mover it passes ghosted, and the cork that only
 // parks.
 #include "race_weapons_test_world.h"
 
 #include "camera_audio/audio/audio_viewport_router.h"
 #include "camera_audio/world_animation/mover_base_class.h"
 #include "camera_audio/world_animation/mover_manager_system.h"
+#include "game/track/track_space_documents.h"
 #include "kart/kart_holder.h"
 #include "kart/kart_state.h"
+#include "kt_kart_circuit.h"
 #include "track/track_space_volume.h"
 
 #include <algorithm>
@@ -52,6 +55,102 @@ TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocket
   EXPECT_EQ(owner->getHolder(), nullptr);
   EXPECT_NEAR(Utils::length(owner->getHandling().velocity), 30.0f, 1e-3f) << "dropped with the rocket's speed";
   EXPECT_FLOAT_EQ(owner->getPowerupUseLockTime(), 2.0f);
+}
+
+// A hill on the ring: 3 m up over 24 m (up to a 1 in 5 slope), level for 18 m, then down over 18 m.
+float hill(float a) {
+  const auto smooth = [](float t) { return t <= 0.0f ? 0.0f : (t >= 1.0f ? 1.0f : t * t * (3.0f - 2.0f * t)); };
+  return 3.0f * (smooth((a - 0.2f) / 0.4f) - smooth((a - 0.9f) / 0.3f));
+}
+
+// Where the road runs over a hill, the route line does too, and the rider rides on the road:
+// its wheels just above it, its body tilted with the slope, up and down.
+TEST_F(BottleRocketTest, ARideOverAHillKeepsItsKartOnTheRoad) {
+  ASSERT_NE(ring(hill), nullptr);
+  owner->placeAt(track_test::frame(track_test::onCircle(kRingRadius, 0.0f, 0.5f), track_test::tangent(0.0f)));
+  BottleRocketPowerupComponent* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  float top = 0.0f, lastA = 0.0f;
+  bool down = false;
+  for (int i = 0; i < 90 && rocket->isLive(); ++i) {
+    stepWeapons(1.0f / 30.0f);
+    if (!rocket->isLive()) break;
+    const KtMatrix4& at = *owner->getWorldTransform();
+    const float a = std::atan2(at.col[3].z, at.col[3].x);
+    // the road's up there: the slope along the ring's tangent
+    const float slope = (hill(a + 1e-3f) - hill(a - 1e-3f)) / (2e-3f * kRingRadius);
+    const KtVector4 normal = Utils::normalise(Utils::sub(KtVector4{0.0f, 1.0f, 0.0f, 0.0f}, Utils::scale(track_test::tangent(a), slope)));
+    const float above = at.col[3].y - hill(a);
+    EXPECT_GE(above, 0.0f) << "inside the hill at " << a;
+    EXPECT_LE(above, 0.2f) << "over the hill at " << a;
+    EXPECT_GT(Utils::dot(at.col[1], normal), 0.995f) << "tilted with the road at " << a;
+    top = std::max(top, at.col[3].y);
+    down = down || (a > 1.2f && hill(a) == 0.0f);
+    lastA = a;
+  }
+  EXPECT_GT(top, 3.0f) << "over the top";
+  EXPECT_TRUE(down) << "and down the far side (at " << lastA << ")";
+}
+
+// The ring's route line, and the kept test track's, carry the rider; on the test track as the
+// program races it, the power-up line runs on the road all the way round: up the slope, over the
+// plateau and the kicker, and down to the flat half.
+class BottleRocketOnTheTestTrack : public BottleRocketTest {
+protected:
+  void SetUp() override {
+    BottleRocketTest::SetUp();
+    if (HasFatalFailure()) return;
+    trackSpaces = std::make_unique<TrackSpaceSystem>();
+    ASSERT_EQ(trackSpaces->create(&pool, &pool), 0);
+    const std::string splines = trackFile("splines.xml");
+    KtMemoryReadStream stream(splines.data(), static_cast<uint32_t>(splines.size()));
+    KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+    ASSERT_EQ(trackSpaces->loadSplines(reader), 0);
+    ASSERT_EQ(track_test::loadDocument(*trackSpaces, 0, trackFile("trackspace.xml")), 0);
+  }
+  void TearDown() override {
+    if (trackSpaces != nullptr) trackSpaces->unloadTrackSpace(0), trackSpaces->unloadSplines();
+    BottleRocketTest::TearDown();
+  }
+  // The distance round the circuit's centre line nearest (x, z), searched from s - 5 to s + 15.
+  static float nearestAlong(float x, float z, float s) {
+    float best = s, bestD = 1e30f;
+    for (float t = s - 5.0f; t <= s + 15.0f; t += 0.05f) {
+      const KtKartCircuit::Frame f = KtKartCircuit::centre(t);
+      const float d = (f.x - x) * (f.x - x) + (f.z - z) * (f.z - z);
+      if (d < bestD) bestD = d, best = t;
+    }
+    return best;
+  }
+};
+
+TEST_F(BottleRocketOnTheTestTrack, ARideALapLongKeepsItsKartOnTheRoad) {
+  setValue("weapon.bottlerocket.duration", "40.0");  // 1200 m: more than a lap
+  publishValues();
+  BottleRocketTuning::load();
+  const KtKartCircuit::Frame start = KtKartCircuit::centre(0.0f);
+  owner->placeAt(track_test::frame({start.x, start.y + 0.5f, start.z, 1.0f}, {start.fx, 0.0f, start.fz, 0.0f}));
+  BottleRocketPowerupComponent* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  float s = 0.0f, travelled = 0.0f, top = 0.0f;
+  float lowest = 1e30f, highest = -1e30f, lowestAt = 0.0f, highestAt = 0.0f;  // the rider's height over the road
+  for (int i = 0; i < 40 * 30 && rocket->isLive() && travelled < KtKartCircuit::length(); ++i) {
+    stepWeapons(1.0f / 30.0f);
+    const KtVector4 at = owner->getWorldTransform()->col[3];
+    const float next = nearestAlong(at.x, at.z, s);
+    travelled += next - s;
+    s = next;
+    const float above = at.y - KtKartCircuit::centre(s).y;
+    if (above < lowest) lowest = above, lowestAt = travelled;
+    if (above > highest) highest = above, highestAt = travelled;
+    top = std::max(top, at.y);
+  }
+  EXPECT_GE(travelled, KtKartCircuit::length() - 1.0f) << "a whole lap";
+  // a few centimetres of slack for the line's curve between its knots; it rounds the kicker's
+  // sharp edges from above
+  EXPECT_GE(lowest, -0.05f) << "under the road " << lowestAt << " m round";
+  EXPECT_LE(highest, 0.6f) << "over the road " << highestAt << " m round";
+  EXPECT_GT(top, 6.5f) << "over the kicker";
 }
 
 TEST_F(BottleRocketTest, ARidingRocketsBoxIsWhatTheBalloonsMeet) {
