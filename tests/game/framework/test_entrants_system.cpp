@@ -83,7 +83,7 @@ TEST_F(RosterFixture, ANetworkRaceTakesItsEntrantsFromTheSetUp) {
   Player* remote = players.createPlayer(Player::kRemote, 9);
   NetworkRaceField& setup = NetworkRaceField::get();
   setup.reset();
-  setup.entrants = {{2, 0, 9, false, false, 0, {}, {}}, {0, 0, 4, true, false, 0, {}, {}}, {1, 0, 4, true, true, 0, {}, {}}};
+  setup.entrants = {{2, 0, 9, 0, false, false, 0, {}, {}}, {0, 0, 4, 0, true, false, 0, {}, {}}, {1, 0, 4, 0, true, true, 0, {}, {}}};
   LoopbackNetworkHub hub(4);
   NetworkMessaging local(&hub, 4);
   NetworkMessaging::install(&local);

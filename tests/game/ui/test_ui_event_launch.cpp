@@ -234,7 +234,7 @@ TEST_F(LaunchTest, ANetworkCareerKeepsTheGatesOnlyWhenEveryPeerHasThemOn) {
   NetworkMessaging::install(&local);
   NetworkRaceField& setup = NetworkRaceField::get();
   setup.event = {1, mode("Race"), 99};
-  setup.entrants = {{0, 3, 1, true, false, 7, {}, {}}, {1, 2, 2, false, false, 5, {1, 0, 1}, {0, 1}}, {2, 4, 3, false, true, 6, {}, {}}};
+  setup.entrants = {{0, 3, 1, 0, true, false, 7, {}, {}}, {1, 2, 2, 0, false, false, 5, {1, 0, 1}, {0, 1}}, {2, 4, 3, 0, false, true, 6, {}, {}}};
   for (bool allOn : {true, false}) {
     WorldObjectPlacement::reset();
     setup.peersWithoutGates.clear();
