@@ -43,4 +43,5 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/ui/test_ui_module.cpp
   world/ui/test_ui_render_hook.cpp
   world/video/test_video.cpp
+  world/video/test_video_frame.cpp
 )

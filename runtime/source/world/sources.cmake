@@ -97,6 +97,7 @@ target_sources(kt_world PRIVATE
   source/world/ui/kt_ui_module.cpp
   source/world/ui/kt_ui_property_bridge.cpp
   source/world/ui/kt_ui_render_hook.cpp
+  source/world/video/kt_gfx_video_texture_device.cpp
   source/world/video/kt_video_module.cpp
   source/world/video/kt_video_player.cpp
   source/world/video/kt_video_surface.cpp
