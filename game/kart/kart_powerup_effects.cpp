@@ -234,6 +234,7 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
     }
   } else if (phase == kDematerialise) {
     kart->teleportTo(exitTransform);
+    kart->resetState();  // the kart and its camera start afresh at the exit
     KartPowerupMessages::sendTeleportArrive(*kart);
   }
   phase = next;
