@@ -98,6 +98,24 @@ TEST_F(KartProgressTest, LapsCountOnlyAfterMoreThanHalfTheLap) {
   }
 }
 
+// A power-up teleport over half the lap still counts the lap: the stretch it skipped is driven.
+TEST_F(KartProgressTest, ATeleportAheadCountsTheStretchItSkipped) {
+  kart->getProgress().reset();
+  for (uint32_t i : {0u, 1u}) {
+    place(i, 0.5f);
+    kart->update(kProgressDt);
+  }
+  place(6, 0.5f);
+  kart->getProgress().placeAfterTeleport();
+  EXPECT_EQ(kart->getProgress().currentVolume, volume(6));
+  EXPECT_NEAR(kart->getProgress().maxLapDistance, kart->getProgress().lapDistance, 1e-3f) << "refreshed as teleported";
+  for (uint32_t i : {7u, 0u}) {
+    place(i, 0.5f);
+    kart->update(kProgressDt);
+  }
+  EXPECT_EQ(kart->getProgress().getLap(), 1);
+}
+
 // Driving round the ring through the update: distances follow the kart and the lap is counted.
 TEST_F(KartProgressTest, DrivingRoundTheRingCountsALapAndItsDistances) {
   for (uint32_t lap = 0; lap < 2; ++lap)
