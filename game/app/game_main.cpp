@@ -137,9 +137,23 @@ KtErrorCode takeLaps(const char* v) {
   return KartSampleRace::setLaps(static_cast<int32_t>(n)), 0;
 }
 
+// The field asked for against the mode asked for, whichever option comes first: a mode that
+// knocks karts out refuses a field it could not knock down to a winner.
+long g_fieldKarts = 4;
+uint32_t g_fieldMode = 0;  // the mode's place in the race settings' table of known modes
+KtErrorCode checkField() {
+  const uint32_t fewest = RaceManager::fewestKarts(g_fieldMode);
+  if (g_fieldKarts >= static_cast<long>(fewest)) return 0;
+  // the parser takes the line as the refusal's reason
+  KtLog::outputArgs("GAME", "\"%s\" races at least %u karts, not %ld\n", RaceSettings::kKnownModeNames[g_fieldMode], fewest, g_fieldKarts);
+  return KtError::setLast(KtErr::kInvalid);
+}
+
 KtErrorCode takeKarts(const char* v) {
   long n = 0;
   if (!wholeNumber(v, 1, KartSampleRace::kMaxKarts, n)) return KtErr::kInvalid;
+  g_fieldKarts = n;
+  if (const KtErrorCode code = checkField()) return code;
   KartSampleGrid::setKarts(static_cast<int32_t>(n));
   return KartSampleRace::enableRace(), 0;
 }
@@ -162,7 +176,12 @@ void listModes() {
   std::snprintf(g_modeRefusal, sizeof(g_modeRefusal), "not a race mode (%s)", names.c_str());
 }
 
-KtErrorCode takeMode(const char* v) { return KartSampleRace::setMode(v) ? KtErrorCode(0) : KtErr::kInvalid; }
+KtErrorCode takeMode(const char* v) {
+  for (uint32_t i = 0; i < RaceSettings::kKnownModes; ++i)
+    if (std::strcmp(v, RaceSettings::kKnownModeNames[i]) == 0) g_fieldMode = i;
+  if (const KtErrorCode code = RaceSettings::isKnownMode(v) ? checkField() : KtErrorCode(0)) return code;
+  return KartSampleRace::setMode(v) ? KtErrorCode(0) : KtErr::kInvalid;
+}
 
 KtErrorCode takeDifficulty(const char* v) {
   static const char* const kNames[] = {"easy", "medium", "hard"};
