@@ -169,8 +169,8 @@ TEST_F(ShopReports, ADeliveredPackIsReportedByWhatItHolds) {
 }
 
 TEST_F(ShopReports, TheShopsOwnReportsNameCategoryResponseAndCheapestPrice) {
-  AnalyticsEvents::logStoreAccessed(player, 0, 1, 7);
-  AnalyticsEvents::logStoreAccessed(player, 12, 9);
+  AnalyticsEvents::logShopVisit(player, 0, 7, 1, 40);
+  AnalyticsEvents::logShopVisit(player, 12, -1, 9, 0);
   AnalyticsEvents::logShopFirstResponse(player, 3);
   AnalyticsEvents::logShopFirstResponse(player, -1);
   AnalyticsEvents::logCurrencyPlateTapped(player, 7);
