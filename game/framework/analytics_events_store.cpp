@@ -60,7 +60,7 @@ void AnalyticsEvents::logShopVisit(const Player* player, int32_t category, int32
                             textField("Response", shopResponseText(response))}));
 }
 
-void AnalyticsEvents::logShopFirstResponse(const Player* player, int32_t category) {
+void AnalyticsEvents::logShopEntry(const Player* player, int32_t category) {
   if (!reporting(player)) return;
   const AnalyticsPlayerFigures v = AnalyticsPlayerFigures::of(*player);
   send(AnalyticsFieldEvent("MONE_ShopFirstResponse",
