@@ -492,8 +492,8 @@ void starAssets(std::vector<RenderFile>& files) {
 // octahedron standing over the point the balloon is placed at, the shockwave, a flat disc of
 // unit radius that the wave scales by its visual radius, the rain cloud, a wide lavender slate
 // over the kart it rains on, and the safety car, a long yellow body on the road under the node of
-// its main body. Each is drawn in the glow type in
-// a colour nothing else on the track shows; its template names its model by number.
+// its main body; after them catch the trophy's trophy. Each is drawn in the glow type in
+// a colour nothing else on the track shows; its template (the trophy's race system) names its model by number.
 enum : uint64_t { kWeaponModelsBase = 0x4B54C0 };  // four ids a weapon: material, vertices, mesh group, model
 static_assert(kWeaponModelsBase + 3 == 4936899, "the ricochet bubble's template names its model by number");
 
@@ -509,7 +509,9 @@ void weaponAssets(std::vector<RenderFile>& files) {
                   {"balloon", "balloon", 0.7f, 2.6f, 0.6f, 0.0f, 1.0f, 0.6f},
                   {"shockwave", "shockwave", 1.0f, 0.08f, -0.08f, 0.6f, 1.0f, 1.0f},
                   {"rain_cloud", "rain_cloud", 1.6f, 0.5f, -0.4f, 0.7f, 0.55f, 1.0f},
-                  {"safety_car", "main_body", 1.6f, 1.5f, 0.1f, 1.0f, 1.0f, 0.0f}};
+                  {"safety_car", "main_body", 1.6f, 1.5f, 0.1f, 1.0f, 1.0f, 0.0f},
+                  // not a weapon: catch the trophy's trophy, a gold spindle standing on its spot
+                  {"trophy", "trophy", 0.45f, 1.5f, 0.1f, 1.0f, 0.72f, 0.05f}};
   uint64_t id = kWeaponModelsBase;
   for (const Weapon& w : kWeapons) {
     const uint64_t material = id++, vertexBuffer = id++, meshGroup = id++;
