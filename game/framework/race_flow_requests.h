@@ -15,5 +15,6 @@ public:
   bool cupRaceLeft = false;     // the race belongs to a cup with races after it
   bool localInputEnabled = true;
   bool paused = false;          // the frame time is paused ("pause" to the application object)
+  uint32_t inputRearms = 0;     // counts the resumes; each one re-arms the local karts' input
   int32_t raceModeIndex = 0;    // the race manager's current race mode
 };

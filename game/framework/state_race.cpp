@@ -3,7 +3,9 @@
 #include "game_application_states.h"
 #include "game_audio_events.h"
 
+#include "base/app/kt_app_messages.h"
 #include "base/core/kt_log.h"
+#include "base/messaging/kt_message_queue.h"
 #include "game_module.h"
 #include "environment_load_steps.h"
 #include "game_services.h"
@@ -69,8 +71,12 @@ void StateRace::applyPause(bool pause) {
     race.localInputEnabled = !pause;
   } else {
     race.paused = pause;
+    if (!pause) ++race.inputRearms;
     KtLog::outputArgs("GAME", "StateRace: contexts %s, frame time %s\n", pause ? "PAUSED" : "INGAME",
                       pause ? "paused" : "running");
+    // The application owns the frame time: without this the game clock runs on behind the page.
+    if (KtErrorCode code = ktPostTo("application_object", KtPauseMessage(pause ? 1 : 0)))
+      KtLog::outputArgs("GAME", "StateRace: pause message not delivered (%d)\n", static_cast<int>(code));
   }
   GameAudioEvents::play(pause ? GameAudioEvents::kPause : GameAudioEvents::kResume);
 }

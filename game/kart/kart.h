@@ -552,6 +552,7 @@ private:
   bool respawned = false;
   bool contactMarker = false;
   const GameValueEntry* idleLimit = nullptr;  // "kart_input.idleTime", found at initialise
+  uint32_t inputRearmsSeen = 0;  // the race's resume count this kart's input last heard
   float boostRequestAge = 1e6f;
   float boostOutroTime = 0.0f;
   uint32_t boostFrames = 0;

@@ -7,6 +7,7 @@
 #include "base/core/kt_log.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/race_flow_requests.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart_effects_glue.h"
 #include "kart/kart_handling_math.h"
@@ -324,6 +325,11 @@ void Kart::stepSplineJumpAndOverdrive(float dt) {
 void Kart::stepLocalPlayer(float dt) {
   note(KartTraceStep::LocalPlayer);
   if (entrant == nullptr || entrant->player == nullptr || entrant->player->remote != 0) return;
+  // A resumed race gives an idle player the full idle time again before the pause page returns.
+  if (const uint32_t rearms = RaceFlowRequests::get().inputRearms; rearms != inputRearmsSeen) {
+    inputRearmsSeen = rearms;
+    input.reset();
+  }
   // The entrant's idle state is raised once past the idle time and lowered once back.
   const bool idleNow = input.idleTime > KartParameterTable::readNumber(idleLimit);
   if (idleNow != (entrant->idle != 0)) RaceSyncMessages::setPlayerAway(this, idleNow);

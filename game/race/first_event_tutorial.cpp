@@ -104,9 +104,12 @@ void FirstEventTutorial::beginAfterControls(const Player* leadPlayer) {
   start(true, usesPad(leadPlayer) || skip ? 2 : 1);
 }
 
-void FirstEventTutorial::onRaceEnter(Player* leadPlayer) {
+void FirstEventTutorial::onRaceEnter(Player* leadPlayer, bool restart) {
   damageTimer = -1.0f;
   if (enabled == 0 || stage > 7) return;
+  // The game page may begin the lesson before the race's first entry lands (its controls page
+  // holds the race): starting it again would ask for the controls twice.
+  if (!restart && active != 0) return;
   // the lesson starts over: its pick-up prompt is due again
   if (ProfileTutorials* prompts = promptsOf(leadPlayer)) prompts->set(ProfileTutorials::kFirstWeaponPickedUp, false);
   reset();

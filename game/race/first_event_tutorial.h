@@ -58,8 +58,8 @@ public:
   // When enabled: from the start, at stage 2 when the player needs no controls page, else 1.
   void beginAfterControls(const Player* leadPlayer);
   // The race was entered (or restarted): the damage timer off; an enabled event not yet past its
-  // race (stage 7) starts again at stage 1.
-  void onRaceEnter(Player* leadPlayer);
+  // race (stage 7) starts again at stage 1, except on the first entry of a lesson already begun.
+  void onRaceEnter(Player* leadPlayer, bool restart);
   // "RACE_FLOW_QUIT".
   void onRaceQuit() { start(false, 0); }
   uint8_t isActive() const { return active != 0 ? 1 : 0; }

@@ -348,7 +348,7 @@ void RaceFlowSystem::enterRace(bool restart) {
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) it.get()->raceState = raceState;
   if (auto* manager = dynamic_cast<RaceManager*>(raceManager)) {
     const PlayersSystem* players = PlayersSystem::get();
-    manager->firstEventTutorial.onRaceEnter(players != nullptr ? players->getLeadPlayer() : nullptr);
+    manager->firstEventTutorial.onRaceEnter(players != nullptr ? players->getLeadPlayer() : nullptr, restart);
   }
   UiOverlays::get().showOverlay(UiOverlays::kGrid);
 }

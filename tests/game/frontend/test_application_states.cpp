@@ -9,6 +9,7 @@
 #include "framework/dialogs/low_end_device_warning.h"
 #include "framework/file_groups.h"
 #include "framework/game_application_states.h"
+#include "framework/game_clock.h"
 #include "framework/game_services.h"
 #include "overlays/overlay_page.h"
 #include "overlays/overlay_page_manager.h"
@@ -23,6 +24,8 @@
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/app/kt_app_messages.h"
+#include "base/messaging/kt_message_target.h"
 
 #include <functional>
 #include <memory>
@@ -55,6 +58,23 @@ struct InstantElement : FileElement {
   bool failLoad = false;
 };
 
+// The application's part in a pause: its "pause" message holds the frame time the game is stepped
+// with (the application's own handling is tested with the application).
+class ApplicationStandIn {
+public:
+  ApplicationStandIn() : target(testPool(), testPool(), "application_object") {
+    EXPECT_EQ(target.addHandler("pause", this, &ApplicationStandIn::onPause), 0);
+  }
+  int32_t onPause(KtMessage* message) {
+    paused = static_cast<KtPauseMessage*>(message)->paused != 0;
+    ++messages;
+    return 0;
+  }
+  KtMessageTarget target;
+  bool paused = false;
+  int messages = 0;
+};
+
 class FlowRun : public ::testing::Test {
 public:
   RecordingGameAudio audio;
@@ -85,7 +105,8 @@ public:
     resetStandIns();
   }
   void frame() {
-    world.frame();
+    application.target.processMessages();
+    world.frame(0.016, application.paused);
     flow->update(world.time.realDelta);
     // no UI system here: the frame steps the menu history in its place, so queued moves land
     MenuPageHistory::instance().update(world.time.realDelta);
@@ -133,6 +154,7 @@ public:
 
   InstantElement content[FileGroupSystem::kBatchCount];  // outlives the batches that point at it
   GameTestWorld world;
+  ApplicationStandIn application;  // after the world, which opens the object directory
   KtFlowStateMachine* flow = nullptr;
   LoopbackNetworkHub* hub = nullptr;
   int frames = 0;
@@ -272,9 +294,13 @@ TEST_F(FlowRun, APauseInANetworkSessionStopsLocalInputButNotTheRaceClock) {
   EXPECT_TRUE(state<StateRace>("StateRace")->isPaused());
   EXPECT_FALSE(RaceFlowRequests::get().localInputEnabled);
   EXPECT_FALSE(RaceFlowRequests::get().paused) << "the race clock keeps running";
+  const float gameTime = world.game->getClock().gameTime;
+  frame();
+  EXPECT_GT(world.game->getClock().gameTime, gameTime);
   UiEvents::send("RaceUnpause");
   frame();
   EXPECT_TRUE(RaceFlowRequests::get().localInputEnabled);
+  EXPECT_EQ(application.messages, 0) << "the other devices race on: the frame time is not paused";
   EXPECT_EQ(audio.played, (std::vector<std::string>{"mode race", "pause", "resume"}));
 }
 
@@ -302,15 +328,30 @@ TEST_F(FlowRun, ALostSessionAbandonsTheRaceAndReturnsToTheFrontEnd) {
   world.game->getMessageSystem()->unsubscribe(delegate.hash, &delegate);
 }
 
-TEST_F(FlowRun, APauseWithoutASessionStopsTheFrameTime) {
+TEST_F(FlowRun, APauseWithoutASessionHoldsTheGameTimeUntilTheRaceResumes) {
   boot();
   bootAndLoad();
   UiScript::queue("loading_complete");
   ASSERT_TRUE(runUntil([&] { return active() == "StateRace" && state<StateRace>("StateRace")->getStep() == 3; }));
-  UiEvents::send("RacePause");
+  const GameClock& clock = world.game->getClock();
   frame();
+  const float running = clock.gameTime;
+  EXPECT_GT(running, 0.0f);
+  UiEvents::send("RacePause");
+  frame();  // the race state pauses; the application hears it before the next frame
   EXPECT_TRUE(RaceFlowRequests::get().paused);
   EXPECT_TRUE(RaceFlowRequests::get().localInputEnabled);
+  const float held = clock.gameTime;
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(clock.gameTime, held) << "the game time stands while the pause page is up";
+  EXPECT_EQ(clock.paused, 1);
+  EXPECT_GT(clock.dt, 0.0f) << "the real delta goes on for what runs while paused";
+  UiEvents::send("RaceUnpause");
+  frame();
+  frame();
+  EXPECT_GT(clock.gameTime, held);
+  EXPECT_EQ(clock.paused, 0);
+  EXPECT_EQ(application.messages, 2);
 }
 
 TEST_F(FlowRun, ACupsNextRaceMeetsAtTheBarrierAndRacesAgain) {

@@ -8,6 +8,7 @@
 
 #include "framework/network_synchronized_clock.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/race_flow_requests.h"
 #include "support/kt_capture_log.h"
 
 #include <string>
@@ -250,6 +251,32 @@ TEST_F(KartStates, TheEntrantsIdleStateIsRaisedPastTheIdleTimeAndLoweredOnActivi
   players[0].controlScheme = 2;
   frame(kDt);
   EXPECT_EQ(entrants[0].idle, 0);
+  kart->getInput().glue = nullptr;
+}
+
+// The race resumed from its pause page: a player still idle gets the whole idle time again before
+// the page comes back, rather than the page returning on the next frame.
+TEST_F(KartStates, AResumedRaceGivesTheIdlePlayerTheWholeIdleTimeAgain) {
+  setValue("kart_input.idleTime", "0.5");
+  publishValues();
+  Kart* kart = spawn(0, &entrants[0]);
+  ASSERT_NE(kart, nullptr);
+  KartInputGlue glue;  // no controls: idle throughout
+  kart->getInput().glue = &glue;
+  kart->getInput().wasActive = false;
+  kart->getInput().idleTime = 0.6f;
+  frame(kDt);
+  ASSERT_EQ(entrants[0].idle, 1);
+  ++RaceFlowRequests::get().inputRearms;
+  frame(kDt);
+  EXPECT_EQ(entrants[0].idle, 0);
+  int frames = 1;
+  while (entrants[0].idle == 0 && frames < 1000) {
+    frame(kDt);
+    ++frames;
+  }
+  EXPECT_NEAR(frames * kDt, 0.5f, 2 * kDt) << "idle again once the whole idle time has gone";
+  RaceFlowRequests::get().reset();
   kart->getInput().glue = nullptr;
 }
 } // namespace

@@ -169,6 +169,32 @@ TEST_F(FirstEvent, AGamePadOrTheSkipValueNeverShowsTheControlsPage) {
   tutorial().values[Tutorial::kSkipControls] = nullptr;
 }
 
+// The game page begins the lesson on its reveal; the controls page holds the race, so the race's
+// first entry can land after the player answered it. That entry keeps the lesson going.
+TEST_F(FirstEvent, TheFirstEntryAfterTheGamePageBeganTheLessonAsksNothingAgain) {
+  spawnRace(7);
+  const struct Case {
+    const char* what;
+    int32_t scheme;
+    uint32_t stage;  // after the entry and a frame
+  } kCases[] = {{"touch: the controls answered", 2, 2}, {"game pad: no controls page", 4, 2}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    flow.requestState(eRaceIdle);
+    startOnGamePage();
+    profile.gameOptions.controlType = c.scheme;
+    tutorial().enable();
+    tutorial().beginAfterControls(&player);
+    frame();
+    closeTutorialPage();
+    frame();
+    flow.requestState(eRaceEnter);
+    frame();
+    EXPECT_EQ(tutorial().getStage(), c.stage);
+    EXPECT_NE(pages().getCurrentPageIndex(), MenuPageHistory::kInGameTutorial) << "the controls are not asked again";
+  }
+}
+
 TEST_F(FirstEvent, ReenteringAtStageSevenOrBelowStartsAgainAndQuitStops) {
   spawnRace(7);
   enterFirstEvent();

@@ -144,7 +144,8 @@ TEST_F(PhysicsModule, StagesTurnTheFrameIntoOneClampedStep) {
     EXPECT_FALSE(world().isStepInProgress());
   }
   frame(0.5, true);
-  EXPECT_FLOAT_EQ(world().getSimulation()->dt, 1.0f / 15.0f) << "physics steps while game time is paused";
+  EXPECT_FLOAT_EQ(world().getSimulation()->dt, 1.0f / 30.0f) << "no step while game time is paused";
+  EXPECT_FALSE(world().isStepInProgress());
   KtFrameTime t;
   t.realDelta = 0.1;
   EXPECT_EQ(stage3.updateStep(t), KtErr::kFailed) << "a stage is never sub-stepped";
@@ -162,6 +163,25 @@ TEST_F(PhysicsModule, AFallingBodyMovesOnlyWhenStageSevenFinishesTheStep) {
   KtMatrix4 m;
   body->getTransform(m);
   EXPECT_LT(m.col[3].y, 10.0f);
+  world().destroyObject(body);
+}
+
+// A paused game holds its bodies where they are, and they move on from there once it resumes.
+TEST_F(PhysicsModule, AFallingBodyStandsWhileGameTimeIsPausedAndFallsOnAfter) {
+  KtPhysicsRigidBody* body = ktMakeSphere(world(), 0.5f, ktTranslation(0, 10, 0));
+  for (int i = 0; i < 5; ++i) frame(1.0 / 30.0);
+  KtMatrix4 before;
+  body->getTransform(before);
+  ASSERT_LT(before.col[3].y, 10.0f);
+  for (int i = 0; i < 30; ++i) frame(1.0 / 30.0, true);
+  KtMatrix4 held;
+  body->getTransform(held);
+  EXPECT_EQ(held.col[3].y, before.col[3].y) << "no step while paused";
+  frame(1.0 / 30.0);
+  KtMatrix4 after;
+  body->getTransform(after);
+  EXPECT_LT(after.col[3].y, held.col[3].y);
+  EXPECT_GT(after.col[3].y, held.col[3].y - 0.5f) << "one frame's fall, not the paused time's";
   world().destroyObject(body);
 }
 

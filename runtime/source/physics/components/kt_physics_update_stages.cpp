@@ -25,7 +25,9 @@ KtModuleFactoryOf<KtPhysicsUpdateStage5> g_stage5("KtPhysicsUpdateStage5");
 KtModuleFactoryOf<KtPhysicsUpdateStage6> g_stage6("KtPhysicsUpdateStage6");
 KtModuleFactoryOf<KtPhysicsUpdateStage7> g_stage7("KtPhysicsUpdateStage7");
 
-// Physics keeps its own pace while game time is paused: every stage takes the real delta.
+// The stages' callbacks keep the frame's real pace while game time is paused, but the world does
+// not step then: a paused race holds its karts where they are (stepping on, they coasted into the
+// walls behind the pause page and flew on at the resume).
 float realDt(const KtFrameTime& time) { return static_cast<float>(time.realDelta); }
 } // namespace
 
@@ -47,7 +49,7 @@ KtErrorCode KtPhysicsUpdateStage1::update(const KtFrameTime& time) {
   const float dt = realDt(time);
   m_world->clearMarkedBodies();
   m_module->runPreStepCallbacks(dt);
-  m_world->step(dt);
+  if (time.paused == 0) m_world->step(dt);  // paused: no step begins, the later stages advance none
   return 0;
 }
 
