@@ -148,6 +148,7 @@ void AIActionSelector::prepareForRace() { lines.prepareForRace(); }
 void AIActionSelector::refreshBaseSpeed() { baseSpeed = tuning(AITuning::kRaceSpeedTarget); }
 
 int32_t AIActionSelector::getAction() const { return sel().action; }
+int32_t AIActionSelector::getFollowTarget() const { return sel().followKart; }
 Spline* AIActionSelector::getLine() const { return sel().line; }
 float AIActionSelector::getTargetSpeed() const { return sel().targetSpeed; }
 int32_t AIActionSelector::getPowerupDecision() const { return sel().powerupDecision; }

@@ -75,6 +75,8 @@ public:
   void clear();
 
   int32_t getAction() const;
+  // The index of the kart followed in action 9 (the AI names karts by index); -1 none.
+  int32_t getFollowTarget() const;
   Spline* getLine() const;
   float getTargetSpeed() const;
   int32_t getPowerupDecision() const;
