@@ -1,7 +1,7 @@
 #!/bin/sh
 # Every race mode kova's --mode takes (the list its --help gives), raced once on the fixed step
 # with null devices over one lap: the race must end by itself, write one result a kart the mode
-# races (one in the time trial), and the results must be the mode's own:
+# races (one in the time trial and the challenge, two in the boss duel), and the results must be the mode's own:
 #   lap races    finishers first in time order with real times; a kart that did not finish has
 #                a later time marked estimated; no two karts share a time; a best lap is a lap
 #                (never longer than the one-lap race's time)
@@ -45,13 +45,16 @@ echo "$modes" | {
     scoring=1
     case "$mode" in
       "Time Trial") kind=trial want=1 ;;
+      # a quick race's own fields: the boss duel, and the challenge the player races alone
+      Boss) kind=laps want=2 ;;
+      Challenge) kind=laps want=1 ;;
       Elimination) kind=elimination want=$karts ;;
       "Pole Position"|Gates|"Catch The Trophy"|"Classic Elimination") kind=score want=$karts ;;
       # its scores are badges' points, which a lap of this track may not award
       "Total Racing") kind=score want=$karts scoring= ;;
       *) kind=laps want=$karts ;;
     esac
-    over=$(grep -c 'Kart sample race: over after' "$dir/$name/log.txt")
+    over=$(grep -c 'Quick race: over after' "$dir/$name/log.txt")
     unnamed=$(grep 'Elimination: kart [0-9]* out in round' "$dir/$name/log.txt" | grep -c -v -E 'shown to the others as "[A-Z][a-z]+"$')
     # the log's best laps, "KART:SECONDS" a kart
     logged=$(sed -n 's/.*] *kart \([0-9]*\): -*[0-9]* points, best lap \([0-9.]*\) s.*/\1:\2/p' "$dir/$name/log.txt" | tr '\n' ' ')
@@ -106,7 +109,7 @@ echo "$modes" | {
       }' "$r" 2>/dev/null)
     [ -s "$r" ] || verdict="FAIL no_results"
     echo "$mode: $verdict"
-    case "$verdict" in ok) ;; *) failed=1; grep -E 'kova:|Kart sample race: (mode|over)' "$dir/$name/log.txt" | head -3; sed 's/^/  /' "$r" 2>/dev/null ;; esac
+    case "$verdict" in ok) ;; *) failed=1; grep -E 'kova:|Quick race: (mode|over)' "$dir/$name/log.txt" | head -3; sed 's/^/  /' "$r" 2>/dev/null ;; esac
   done
   [ $failed -eq 0 ] && echo ALL_MODES_END_WITH_THEIR_RESULTS
 }
