@@ -181,7 +181,8 @@ void ProgramRace::applyOptions() {
   ui->lapCount = g_options.laps;
   // the mode's own points to win, as the settings of a launch fill them
   const int32_t mode = RaceModeTable::findIndex(g_options.mode);
-  ui->pointsToWin = static_cast<int32_t>(RaceSettings::forLaunch(kTrack, mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode), 0).scoreLimit);
+  const uint32_t modeIndex = mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode);
+  ui->pointsToWin = static_cast<int32_t>(RaceSettings::forLaunch(kTrack, modeIndex, 0).scoreLimit);
   // the launch takes the framework's current track and the race settings' most entrants
   std::snprintf(CurrentRaceSettings::getCurrent().trackName, sizeof(CurrentRaceSettings::getCurrent().trackName), "%s", kTrack);
   CurrentRaceSettings::getCurrent().entrantCount = KartSampleGrid::gridKarts();
