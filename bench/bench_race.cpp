@@ -5,8 +5,8 @@
 // them, Ref rows of Race<N>Karts60s run the same race with every job inline (the map's sets
 // without workers) and are timed by the child's CPU time (user + system), so their ratio is
 // threaded CPU / inline CPU; Ref rows of Race<N>KartsOneWorker run it with every set on one
-// worker and the update task on a thread of its own, timed by wall time, so their ratio says
-// what the program's threads (or their absence) buy against that. The counters give CPU ms per
+// worker and all else as the Kova row, timed by wall time, so their ratio says what the
+// program's worker map buys against one worker. The counters give CPU ms per
 // simulated kart-second, simulated seconds per wall second and the wall time.
 #include <benchmark/benchmark.h>
 
@@ -81,10 +81,9 @@ std::string makeResources(Map map) {
   if (mkdir((dir + "/data_ios").c_str(), 0755) != 0 || mkdir(system.c_str(), 0755) != 0 ||
       mkdir((dir + "/docs").c_str(), 0755) != 0 || symlink(KOVA_SOURCE_DIR "/data", (dir + "/data").c_str()) != 0)
     return {};
-  const std::string config = std::string("<config><configset name=\"TimeManager\"><property name=\"mode\" value=\"fixed\"/></configset>") +
-                             (map == Map::kOneWorker ? "<configset name=\"Threads\"><property name=\"updateThread\" value=\"1\"/></configset>" : "") +
-                             "</config>\n";
-  if (!writeFile(system + "/config_user.xml", config.c_str())) return {};
+  // the same set-up for every row but the map: the ratio is what the map's workers buy
+  const char* const config = "<config><configset name=\"TimeManager\"><property name=\"mode\" value=\"fixed\"/></configset></config>\n";
+  if (!writeFile(system + "/config_user.xml", config)) return {};
   const char* mapText = map == Map::kInline ? kInlineMap : map == Map::kOneWorker ? kOneWorkerMap : nullptr;
   if (mapText != nullptr && !writeFile(system + "/worker_map.xml", mapText)) return {};
   return dir;

@@ -50,8 +50,16 @@ std::vector<uint8_t> sceneSettings() {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: kt_scene_settings_writer OUT_FILE\n");
+  constexpr const char* kUsage = "usage: kt_scene_settings_writer OUT_FILE\n"
+                                 "Writes the sample scene settings (two shadow cascades and the screen-space mask) to OUT_FILE.\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // an option this tool does not know is not a file name to write
+  if (argc != 2 || argv[1][0] == '-') {
+    if (argc == 2) std::fprintf(stderr, "kt_scene_settings_writer: unknown option '%s'\n", argv[1]);
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::vector<uint8_t> bytes = sceneSettings();

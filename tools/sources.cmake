@@ -58,7 +58,7 @@ target_include_directories(kt_physics_cook PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/ph
 add_library(kt_kart_circuit STATIC kt_kart_circuit.cpp)
 target_include_directories(kt_kart_circuit PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(kt_kart_circuit PUBLIC kt_physics_cook)
-kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_grid.cpp kt_kart_track_placement.cpp kt_kart_track_writer.cpp LIBS kt_kart_circuit kt_track_package_builder)
+kt_add_tool(kt_kart_track_writer SOURCES kt_kart_track_assets.cpp kt_kart_track_grid.cpp kt_kart_track_placement.cpp kt_kart_track_writer.cpp LIBS kt_kart_circuit kt_track_package_builder)
 # the drawn assets' state words come from the device's enumerations
 target_include_directories(kt_kart_track_writer PRIVATE $<TARGET_PROPERTY:kt_gfx,INTERFACE_INCLUDE_DIRECTORIES>)
 # the clip slab's animation comes from the animation assets' builder (tests/support's value packages)

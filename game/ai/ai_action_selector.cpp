@@ -7,6 +7,7 @@
 #include "ai/ai_driver.h"
 #include "ai/ai_manager_system.h"
 #include "ai/ai_race_context.h"
+#include "ai/ai_route_source.h"
 #include "ai/ai_spline_set.h"
 #include "ai/ai_vector_ops.h"
 #include "ai/ai_world_system.h"
@@ -49,6 +50,81 @@ bool AIDriverLines::isRacingLine(const Spline* line) const {
   return line == set->getTrackLine() || inFamily(line, set->getRacingLineCount(), [set](uint32_t i) { return set->getRacingLine(i); });
 }
 
+namespace {
+const AISplineSet* setOf(const AIDriverLines& lines) {
+  if (lines.splineSet != nullptr) return lines.splineSet;
+  return lines.driver != nullptr && lines.driver->worldSystem != nullptr ? lines.driver->worldSystem->getSplineSet() : nullptr;
+}
+
+// Two volumes of one route: the same first volume of their route.
+bool sameRoute(const SplineVolumeSpace& space, const TrackSpaceVolume* a, const TrackSpaceVolume* b) {
+  return a != nullptr && b != nullptr && space.getRouteVolumeCount(a) != 0 && space.getRouteVolume(a, 0) == space.getRouteVolume(b, 0);
+}
+
+template <class Family>
+Spline* lineOfRoute(const AISplineSet* set, const TrackSpaceVolume* routeVolume, uint32_t count, Family at) {
+  const AIRouteSource* space = set != nullptr ? set->getRouteSource() : nullptr;
+  for (uint32_t i = 0; space != nullptr && i < count; ++i)
+    if (Spline* line = at(i); line != nullptr && sameRoute(*space, line->getEntryVolume(), routeVolume)) return line;
+  return nullptr;
+}
+
+// The nearest point of line among its segments filed under volume (the grid search).
+bool nearestInGrid(Spline* line, const KtVector4& point, TrackSpaceVolume* volume, AINearbySpline& out) {
+  if (line == nullptr) return false;
+  SplineQuery query;
+  query.position = {point.x, point.y, point.z, 0.0f};
+  query.volume = volume;
+  SplinePoint found;
+  if (!line->findNearestInGrid(query, found)) return false;
+  out.spline = line;
+  out.distanceAlong = found.distance;
+  out.point = {found.point.x, found.point.y, found.point.z, 0.0f};
+  out.distanceSquared = found.distanceSquared;
+  return true;
+}
+} // namespace
+
+Spline* AIDriverLines::findShortcutLine(const TrackSpaceVolume* routeVolume) const {
+  const AISplineSet* set = setOf(*this);
+  return set != nullptr ? lineOfRoute(set, routeVolume, set->getShortcutCount(), [set](uint32_t i) { return set->getShortcut(i); }) : nullptr;
+}
+
+Spline* AIDriverLines::findPitLaneLine(const TrackSpaceVolume* routeVolume) const {
+  const AISplineSet* set = setOf(*this);
+  return set != nullptr ? lineOfRoute(set, routeVolume, set->getPitLaneCount(), [set](uint32_t i) { return set->getPitLane(i); }) : nullptr;
+}
+
+uint32_t AIDriverLines::findNearbyLinePoints(const KtVector4& point, float maxDistanceSquared, AINearbySpline* out,
+                                             uint32_t maxCount) const {
+  const AISplineSet* set = setOf(*this);
+  const AIRouteSource* space = set != nullptr ? set->getRouteSource() : nullptr;
+  if (space == nullptr || out == nullptr) return 0;
+  const KtVector3 at{point.x, point.y, point.z, 0.0f};
+  uint32_t written = 0;
+  for (uint32_t r = 0; r < space->getAIRouteCount() && written < maxCount; ++r) {
+    AIRoute route;
+    if (!space->getAIRoute(r, route) || route.entry == nullptr) continue;
+    for (uint32_t n = 0; n < space->getRouteVolumeCount(route.entry) && written < maxCount; ++n) {
+      TrackSpaceVolume* node = space->getRouteVolume(route.entry, n);
+      if (node == nullptr || space->testSplineVolumeContains(at, node) == nullptr) continue;
+      AINearbySpline found;
+      bool kept = false;
+      if (route.kind == 1 || route.kind == 2) {
+        kept = nearestInGrid(route.kind == 1 ? findPitLaneLine(node) : findShortcutLine(node), point, node, found);
+      } else if (route.kind == 0) {
+        // every racing line is searched; the last one found stands for the main route
+        for (uint32_t i = 0; i < set->getRacingLineCount(); ++i) {
+          AINearbySpline candidate;
+          if (nearestInGrid(set->getRacingLine(i), point, node, candidate)) found = candidate, kept = true;
+        }
+      }
+      if (kept && found.distanceSquared < maxDistanceSquared) out[written++] = found;
+    }
+  }
+  return written;
+}
+
 AIActionSelector::AIActionSelector(AIDriver* owner) : driver(owner), lines(owner), m_draw(&Utils::randomFloat) {}
 
 AIActionSelection& AIActionSelector::sel() const { return driver->selection; }
@@ -72,6 +148,7 @@ void AIActionSelector::prepareForRace() { lines.prepareForRace(); }
 void AIActionSelector::refreshBaseSpeed() { baseSpeed = tuning(AITuning::kRaceSpeedTarget); }
 
 int32_t AIActionSelector::getAction() const { return sel().action; }
+int32_t AIActionSelector::getFollowTarget() const { return sel().followKart; }
 Spline* AIActionSelector::getLine() const { return sel().line; }
 float AIActionSelector::getTargetSpeed() const { return sel().targetSpeed; }
 int32_t AIActionSelector::getPowerupDecision() const { return sel().powerupDecision; }

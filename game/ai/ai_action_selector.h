@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class AIDriver;
+struct AINearbySpline;
 class AISplineSet;
 class Spline;
 class TrackSpaceVolume;
@@ -23,6 +24,13 @@ public:
   // Racing line i; the track's own line stands in for line 0 when the set has no racing lines.
   Spline* getRacingLine(uint32_t i) const;
   bool isRacingLine(const Spline* line) const;
+  // The first shortcut (pit-lane) line that belongs to the route of routeVolume; null when none.
+  Spline* findShortcutLine(const TrackSpaceVolume* routeVolume) const;
+  Spline* findPitLaneLine(const TrackSpaceVolume* routeVolume) const;
+  // For each route node holding point: a pit lane's or shortcut's line, or on the main route the
+  // last racing line searched; the nearest points nearer than maxDistanceSquared, at most
+  // maxCount written. Returns the number written.
+  uint32_t findNearbyLinePoints(const KtVector4& point, float maxDistanceSquared, AINearbySpline* out, uint32_t maxCount) const;
 
   AIDriver* driver;
   AISplineSet* splineSet = nullptr;
@@ -67,6 +75,8 @@ public:
   void clear();
 
   int32_t getAction() const;
+  // The index of the kart followed in action 9 (the AI names karts by index); -1 none.
+  int32_t getFollowTarget() const;
   Spline* getLine() const;
   float getTargetSpeed() const;
   int32_t getPowerupDecision() const;

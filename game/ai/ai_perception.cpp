@@ -230,10 +230,15 @@ void AIPerception::chooseBest(AvoidanceCategory category, const AIKartState& kar
   const KtVector3 d = lineFrame ? lineFrameDirection : travelDirection;
   const KtVector3 s = lineFrame ? lineFrameSide : sideAxis;
   if (isZero(d) || isZero(s) || trackNode == nullptr) return;
+  const uint32_t c = static_cast<uint32_t>(category);
+  // no pick-up is eligible without a fuel need or the held kind that seeks them: nothing to scan
+  if (category == AvoidanceCategory::kPickups && needsFuel == 0 && kart.heldPowerup != 19) {
+    targetSlots[c] = KtVector3{};
+    return;
+  }
   const float a = ability(category);
   const float range = settings().get(category, AvoidanceField::kRangeSqr);
   const float maxAngle = settings().get(category, AvoidanceField::kMaxAngle);
-  const uint32_t c = static_cast<uint32_t>(category);
   float best = FLT_MAX;
   uint32_t scored = 0;
   eachTrackObject(c, [&](const AITrackObject& object) {

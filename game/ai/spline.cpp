@@ -286,6 +286,8 @@ bool Spline::sampleAtDistance(float distance, SplinePoint& out) {
 
 bool Spline::testSegment(uint32_t index, const SplineQuery& query, float& best, bool& written, SplinePoint& out) {
   SplineSegment* segment = segments[index];
+  // a segment wholly farther than the best so far cannot be written: its search is skipped
+  if (!segment->mayComeWithin(query.position, best)) return best <= query.acceptDistance * query.acceptDistance;
   const float t = segment->closestParameter(query.position);
   const KtVector3 p = segment->position(t);
   const float dx = p.x - query.position.x, dz = p.z - query.position.z;

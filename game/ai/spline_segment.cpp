@@ -65,11 +65,37 @@ void SplineSegment::setup(const KtVector3 points[4], uint32_t mode) {
   positionCoefficients = derivativeCoefficients = KtMatrix4();
   KtVector3 p[4] = {points[0], points[1], points[2], points[3]};
   if (mode == 1) rescaleOuterPoints(p);
-  if (!hasValidPoints(p)) return;
+  if (!hasValidPoints(p)) return computeBox();
   KtMatrix4 g;
   for (int i = 0; i < 4; ++i) g.col[i] = {p[i].x, p[i].y, p[i].z, 0.0f};
   KtMatrix4::multiply(positionCoefficients, g, kBasis);
   KtMatrix4::multiply(derivativeCoefficients, g, kDerivativeBasis);
+  computeBox();
+}
+
+// The cubic's Bernstein coefficients bound it over [0, 1] (the convex hull); the margin covers
+// the rounding of position(), some ulps of the terms' sum, many times over.
+void SplineSegment::computeBox() {
+  const KtVector4* c = positionCoefficients.col;
+  const float xs[4] = {c[0].x, c[1].x, c[2].x, c[3].x}, zs[4] = {c[0].z, c[1].z, c[2].z, c[3].z};
+  const float* axes[2] = {xs, zs};
+  for (int axis = 0; axis < 2; ++axis) {
+    const float* a = axes[axis];
+    const double a0 = 0.5 * a[0], a1 = 0.5 * a[1], a2 = 0.5 * a[2], a3 = 0.5 * a[3];
+    const double b[4] = {a0, a0 + a1 / 3.0, a0 + (2.0 * a1 + a2) / 3.0, a0 + a1 + a2 + a3};
+    double low = b[0], high = b[0];
+    for (int i = 1; i < 4; ++i) low = b[i] < low ? b[i] : low, high = b[i] > high ? b[i] : high;
+    const double margin = 0.001 + 0.00001 * (std::fabs(a0) + std::fabs(a1) + std::fabs(a2) + std::fabs(a3));
+    box[2 * axis] = static_cast<float>(low - margin);
+    box[2 * axis + 1] = static_cast<float>(high + margin);
+  }
+}
+
+bool SplineSegment::mayComeWithin(const KtVector3& point, float horizontalSquared) const {
+  const float dx = point.x < box[0] ? box[0] - point.x : (point.x > box[1] ? point.x - box[1] : 0.0f);
+  const float dz = point.z < box[2] ? box[2] - point.z : (point.z > box[3] ? point.z - box[3] : 0.0f);
+  // a NaN box or point compares false and keeps the segment
+  return !(dx * dx + dz * dz > horizontalSquared * 1.0001f);
 }
 
 KtVector3 SplineSegment::position(float t) const { return combine(positionCoefficients, 1.0f, t, t * t, t * t * t); }

@@ -33,6 +33,10 @@ public:
   float arcLength(float from, float to) const;
   // t in [0, 1] of the segment point nearest (in 3D) to point.
   float closestParameter(const KtVector3& point) const;
+  // False only when every point of the segment lies horizontally farther from point than the
+  // root of horizontalSquared (a box round the curve, with room for rounding): a nearest-point
+  // search skips such a segment and still finds what testing it would have found.
+  bool mayComeWithin(const KtVector3& point, float horizontalSquared) const;
   // Value at x of the parabola through (a0, b0), (a1, b1), (a2, b2); FLT_MAX for equal abscissae.
   static float interpolateQuadratic(float x, float a0, float a1, float a2, float b0, float b1, float b2);
   // The parameter reached after distance along the curve from t0, and what is left past t = 1;
@@ -52,7 +56,10 @@ private:
   float cachedLength = 0.0f;
   float startDistance = 0.0f;
   float turning = 0.0f;
+  // The curve's horizontal box over t in [0, 1]: minimum and maximum x, then z.
+  float box[4] = {};
 
+  void computeBox();
   float distanceTo(float t, const KtVector3& point) const;
   float coarseParameter(const KtVector3& point) const;
 };

@@ -30,6 +30,7 @@
 #include "overlays/overlay_page_slot.h"
 #include "platform/ios/kt_engine_main.h"
 #include "platform/host/kt_stderr_filter.h"
+#include "platform/host/kt_udp_socket.h"
 #include "progression/analytics/game_analytics_view.h"
 #include "progression/entrants/entrant.h"
 #include "progression/modifiers/play_modifier_system.h"
@@ -80,6 +81,9 @@
 #include <cstring>
 #include <string>
 
+#include <climits>
+
+#include <libgen.h>
 #include <sys/stat.h>
 
 namespace {
@@ -106,16 +110,73 @@ bool takesInput(int argc, char** argv) {
   return false;
 }
 
+// The folder part of path made absolute, then its last part: one name however it is spelt.
+std::string placeOf(const char* path) {
+  char copy[PATH_MAX], folder[PATH_MAX];
+  std::snprintf(copy, sizeof(copy), "%s", path);
+  const std::string last = basename(copy);
+  std::snprintf(copy, sizeof(copy), "%s", path);
+  return (realpath(dirname(copy), folder) != nullptr ? std::string(folder) : std::string()) + "/" + last;
+}
+
+// The files the run writes, by option: two outputs in one file would write over each other.
+struct Output {
+  const char* option;
+  const char* path;
+};
+Output g_outputs[3] = {};
+
+KtErrorCode claimOutput(const char* option, const char* path) {
+  struct stat mine {}, theirs {};
+  const bool exists = stat(path, &mine) == 0;
+  for (Output& output : g_outputs) {
+    if (output.option == nullptr || std::strcmp(output.option, option) == 0) continue;
+    const bool same = std::strcmp(output.path, path) == 0 ||
+                      (exists && stat(output.path, &theirs) == 0 ? mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino
+                                                                 : placeOf(output.path) == placeOf(path));
+    if (!same) continue;
+    KtLog::outputArgs("GAME", "the same file as %s\n", output.option);
+    return KtErr::kInUse;
+  }
+  for (Output& output : g_outputs) {
+    if (output.option != nullptr && std::strcmp(output.option, option) != 0) continue;
+    output = {option, path};
+    break;
+  }
+  return 0;
+}
+
 KtErrorCode takeKartLog(const char* v) {
   if (v[0] == 0) return KtErr::kInvalid;
+  if (const KtErrorCode code = claimOutput("--kart-log", v)) return code;
   if (const KtErrorCode code = probeOutput(v)) return code;
   return KartRaceLog::setPath(v), 0;
 }
 
 KtErrorCode takeSoundLog(const char* v) {
   if (v[0] == 0) return KtErr::kInvalid;
+  if (const KtErrorCode code = claimOutput("--sound-log", v)) return code;
   if (const KtErrorCode code = probeOutput(v)) return code;
   return KartSampleRace::enableSoundLog(v), 0;
+}
+
+// The results are made beside their file and renamed over it: a folder that is missing, or that
+// takes no new file (as /proc), is the reason, not the file.
+KtErrorCode probeResults(const char* path, const char* beside) {
+  char reason[256];
+  const KtErrorCode code = ktEngineProbeOutputFile(beside, reason, sizeof(reason));
+  if (code == 0) return 0;
+  char copy[PATH_MAX];
+  std::snprintf(copy, sizeof(copy), "%s", path);
+  const char* folder = dirname(copy);
+  struct stat st {};
+  if (code == KtErr::kNotFound && stat(folder, &st) != 0)
+    KtLog::outputArgs("GAME", "cannot write it: the folder %s does not exist\n", folder);
+  else if (code == KtErr::kNotFound && S_ISDIR(st.st_mode))
+    KtLog::outputArgs("GAME", "cannot write it: the results are made beside it first, and its folder %s takes no new file\n", folder);
+  else
+    KtLog::outputArgs("GAME", "%s\n", reason);
+  return code;
 }
 
 // The results replace their file only once they exist: the probe writes beside it, never in it.
@@ -126,7 +187,8 @@ KtErrorCode takeResults(const char* v) {
   const bool inPlace = stat(v, &st) == 0 && !S_ISREG(st.st_mode);  // a folder is refused, a device written as it is
   if (!inPlace && std::snprintf(beside, sizeof(beside), "%s%s", v, KartRaceResults::kNewSuffix) >= static_cast<int>(sizeof(beside)))
     return KtErr::kInvalid;
-  if (const KtErrorCode code = probeOutput(inPlace ? v : beside)) return code;
+  if (const KtErrorCode code = claimOutput("--results", v)) return code;
+  if (const KtErrorCode code = inPlace ? probeOutput(v) : probeResults(v, beside)) return code;
   if (!inPlace) (void)std::remove(beside);
   return KartSampleRace::enableResults(v), 0;
 }
@@ -137,9 +199,23 @@ KtErrorCode takeLaps(const char* v) {
   return KartSampleRace::setLaps(static_cast<int32_t>(n)), 0;
 }
 
+// The field asked for against the mode asked for, whichever option comes first: a mode that
+// knocks karts out refuses a field it could not knock down to a winner.
+long g_fieldKarts = 4;
+uint32_t g_fieldMode = 0;  // the mode's place in the race settings' table of known modes
+KtErrorCode checkField() {
+  const uint32_t fewest = RaceManager::fewestKarts(g_fieldMode);
+  if (g_fieldKarts >= static_cast<long>(fewest)) return 0;
+  // the parser takes the line as the refusal's reason
+  KtLog::outputArgs("GAME", "\"%s\" races at least %u karts, not %ld\n", RaceSettings::kKnownModeNames[g_fieldMode], fewest, g_fieldKarts);
+  return KtError::setLast(KtErr::kInvalid);
+}
+
 KtErrorCode takeKarts(const char* v) {
   long n = 0;
   if (!wholeNumber(v, 1, KartSampleRace::kMaxKarts, n)) return KtErr::kInvalid;
+  g_fieldKarts = n;
+  if (const KtErrorCode code = checkField()) return code;
   KartSampleGrid::setKarts(static_cast<int32_t>(n));
   return KartSampleRace::enableRace(), 0;
 }
@@ -147,6 +223,12 @@ KtErrorCode takeKarts(const char* v) {
 // Networking from the start on an interface: the race waits for the session's host.
 KtErrorCode takeLan(const char* v) {
   if (v[0] == 0 || std::strlen(v) >= sizeof(NetworkDeviceUDP::Settings::interfaceName)) return KtErr::kInvalid;
+  // the UDP device opens on the interface's IPv4 address: without one the run would race alone
+  uint32_t ipv4 = 0;
+  if (!KtUdpSocket::interfaceAddress(v, ipv4)) {
+    KtLog::outputArgs("GAME", "this machine has no such network interface with an IPv4 address\n");
+    return KtErr::kNotFound;
+  }
   return network::NetworkStackSystem::startAtBoot(v), 0;
 }
 
@@ -162,7 +244,12 @@ void listModes() {
   std::snprintf(g_modeRefusal, sizeof(g_modeRefusal), "not a race mode (%s)", names.c_str());
 }
 
-KtErrorCode takeMode(const char* v) { return KartSampleRace::setMode(v) ? KtErrorCode(0) : KtErr::kInvalid; }
+KtErrorCode takeMode(const char* v) {
+  for (uint32_t i = 0; i < RaceSettings::kKnownModes; ++i)
+    if (std::strcmp(v, RaceSettings::kKnownModeNames[i]) == 0) g_fieldMode = i;
+  if (const KtErrorCode code = RaceSettings::isKnownMode(v) ? checkField() : KtErrorCode(0)) return code;
+  return KartSampleRace::setMode(v) ? KtErrorCode(0) : KtErr::kInvalid;
+}
 
 KtErrorCode takeDifficulty(const char* v) {
   static const char* const kNames[] = {"easy", "medium", "hard"};

@@ -159,10 +159,10 @@ public:
   static const char* storeCategoryText(int32_t category, const char* other);
   // 0 "Exit", 1 "Tap", 2 "Scroll", 3 "Buy", else "Unknown".
   static const char* shopResponseText(int32_t response);
-  static void logStoreAccessed(const Player* player, int32_t category, int32_t response, int32_t page = -1);
-  // The same report with the cheapest price the shop itself found.
+  // "MONE_StoreAccessed", sent by the shop page at each interaction with the cheapest price it
+  // found among its items.
   static void logShopVisit(const Player* player, int32_t category, int32_t page, int32_t response, int32_t cheapest);
-  static void logShopFirstResponse(const Player* player, int32_t category);
+  static void logShopEntry(const Player* player, int32_t category);
   static void logCurrencyPlateTapped(const Player* player, int32_t page = -1);
   // The confirmation pair of a pack bought in the game's currencies, then the purchase to the
   // analytics manager (currency 1 for a Stars price, 2 for gems).

@@ -49,15 +49,6 @@ const char* AnalyticsEvents::shopResponseText(int32_t response) {
   return response >= 0 && response < 4 ? kResponses[response] : "Unknown";
 }
 
-void AnalyticsEvents::logStoreAccessed(const Player* player, int32_t category, int32_t response, int32_t page) {
-  if (!reporting(player)) return;
-  StoreItemInfo packs[64];
-  const int32_t count = StoreCatalogue().collectCategoryPacks(player, category, packs, 64);
-  float cheapest = count > 0 ? packs[0].price : 0.0f;
-  for (int32_t i = 1; i < count; ++i) cheapest = packs[i].price < cheapest ? packs[i].price : cheapest;
-  logShopVisit(player, category, page, response, static_cast<int32_t>(cheapest));
-}
-
 void AnalyticsEvents::logShopVisit(const Player* player, int32_t category, int32_t page, int32_t response, int32_t cheapest) {
   if (!reporting(player)) return;
   const AnalyticsPlayerFigures v = AnalyticsPlayerFigures::of(*player);
@@ -69,7 +60,7 @@ void AnalyticsEvents::logShopVisit(const Player* player, int32_t category, int32
                             textField("Response", shopResponseText(response))}));
 }
 
-void AnalyticsEvents::logShopFirstResponse(const Player* player, int32_t category) {
+void AnalyticsEvents::logShopEntry(const Player* player, int32_t category) {
   if (!reporting(player)) return;
   const AnalyticsPlayerFigures v = AnalyticsPlayerFigures::of(*player);
   send(AnalyticsFieldEvent("MONE_ShopFirstResponse",

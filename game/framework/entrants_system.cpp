@@ -213,6 +213,6 @@ void EntrantsSystem::onRaceEnter() {
   }
 }
 
-void EntrantsSystem::setAllRaceStates2() {
+void EntrantsSystem::setAllEntrantsRaceState2() {
   for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) e->raceState = 2;
 }

@@ -51,7 +51,7 @@ public:
   void onEnterFrontend();
   void onLeaveFrontend();
   void onRaceEnter();
-  void setAllRaceStates2();
+  void setAllEntrantsRaceState2();
 
   // The heap entrants are made on (initialise sets it; the default heap until then).
   void setHeap(KtIAllocPool* heap) { m_heap = heap; }

@@ -17,6 +17,7 @@
 #include "platform/ios/analytics_interface.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
 #include "storage/manager/kt_storage_system.h"
+#include "world/kt_properties_module.h"
 
 #include <cstdlib>
 #include <string>
@@ -101,7 +102,19 @@ KtErrorCode GameDataStoreGVDB::initialise() {
 
 KtErrorCode GameDataStoreGVDB::postInitialise() {
   loadMainDataFile();
+  KtPropertiesModule* properties = owner != nullptr ? owner->getKtPropertiesModule() : nullptr;
+  KtPropertyStore* store = properties != nullptr ? properties->getPropertyStore() : nullptr;
+  if (store == nullptr || !m_ownsDatabase) return 0;
+  if (KtErrorCode code = m_database->registerNamedObject(*store))
+    return KT_FAIL(code, "GameDataStoreGVDB: the property store refuses the name \"gvdb\"");
+  m_properties = store;
   return 0;
+}
+
+KtErrorCode GameDataStoreGVDB::shutdown() {
+  KtPropertyStore* store = m_properties;
+  m_properties = nullptr;
+  return store != nullptr ? m_database->unregisterNamedObject(*store) : 0;
 }
 
 KtErrorCode GameDataStoreGVDB::terminate() {

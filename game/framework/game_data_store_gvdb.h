@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class KtPropertyStore;
 class GameValueDatabase;
 class GameValueOverridesManager;
 class KtConfigStore;
@@ -39,7 +40,11 @@ public:
 
   // Registers the "GVDB" factory with the storage system's registry (none: nothing to do).
   [[nodiscard]] KtErrorCode initialise() override;
+  // Loads the main data file and names the database "gvdb" in the "Properties" module's store
+  // (none: nothing to name).
   [[nodiscard]] KtErrorCode postInitialise() override;
+  // Takes the name "gvdb" back.
+  [[nodiscard]] KtErrorCode shutdown() override;
   // Removes the factory again.
   [[nodiscard]] KtErrorCode terminate() override;
 
@@ -54,6 +59,7 @@ private:
   GameValueDatabase* m_database = nullptr;  // on the heap, like the store, when owned
   bool m_ownsDatabase = false;
   KtDSTAssetTypeRegistry* m_assetTypes = nullptr;
+  KtPropertyStore* m_properties = nullptr;  // where the database is named, while it is
   GameValueOverridesManager* m_overrides = nullptr;
   uint8_t* m_mainData = nullptr;  // the main data file's bytes, used in place by its values' job
 };

@@ -252,6 +252,9 @@ void PlayersSystem::activate() {
   fillThresholds("player.requiredXp", m_tables.levelXp, ProfileTables::kMaxLevels);
   fillThresholds("player.fantasyRequiredXp", m_tables.fantasyLevelXp, ProfileTables::kMaxLevels);
   fillLicences(m_tables);
+  const GameValueEntry* levels = GameValueDatabase::findValue("unlocks.experience.driverlevels.required_experience");
+  const KtVector<int32_t>* levelList = levels != nullptr ? GameValueIntList::getList(levels->value) : nullptr;
+  m_tables.driverLevelEntries = levelList != nullptr ? levelList->count() : 0;
   m_tables.demoMode = UserPreferences::getBool(UserPreferences::kDemoMode, false) ? 1 : 0;
   handleUiEvents(true);
 }

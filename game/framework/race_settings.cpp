@@ -25,7 +25,7 @@ namespace {
 RaceSettingsStore* g_store = nullptr;
 
 // The cached slots of the race-mode table (its nine names in order).
-enum Slot : uint32_t { kRace, kElimination, kRefuel, kPole, kGates, kDoubleTime, kTimeTrial, kChallenge, kBoss };
+enum Slot : uint32_t { kRace, kElimination, kRefuel, kPole, kGates, kDoubleTime, kTimeTrial, kChallenge, kBoss, kCatchTheTrophy, kClassicElimination };
 
 // In the power-up kinds' order (PowerupKind, which the weapons above us own).
 const char* const kPowerupNames[RaceRules::kPowerupKinds] = {
@@ -163,7 +163,8 @@ void RaceSettingsStore::prepareRace() {
     current.scoreLimit = static_cast<uint32_t>(static_cast<float>(current.scoreLimit) * teamScoreModifiers[teamKind - 1]);
   if (isMode(kRace) || isMode(kRefuel) || isMode(kChallenge) || isMode(kBoss)) {
     current.scoreLimit = 0;
-  } else if (isMode(kElimination) || isMode(kPole) || isMode(kGates)) {
+  } else if (isMode(kElimination) || isMode(kPole) || isMode(kGates) || isMode(kCatchTheTrophy) || isMode(kClassicElimination)) {
+    // classic elimination's rounds are its race, not laps: a lap count would time its karts' results
     current.laps = 0;
   } else if (isMode(kTimeTrial)) {
     current.laps = current.scoreLimit = 0;

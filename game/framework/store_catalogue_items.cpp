@@ -237,7 +237,7 @@ void StoreCatalogue::grantItem(Player* player, const char* typeName, const char*
   switch (type) {
   case kStoreKartLivery:
     (void)profile.unlocks.addItem(kUnlockLiveries, row, 1);
-    ++profile.experience.equipmentBought;
+    profile.experience.countEquipmentBought();
     return postItemBought(player, kUnlockLiveries, row);
   case kStoreOutfit: (void)profile.unlocks.addItem(kUnlockOutfits, row, 1); return;
   case kStoreTrack: (void)profile.unlocks.addItem(kUnlockTracks, row, 1); return postItemBought(player, kUnlockTracks, row);
@@ -246,7 +246,7 @@ void StoreCatalogue::grantItem(Player* player, const char* typeName, const char*
   case kStoreBooster:
     (void)profile.unlocks.addItem(kUnlockPerksPack, row, 1);
     StoreServices::get().openBooster(player, row);
-    ++profile.experience.perkPacksBought;
+    profile.experience.countPerkPackBought();
     return postItemBought(player, kUnlockPerksPack, row);
   case kStoreLicence: {
     // the licence's row is its tier; a licence is never lowered

@@ -172,6 +172,11 @@ bool OP_Hud::isPowerupReady() const {
   return powerup != nullptr && powerup->isReady();
 }
 
+const KtVector4* OP_Hud::getPowerupNodeScreenPosition(int32_t node) {
+  OsdControlPowerupBase* powerup = osdPowerupOf(*this);
+  return powerup != nullptr ? powerup->getNodeScreenPosition(node, false) : nullptr;
+}
+
 
 namespace {
 OsdControlBoostBase* boostOf(OsdControl* element) { return dynamic_cast<OsdControlBoostBase*>(element); }

@@ -50,6 +50,9 @@ public:
   void setPowerupTutorialStage(int32_t stage);
   int32_t getPowerupTutorialStage() const;
   bool isPowerupReady() const;
+  // Where the power-up button's node lies on screen (the in-game tutorial points at it); null
+  // without the control.
+  const KtVector4* getPowerupNodeScreenPosition(int32_t node);
 
   void onRaceFlowInitialise() override { forward(OsdNotification::kInitialise); }
   void onRaceFlowUninitialise() override { forward(OsdNotification::kUninitialise); }

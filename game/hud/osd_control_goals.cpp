@@ -5,6 +5,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/message_subscriptions.h"
 #include "ui/audio/ui_audio_cues.h"
+#include "ui/controls/ui_goal_pill.h"
 
 #include <algorithm>
 
@@ -85,6 +86,11 @@ void OsdControlGoalsBase::onPageUpdate(float dt) {
   switch (head.state) {
     case kStarting:
       m_shownGoal = head.slot;
+      // the pill shows the goal of this entry, glowing when it was achieved
+      if (auto* pill = dynamic_cast<UiControlGoalPill*>(m_children[kGoal])) {
+        pill->setGoalIndex(head.slot);
+        if (head.award) pill->setAchievedGlow();
+      }
       if (UiAudioCues* cues = UiAudioCues::get()) head.award ? cues->playCue258() : cues->playFinalLap();
       m_frame = endFrame();
       head.state = kSlidingIn;

@@ -18,6 +18,13 @@
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
 #include "kart/kart_effects_glue.h"
+#include "kart/kart_handling_math.h"
+#include "kart/kart_holder.h"
+#include "kart/kart_net_messages.h"
+#include "camera_audio/cameras/camera_chase_component.h"
+#include "camera_audio/cameras/camera_system.h"
+#include "framework/entrants_system.h"
+#include "framework/network/net_message_send_policy.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -324,6 +331,8 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   finished = false;
   note(KartTraceStep::EffectsStop);
   bottleRocketEffect.stop();
+  hideCounter = 0;
+  speedLimits.hazardSlowTime = 0.0f;
   note(KartTraceStep::Battery);
   batteryPoint.reset();
   note(KartTraceStep::StatesReset);
@@ -338,6 +347,7 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
     animation->sendRequest(KartAnimRequest::kReset, 1);
   }
   resetTo(transform);
+  resetState();
   notePlacement(kRespawn);
   lastSafeTransform = transform;
   // a reset ends the slipstream; the perks hear of it once (event 166, flag 39 lowered)
@@ -352,10 +362,15 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   slipstreamTime = 0.0f;
   lastWallContactTime = -1.0f;
   lastKartContactTime = -1.0f;
+  lastWeaponHitTime = 0.0f;
   clearSplineJump();
   bumpResetCounter();
   netSmoothing.reset();  // states from before the reset no longer pull the kart back
   netSendTicket.requestSend();  // the new state goes out with the next kart-state send
+  useHeld = false;
+  useHoldTime = 0.0f;
+  // a weapon still holding the kart would go on blocking its boosts, hits and physics
+  KartHolder::releaseOnReset(*this);
   if (silent) return;
   KtLog::outputArgs("GAME", "Kart %d: reset at (%.1f, %.1f, %.1f)\n", kartIndex, static_cast<double>(transform.col[3].x),
                     static_cast<double>(transform.col[3].y), static_cast<double>(transform.col[3].z));
@@ -368,17 +383,22 @@ void Kart::reset(const KtMatrix4& transform, bool silent) {
   }
 }
 
-void Kart::respawn() {
+void Kart::resetState() {
+  snap = true;
+  if (m_local) clearSplineJump();
+  groundNormal = KtVector4{0.0f, 1.0f, 0.0f, 0.0f};
+  const KtMatrix4 body = physics.getTransform();
+  const KtVector4 q = HandlingMath::matrixToQuaternion(body);
+  visualOrientation = KtQuaternion{q.x, q.y, q.z, q.w};
+  physics.reset();
+  handling.reset();
+  visualUp = KtVector4{body.col[1].x, body.col[1].y, body.col[1].z, 0.0f};
+  const CameraSystem* cameras = CameraSystem::get();
+  if (CameraChaseComponent* chase = cameras != nullptr ? cameras->findChaseComponentForTarget(objectKey) : nullptr) chase->resetLogics();
+}
+
+void Kart::beginRespawn() {
   forceVisible(1);
-  note(KartTraceStep::GhostFlags);
-  ghostFlags.reset();
-  note(KartTraceStep::Material);
-  materialModule.reset();
-  materialModule.setMode(1);
-  note(KartTraceStep::DamageRestore);
-  damage.restore(true, true);
-  note(KartTraceStep::Jostle);
-  jostleModule.reset();
   if (MessageSystem* bus = MessageSystem::get()) {
     struct {
       MessageRecord header;
@@ -387,11 +407,41 @@ void Kart::respawn() {
     } message{{}, static_cast<uint32_t>(kartIndex), 1};
     bus->post(&message.header, "FORCEKARTVIS", sizeof(message));
   }
-  reset(resetTransform, true);
+  respawned = true;
+  netGhost = false;
+  idle = false;
+  note(KartTraceStep::GhostFlags);
+  ghostFlags.reset();
+  note(KartTraceStep::Material);
+  materialModule.reset();
+  materialModule.setMode(1);
+}
+
+void Kart::finishRespawn() {
   handling.startHandled = false;
+  note(KartTraceStep::DamageRestore);
+  damage.restore(true, true);
+  physics.restoreCollisionGroups();
+}
+
+void Kart::endRespawn() {
+  const int32_t timeTrial = RaceModeTable::getCachedIndex(6);  // "Time Trial"
+  if (timeTrial != RaceModeTable::kNone && currentRaceModeIndex() == timeTrial)
+    if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->setAllEntrantsRaceState2();
+  note(KartTraceStep::Jostle);
+  jostleModule.reset();
+}
+
+void Kart::respawn() {
+  beginRespawn();
+  reset(resetTransform, true);
+  finishRespawn();
+  if (animation != nullptr) animation->sendRequest(KartAnimRequest::kMagicBottleEnd, 1);
+  endRespawn();
 }
 
 void Kart::restartForRace() {
+  clearHolder();
   raceStarted = false;
   note(KartTraceStep::EffectsStop);
   bottleRocketEffect.stop();
@@ -407,6 +457,8 @@ void Kart::restartForRace() {
   powerupModule.reset();
   note(KartTraceStep::Fuel);
   fuelModule.reset();
+  physics.restoreCollisionGroups();
+  powerupEffectActive = false;
   const int32_t timeTrial = RaceModeTable::getCachedIndex(6);  // "Time Trial"
   if (timeTrial != RaceModeTable::kNone && currentRaceModeIndex() == timeTrial) {
     reset(worldTransform, false);
@@ -414,6 +466,7 @@ void Kart::restartForRace() {
   } else {
     respawn();
   }
+  if (bubbleActive) bubbleVisible = bubbleActive = false;
 }
 
 void Kart::resetOnTrack(TrackSpaceVolume* hint, float distance, uint8_t lane) {
@@ -442,14 +495,16 @@ void Kart::resetOnTrack(TrackSpaceVolume* hint, float distance, uint8_t lane) {
   transform.col[3].x += side.x * step;
   transform.col[3].y += side.y * step + 0.1f;
   transform.col[3].z += side.z * step;
-  forceVisible(1);
+  beginRespawn();
   reset(transform, true);
   progress.setLapAtCurrentPosition(0);
-  handling.startHandled = false;
+  finishRespawn();
+  endRespawn();
 }
 
 void Kart::snapToGround() {
   handling.groundProbe.airTime = 0.0f;
+  airSoundPlayed = false;
   KtMatrix4& safe = lastSafeTransform;
   if (physicsWorld != nullptr) {
     const KtVector4 p = safe.col[3];
@@ -479,8 +534,13 @@ void Kart::snapToGround() {
       safe.col[3].w = 1.0f;
     }
   }
-  // Without ground under it the kart still goes to the transform as it was.
-  reset(safe, false);
+  KartHolder::releaseOnReset(*this);
+  jostleModule.reset();
+  // Without ground under it the kart still goes to the transform as it was. In a session every
+  // device resets its copy from the teleport message (this one too); alone the kart resets here,
+  // at the exact transform.
+  if (netGameRole() != 2) KartNetMessages::sendKartTeleport(this, safe);
+  else reset(safe, false);
 }
 
 void Kart::onSwitchedRoute(MessageRecord* record) {

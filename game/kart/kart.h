@@ -118,10 +118,14 @@ public:
   void respawn();
   // A clean driving state at transform; unless silent, "KARTRESETTRIGGERED" tells the race.
   void reset(const KtMatrix4& transform, bool silent);
+  // After a transform change: the drawn kart snaps to the body, handling and physics start
+  // afresh, and the kart's camera jumps there instead of flying.
+  void resetState();
   // Stands on the main route at distance (wrapped into the lap) in lane 0 or 1: lane 1 3 m
   // behind lane 0, each 3 m toward its own side of the centre line.
   void resetOnTrack(TrackSpaceVolume* hint, float distance, uint8_t lane);
-  // Moves the kart to its last safe transform (a reset that is heard).
+  // Grounds the last safe transform and teleports the kart there on every device (a reset that
+  // is heard).
   void snapToGround();
   // The kart's frame step, called by the kart system in index order: the physics object (wheel
   // probes, ground) then the handling, which sets the body's velocities for the next physics
@@ -379,6 +383,10 @@ public:
   // Held by a weapon (a rocket, a trap): the holder is the weapon's component.
   bool isHeld() const { return heldBy != nullptr; }
   void* getHolder() const { return heldBy; }
+  // Forgets the weapon holding the kart; the holder is not told.
+  void clearHolder() { heldBy = nullptr; }
+  // Respawned this frame: the handling starts its sub-states afresh.
+  bool isRespawned() const { return respawned; }
   Kart* getAimTarget() const { return aimTarget; }
   // The bubble shield shown, and the power-up kind of the raised bubble (19 none).
   bool isBubbleVisible() const { return bubbleVisible; }
@@ -413,6 +421,14 @@ private:
   friend class KartSpeedLimits;
   friend class RacingLineBatteryPoint;
   friend struct KartTestAccess;
+
+  // The first steps of a respawn, on the track or at the start: shown, flagged, unghosted and
+  // in its default material.
+  void beginRespawn();
+  // The last steps of one: the start judged again, repaired, the kart's own collisions back.
+  void finishRespawn();
+  // Time trial's entrants all race on (state 2) after a respawn; the kart jostles afresh.
+  void endRespawn();
 
   KtPhysicsWorld* physicsWorld = nullptr;
   KtGameComponentHierarchy* gameObject = nullptr;

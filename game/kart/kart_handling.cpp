@@ -89,6 +89,13 @@ void KartHandling::resetStates() {
   drift.reset();
 }
 
+void KartHandling::restartAfterRespawn() {
+  resetStates();
+  velocity = yawAngularVelocity = airPitchAngularVelocity = orientationAngularVelocity = KtVector4{};
+  kart->getPhysics().setLinearVelocity(KtVector4{});
+  kart->getPhysics().setAngularVelocity(KtVector4{});
+}
+
 void KartHandling::reset() {
   slipTween = 0.0f;
   steerInput = throttleInput = brakeInput = pedalSum = 0.0f;
@@ -129,6 +136,7 @@ void KartHandling::stepHeld() {
 void KartHandling::step(float dt) {
   if (!(dt > 0.0f) || kart == nullptr || classParams == nullptr) return;
   KartPhysics& physics = kart->getPhysics();
+  if (kart->isRespawned()) restartAfterRespawn();
   const bool local = kart->isLocal();
   const bool grounded = physics.inAir == 0;
   const bool wasGrounded = physics.wasInAir == 0;

@@ -203,6 +203,9 @@ public:
 
 private:
   void resetStates();
+  // A respawned kart's first step starts at rest: sub-states reset, every velocity zero. Its place
+  // is the respawn's own (a reset on the track stands where the race put it).
+  void restartAfterRespawn();
   void collideWithTouchingKarts();
   // The engine sound follows the drive: revs, pedals, speed, and the gear changes as cues.
   void feedEngineSound(const KartPedals& pedals, float maxRpm);

@@ -16,3 +16,9 @@ void KartHolder::onKartsCollide(Kart& a, Kart& b) {
   if (KartHolder* holder = of(a)) (void)holder->hitKart(b);
   else if (KartHolder* other = of(b)) (void)other->hitKart(a);
 }
+
+void KartHolder::releaseOnReset(Kart& kart) {
+  KartHolder* holder = of(kart);
+  kart.clearHolder();
+  if (holder != nullptr) holder->onHeldKartReset(kart);
+}

@@ -16,9 +16,14 @@ public:
   virtual void onHeldKartEvent(uint32_t eventId) = 0;
   // 1 when the hit lands.
   virtual int32_t hitKart(Kart& kart) = 0;
+  // The held kart was reset where it now stands: the holder lets go without moving it and
+  // despawns, so no later end of the hold carries the kart back.
+  virtual void onHeldKartReset(Kart& kart) = 0;
 
   // The holder of kart (its heldBy), null when none holds it.
   static KartHolder* of(const Kart& kart);
   // Two karts met: a held one's holder hits the other (a's first).
   static void onKartsCollide(Kart& a, Kart& b);
+  // A reset of kart: its holder (if any) is told, and the kart is free.
+  static void releaseOnReset(Kart& kart);
 };

@@ -483,7 +483,7 @@ void KartNetMessages::sendKartState(Kart* kart) {
   kart->getNetSendTicket().markSent();
 }
 
-void KartNetMessages::sendKartReset(const Kart* kart, const KtMatrix4& transform) {
+void KartNetMessages::sendKartTeleport(const Kart* kart, const KtMatrix4& transform) {
   KartResetMessage message;
   message.kartIndex = getKartNetIndex(kart);
   message.position[0] = transform.col[3].x;

@@ -198,7 +198,7 @@ public:
   // Each frame in a session: every kart simulated here whose send ticket may send.
   static void sendKartStates();
   // A kart reset to transform on every peer and on this device.
-  static void sendKartReset(const Kart* kart, const KtMatrix4& transform);
+  static void sendKartTeleport(const Kart* kart, const KtMatrix4& transform);
   // In a network session, a boost a kart simulated here applied, to every peer (not this device).
   static void sendKartBoost(const Kart* kart, uint32_t boost);
   // A launch result to every peer and this device, whose handling model reacts to it.

@@ -223,7 +223,7 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
   if (phase == kTravel) {
     KartPowerupMessages::sendTeleportReappear(*kart);
     kart->getProgress().frozen = 0;
-    kart->getProgress().update(0.0f, false);
+    kart->getProgress().placeAfterTeleport();
     if (MessageSystem* bus = MessageSystem::get()) {
       struct {
         MessageRecord header;
@@ -234,6 +234,7 @@ void KartPositionAdvanceEffect::enter(int32_t next) {
     }
   } else if (phase == kDematerialise) {
     kart->teleportTo(exitTransform);
+    kart->resetState();  // the kart and its camera start afresh at the exit
     KartPowerupMessages::sendTeleportArrive(*kart);
   }
   phase = next;

@@ -85,7 +85,7 @@ void KartPowerupModule::reset() {
     if (state == kRolling && !instantPowerups()) gameSound(12);
   }
   heldKind = queuedKind = kNone;
-  count = 0;
+  count = queuedCount = 0;
   state = kEmpty;
   stateTime = useCooldown = 0.0f;
   used = false;
@@ -151,7 +151,7 @@ void KartPowerupModule::update(float dt) {
     }
     if (queuedKind != kNone && state == kEmpty) {
       PowerupActions* manager = PowerupActions::installed();
-      if (manager != nullptr && manager->givePowerup(*kart, queuedKind, 1, 0) == 1) queuedKind = kNone;
+      if (manager != nullptr && manager->givePowerup(*kart, queuedKind, 1, 0) == 1) queuedKind = kNone, queuedCount = 0;
     }
   }
   if (state != kEmpty && stateTime >= 30.0f) AnalyticsEvents::addSessionCounter(playerOf(kart), 9, 1);

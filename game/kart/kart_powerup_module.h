@@ -31,6 +31,7 @@ public:
 
   int32_t heldKind = kNone;
   int32_t queuedKind = kNone;
+  int32_t queuedCount = 0;  // the shots the queued kind will bring (3 for a triple), shown meanwhile
   int32_t count = 0;
   int32_t state = kUnset;
   float stateTime = 0.0f;

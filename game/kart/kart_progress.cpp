@@ -499,6 +499,12 @@ void KartProgress::followShortcut(const KtVector4& position) {
   }
 }
 
+void KartProgress::placeAfterTeleport() {
+  if (!loaded() || kart == nullptr) return;
+  if (TrackSpaceVolume* found = trackSpace->findVolumeAt(kart->worldTransform.col[3], getCurrentVolume(), 0)) setVolume(found, 1);
+  update(0.0f, true);
+}
+
 void KartProgress::update(float dt, bool teleported) {
   if (!loaded() || frozen != 0 || kart == nullptr) return;
   advancePhases(dt, teleported);

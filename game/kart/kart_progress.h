@@ -63,6 +63,9 @@ public:
   // Race restart: lap 0, every volume forgotten, all of the lap counted as visited.
   void reset();
   void update(float dt, bool teleported);
+  // After a power-up teleport: placed at the volume where the kart now stands (the stretch it
+  // skipped counts as driven), then refreshed as teleported.
+  void placeAfterTeleport();
   // mode 0: driving; mode 1: placed by a reset (a forward crossing of the line still counts).
   void setVolume(TrackSpaceVolume* volume, int32_t mode);
   // Starts the timed reset at volume (null: the current or last one). Without any volume the

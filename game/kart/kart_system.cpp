@@ -391,7 +391,7 @@ void KartSystem::unbindMessages() {
 }
 
 void KartSystem::sendKartTransform(int32_t index, const KtMatrix4& transform) {
-  if (const Kart* kart = getKart(index)) KartNetMessages::sendKartReset(kart, transform);
+  if (const Kart* kart = getKart(index)) KartNetMessages::sendKartTeleport(kart, transform);
 }
 
 void KartSystem::disableControls() {

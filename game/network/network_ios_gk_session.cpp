@@ -7,6 +7,7 @@
 #include "framework/message_system.h"
 #include "platform/host/kt_peer_session.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -22,9 +23,17 @@ uint32_t network::getDeveloperIdHash(KtConfigStore* config) {
   return hash;
 }
 
+namespace {
+std::atomic<NetworkIOSGKSessionImplementation*> g_device{nullptr};
+} // namespace
+
+NetworkIOSGKSessionImplementation* NetworkIOSGKSessionImplementation::get() { return g_device.load(); }
+
 NetworkIOSGKSessionImplementation::NetworkIOSGKSessionImplementation(KtPeerSession* session, const char* bundleId,
                                                                      KtConfigStore* config)
     : m_session(session), m_config(config), m_peers(new PeerData[kMaxPeers]) {
+  NetworkIOSGKSessionImplementation* none = nullptr;
+  (void)g_device.compare_exchange_strong(none, this);
   (void)KtString::copyBounded(m_bundleId, bundleId != nullptr ? bundleId : "", sizeof(m_bundleId));
   if (m_session != nullptr) {
     m_session->setDataHandler(
@@ -33,6 +42,8 @@ NetworkIOSGKSessionImplementation::NetworkIOSGKSessionImplementation(KtPeerSessi
 }
 
 NetworkIOSGKSessionImplementation::~NetworkIOSGKSessionImplementation() {
+  NetworkIOSGKSessionImplementation* self = this;
+  (void)g_device.compare_exchange_strong(self, nullptr);
   stop();
   delete m_session;
   delete[] m_peers;

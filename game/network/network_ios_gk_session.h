@@ -40,6 +40,10 @@ public:
   NetworkIOSGKSessionImplementation(const NetworkIOSGKSessionImplementation&) = delete;
   NetworkIOSGKSessionImplementation& operator=(const NetworkIOSGKSessionImplementation&) = delete;
 
+  // The device addresses are named through: the first one made, until it is destroyed; null
+  // while there is none (the UDP device's games).
+  static NetworkIOSGKSessionImplementation* get();
+
   virtual void start();
   virtual void stop();
   virtual bool isStarted();

@@ -1,6 +1,7 @@
 // Peer addresses: equality, the host election's order, text and the wire record.
 #include "network/network_peer_address.h"
 
+#include "network/network_ios_gk_session.h"
 #include "base/core/kt_string.h"
 
 #include <cstring>
@@ -89,7 +90,9 @@ void NetworkPeerAddress::toText(const NetworkPeerAddress& address, char* buffer,
   if (address.kind == kNetworkPeerSession) {
     char id[kPeerIdBytes];
     (void)KtString::copyBounded(id, address.peerId, sizeof(id));
-    (void)KtString::format(buffer, size, "%s (%s)", "", id);
+    char name[32] = {};
+    if (NetworkIOSGKSessionImplementation* device = NetworkIOSGKSessionImplementation::get()) device->getDisplayName(id, name, sizeof(name));
+    (void)KtString::format(buffer, size, "%s (%s)", name, id);
     return;
   }
   (void)KtString::format(buffer, size, "%d.%d.%d.%d:%d", octet(address, 0), octet(address, 1), octet(address, 2),

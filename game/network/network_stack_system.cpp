@@ -116,8 +116,14 @@ KtErrorCode NetworkStackSystem::initialise() {
   // The game's real time is this clock from now on; GameModule steps it every frame.
   NetworkSynchronizedClock::install(&m_clock);
   if (KtErrorCode code = startThread()) return code;
-  if (m_startAtBoot && !startNetworking(kModeLan))
+  if (m_startAtBoot && !startNetworking(kModeLan)) {
+    // the run was asked to race on the network: alone it would answer for a race nobody asked for
+    char what[128];
+    (void)KtString::format(what, sizeof(what), "the LAN session on \"%s\" cannot begin: the transport does not open",
+                           g_bootInterface);
+    KtApplication::failRun(KtErr::kIoError, what);
     return KT_FAIL(KtErr::kIoError, "NetworkSystem: networking asked for from the start cannot begin");
+  }
   // The developer quick-start, asked for by configuration (the boot page's switch).
   uint32_t players = 0;
   if (!m_startAtBoot && m_config != nullptr && m_config->getUnsigned(kSkipFrontEndPlayersKey, players, 0) == 0 && players != 0)

@@ -63,8 +63,7 @@ void OP_DriverPanel::fillPowerupIcons(uint16_t flags, int32_t first, bool single
 void OP_DriverPanel::setPriceButton(const char* textKey, float price, int32_t currency) {
   UiButtonDefault* buy = buyButton(m_buttons);
   if (buy == nullptr) return;
-  buy->setText(textKey, true);
-  buy->setPrice(price, currency);
+  UiCommon::setBuyButton(*buy, textKey, price, currency, -1);
 }
 
 void OP_DriverPanel::showDriver(int32_t driver, int32_t option) {

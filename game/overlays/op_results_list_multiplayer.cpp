@@ -46,20 +46,17 @@ const char* const kListTweakables[] = {
 constexpr float kPillFrames = 10.0f / 60.0f;
 constexpr float kHeaderFrames = 20.0f / 60.0f;
 
-// The race-mode table's cached slots the list tells apart.
-enum ModeSlot : uint32_t { kRaceSlot = 0, kEliminationSlot = 1, kRefuelSlot = 2, kPoleSlot = 3, kGatesSlot = 4, kDoubleTimeSlot = 5 };
 enum class Scoring { kTime, kElimination, kScore, kOther };
 
-bool isMode(uint32_t slot) {
-  const RaceSettingsStore* store = RaceSettingsStore::get();
-  return store != nullptr && store->isMode(slot);
-}
-
-// Double Time is the further mode that is scored by time.
+// By the race-mode table's cached slots: every mode shows what ranks it (a mode left without its
+// time or score would show a blank column).
 Scoring scoring() {
-  if (isMode(kRaceSlot) || isMode(kRefuelSlot) || isMode(kDoubleTimeSlot)) return Scoring::kTime;
-  if (isMode(kEliminationSlot)) return Scoring::kElimination;
-  if (isMode(kPoleSlot) || isMode(kGatesSlot)) return Scoring::kScore;
+  static const Scoring kBySlot[] = {Scoring::kTime,  Scoring::kElimination, Scoring::kTime,  Scoring::kScore, Scoring::kScore,
+                                    Scoring::kTime,  Scoring::kTime,        Scoring::kTime,  Scoring::kTime,  Scoring::kScore,
+                                    Scoring::kScore, Scoring::kScore,       Scoring::kScore};
+  const RaceSettingsStore* store = RaceSettingsStore::get();
+  for (uint32_t slot = 0; store != nullptr && slot < sizeof(kBySlot) / sizeof(kBySlot[0]); ++slot)
+    if (store->isMode(slot)) return kBySlot[slot];
   return Scoring::kOther;
 }
 
@@ -67,6 +64,9 @@ const RaceResult* resultRow(int32_t n) {
   const RaceManager* race = RaceManager::get();
   return race != nullptr ? race->results.finalAt(static_cast<uint32_t>(n)) : nullptr;
 }
+
+// A place the field did not fill stays off the list.
+bool filled(int32_t n) { return resultRow(n) != nullptr; }
 
 uint32_t accumulatedScore(const Player* player) {
   const RaceScoreSystem* scores = RaceScoreSystem::get();
@@ -291,7 +291,7 @@ void OP_ResultsListMultiplayer::stepPillsOn() {
     ui_children::frame(m_controls[kTransitionIn], kHeaderFrames);
     for (int32_t n = 0; n < kPills; ++n) {
       UiControl* row = m_controls[kPill0 + n];
-      if (row != nullptr) row->setAnimationFrame(kPillFrames), row->setAlpha(1.0f), row->setShown(1);
+      if (row != nullptr) row->setAnimationFrame(kPillFrames), row->setAlpha(1.0f), row->setShown(filled(n) ? 1 : 0);
     }
     enter(kShowResults);
     return;
@@ -305,15 +305,15 @@ void OP_ResultsListMultiplayer::stepPillsOn() {
       row->setAnimationFrame(0.0f), row->setAlpha(0.0f), row->setShown(0);
     } else if (m_timer > start && m_timer < end) {
       const UiControl* anim = row->getChild(UiResultsListPill::kTransitionAnim);
-      if (anim != nullptr && anim->getAnimationFrame() == 0.0f) {
+      if (filled(n) && anim != nullptr && anim->getAnimationFrame() == 0.0f) {
         if (UiAudioCues* cues = UiAudioCues::get()) cues->playCue310();
       }
       const float progress = (m_timer - start) / (end - start);
-      row->setShown(1);
+      row->setShown(filled(n) ? 1 : 0);
       row->setAnimationFrame(progress * kPillFrames), row->setAlpha(progress);
     } else {
       // a frame long enough to pass the whole fade still leaves the pill on screen
-      row->setAnimationFrame(kPillFrames), row->setAlpha(1.0f), row->setShown(1);
+      row->setAnimationFrame(kPillFrames), row->setAlpha(1.0f), row->setShown(filled(n) ? 1 : 0);
     }
   }
 }

@@ -44,6 +44,31 @@ public:
   void onIn(KtEventSignalContext*, uint32_t) { ++hits; }
 };
 
+// A node whose bind fails when asked to.
+class FailingNode : public KtEventNode {
+public:
+  static inline bool failBind = false;
+  const char* getType() const override { return "Failing"; }
+  KtErrorCode bind(KtEventNodeSetup&) override { return failBind ? KtErr::kInvalid : 0; }
+};
+
+// A factory that counts what it is told, and may refuse a node it made.
+template <class N>
+class CountingFactory : public KtEventNodeFactoryOf<N> {
+public:
+  using KtEventNodeFactoryOf<N>::KtEventNodeFactoryOf;
+  KtErrorCode onNodeCreated(KtEventNode*) override {
+    ++created;
+    return refuse ? KtErr::kMissingObject : 0;
+  }
+  KtErrorCode onNodeDestroyed(KtEventNode*) override {
+    ++destroyed;
+    return 0;
+  }
+  int created = 0, destroyed = 0;
+  bool refuse = false;
+};
+
 using Ports = std::vector<std::pair<std::string, int32_t>>;
 
 struct GraphImage {
@@ -211,6 +236,42 @@ TEST_F(EventGraph, MalformedTemplatesAreRefused) {
     KtEventGraphTemplate t;
     EXPECT_EQ(t.bind(image.bytes.data(), uint32_t(image.bytes.size()), offset, &registry), KtErr::kMissingObject);
     EXPECT_EQ(manager.createInstance(&t), nullptr);
+  }
+}
+
+// Two good nodes, then one that fails: every node its factory saw created is seen destroyed,
+// and no other; the graph does not start and is not listed.
+TEST_F(EventGraph, ANodeFailingPartWayIsUndoneWithoutItsFactoryHearingOfIt) {
+  struct Case {
+    const char* what;
+    bool failBind, refuse;
+    KtErrorCode code;
+  };
+  const Case cases[] = {{"bind fails", true, false, KtErr::kInvalid}, {"the factory refuses the node", false, true, KtErr::kMissingObject}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingFactory<StartNode> starts{"Start"};
+    CountingFactory<FailingNode> failing{"Failing"};
+    KtEventNodeRegistry own{pool};
+    ASSERT_EQ(own.registerFactory(&starts, pool), 0);
+    ASSERT_EQ(own.registerFactory(&failing, pool), 0);
+    FailingNode::failBind = c.failBind;
+    failing.refuse = c.refuse;
+    GraphImage image;
+    image.factories = {{"Start", {image.node({}, {}, {}), image.node({}, {}, {})}}, {"Failing", {image.node({}, {}, {})}}};
+    image.table = {0};
+    const uint32_t offset = image.finish(0, 4, 3);
+    KtEventGraphTemplate t;
+    ASSERT_EQ(t.bind(image.bytes.data(), uint32_t(image.bytes.size()), offset, &own), 0);
+    KtErrorScope scope;
+    EXPECT_EQ(manager.createInstance(&t), nullptr);
+    EXPECT_EQ(scope.code, c.code);
+    EXPECT_EQ(StartNode::starts, 0);
+    EXPECT_EQ(manager.count(), 0u);
+    EXPECT_EQ(starts.created, 2);
+    EXPECT_EQ(starts.destroyed, 2);
+    EXPECT_EQ(failing.destroyed, 0);
+    FailingNode::failBind = false;
   }
 }
 

@@ -2,6 +2,7 @@
 #include "events/kt_event_signal_context.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,26 @@ TEST_F(EventSignalContext, ASelfRefiringChainStopsAtTheLimitAndGoesOnNextPropaga
   EXPECT_EQ(context.getQueuedCount(), 1u);
   EXPECT_EQ(context.propagate(), 0);
   EXPECT_EQ(recorder.inputs.size(), 4000u);
+}
+
+// Output 0 wired twice to input 0, whose handler fires it again: each pass delivers twice what the
+// one before did. The propagation stops at its signal budget, says so and drops the rest.
+TEST_F(EventSignalContext, AGraphFanningOutWithoutEndStopsAtTheSignalBudget) {
+  static const uint32_t table[] = {2, 0, 0};
+  ASSERT_EQ(context.initialise(table, 1), 0);
+  recorder.refireInto = &context;
+  context.setHandler(0, recorder.handler());
+  KtCaptureLog log;
+  ASSERT_EQ(context.fireOutput(0), 0);
+  EXPECT_EQ(context.propagate(), 0);
+  EXPECT_LE(recorder.inputs.size(), KtEventSignalContext::kMaxSignalsPerPropagation);
+  EXPECT_GE(recorder.inputs.size(), KtEventSignalContext::kMaxSignalsPerPropagation / 2);
+  EXPECT_TRUE(log.contains("event graph: more than 262144 signals in one propagation; the rest dropped")) << log.text();
+  EXPECT_EQ(context.getQueuedCount(), 0u);
+  const size_t delivered = recorder.inputs.size();
+  EXPECT_EQ(context.propagate(), 0);
+  EXPECT_EQ(recorder.inputs.size(), delivered) << "nothing was left queued";
+  EXPECT_FALSE(context.isBusy());
 }
 
 TEST_F(EventSignalContext, LimitZeroDeliversNothing) {

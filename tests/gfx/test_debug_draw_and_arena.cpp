@@ -10,7 +10,7 @@
 
 #include <memory>
 
-TEST(DebugDrawGroups, DisabledNamesAreKeptOnceAndEnablingAnAbsentOneAnswersTwo) {
+TEST(DebugDrawGroups, DisabledNamesAreKeptOnceAndEnablingAnswersTwo) {
   KtDebugDrawGroups groups(&KtMemorySystem::getDefault());
   EXPECT_EQ(groups.enableGroup("ai"), KtErr::kNotFound);
   ASSERT_EQ(groups.disableGroup("ai"), 0);
@@ -18,7 +18,9 @@ TEST(DebugDrawGroups, DisabledNamesAreKeptOnceAndEnablingAnAbsentOneAnswersTwo) 
   ASSERT_EQ(groups.disableGroup("ai"), 0);
   EXPECT_EQ(groups.disabledCount(), 2u);
   EXPECT_TRUE(groups.isDisabled("ai"));
-  EXPECT_EQ(groups.enableGroup("ai"), 0);
+  KtErrorScope scope;
+  EXPECT_EQ(groups.enableGroup("ai"), KtErr::kNotFound) << "the scan ends on not found, also after a removal";
+  EXPECT_EQ(scope.code, KtErr::kNotFound);
   EXPECT_FALSE(groups.isDisabled("ai"));
   EXPECT_TRUE(groups.isDisabled("physics"));
   // Names keep 31 characters, as the console's fixed strings do.
@@ -30,7 +32,7 @@ TEST(DebugDrawGroups, TheGraphicsAreaForwardsTheConsoleSwitch) {
   KtIGfxArea& area = KtGfxSystem::area();
   ASSERT_EQ(area.switchDebugDrawGroup("ddtest", false), 0);
   EXPECT_TRUE(KtDebugDrawGroups::instance().isDisabled("ddtest"));
-  EXPECT_EQ(area.switchDebugDrawGroup("ddtest", true), 0);
+  EXPECT_EQ(area.switchDebugDrawGroup("ddtest", true), KtErr::kNotFound);
   EXPECT_FALSE(KtDebugDrawGroups::instance().isDisabled("ddtest"));
   EXPECT_EQ(area.switchDebugDrawGroup("ddtest", true), KtErr::kNotFound);
 }

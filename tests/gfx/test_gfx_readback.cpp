@@ -1,5 +1,6 @@
 // Real pixels through the OpenGL ES device in both ES modes: a clear, a triangle of a known
-// colour and a scissored clear, compared pixel by pixel; each frame is also left as a PNG file.
+// colour, a scissored clear, instanced indexed draws and multisample resolves, compared pixel by
+// pixel; each frame is also left as a PNG file.
 #include "gfx/kt_frame_dumper.h"
 #include "gfx_fixture.h"
 
@@ -170,6 +171,127 @@ TEST_P(GfxReadBack, ASinkKeepingSomeFramesLeavesTheOthersUndrawnButCounted) {
   }
   device->setFrameSink(nullptr);
   EXPECT_EQ(sink.taken, (std::vector<uint64_t>{0, 5}));
+  EXPECT_EQ(device->gl().errors(), 0u);
+}
+
+// Each instance is one indexed draw from the bound index buffer, from the first index given; the
+// client pointer of the device is no state at all.
+TEST_P(GfxReadBack, DrawIndexedInstancedDrawsEachInstanceAsAnIndexedDraw) {
+  const KtGfxTestVertex vertices[] = {{-1.0f, -1.0f, {0, 255, 255, 255}},
+                                      {1.0f, -1.0f, {0, 255, 255, 255}},
+                                      {-1.0f, 1.0f, {0, 255, 255, 255}},
+                                      {1.0f, 1.0f, {0, 255, 255, 255}}};
+  KtGfxTestDrawing drawing(*device, vertices, 4);
+  ASSERT_TRUE(drawing.ready());
+  const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+  KtGfxIndexBufferDesc desc;
+  desc.byteSize = sizeof(indices);
+  desc.indexFormat = kGfxIndex16;
+  KtGfxInitialData data;
+  data.data = indices;
+  KtGfxIndexBuffer* ib = device->createIndexBuffer(&desc, &data);
+  ASSERT_NE(ib, nullptr);
+  int client = 0;
+  device->gl().resetCounts();
+  device->setClient(&client);
+  EXPECT_EQ(device->gl().total(), 0u) << "setting the client touches no GL state";
+  const struct {
+    uint32_t firstIndex, primitives;
+    int32_t baseVertex;
+    uint32_t instances;
+    KtErrorCode code;
+    uint32_t drawCalls, drawnPrimitives;
+    bool lowerLeft, upperRight;
+  } cases[] = {
+      {0, 2, 0, 3, 0, 3, 6, true, true},
+      {3, 1, 0, 2, 0, 2, 2, false, true},
+      {0, 1, 0, 1, 0, 1, 1, true, false},
+      {0, 2, 0, 0, 0, 0, 0, false, false},
+      {0, 2, 1, 2, KtErr::kInvalid, 0, 0, false, false},
+  };
+  const uint32_t black = ktGfxPackColour(0, 0, 0, 255);
+  const KtGfxTestColour cyan{0, 255, 255, 255};
+  const KtGfxTestColour dark{0, 0, 0, 255};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "first " << c.firstIndex << ", instances " << c.instances
+                                      << ", base vertex " << c.baseVertex);
+    useScreen();
+    ASSERT_EQ(device->clear(kGfxClearColour, &black, 1.0f, 0), 0);
+    ASSERT_EQ(device->resetFrameStatistics(), 0);
+    drawing.bind();
+    ASSERT_EQ(device->setIndexBuffer(ib), 0);
+    EXPECT_EQ(device->drawIndexedInstanced(c.firstIndex, c.primitives, c.baseVertex, c.instances), c.code);
+    EXPECT_EQ(device->getFrameStatistics()->drawCalls, c.drawCalls);
+    EXPECT_EQ(device->getFrameStatistics()->primitives, c.drawnPrimitives);
+    ASSERT_EQ(device->present(), 0);
+    EXPECT_EQ(pixel(2, 2), c.lowerLeft ? cyan : dark);
+    EXPECT_EQ(pixel(kWidth - 3, kHeight - 3), c.upperRight ? cyan : dark);
+  }
+  device->setClient(nullptr);
+  EXPECT_EQ(device->destroyIndexBuffer(ib), 0);
+  EXPECT_EQ(device->gl().errors(), 0u);
+}
+
+// A multisample target cleared in one colour, with a triangle over its lower-left half, resolves
+// into a 2D target and into the back buffer pixel for pixel; ES 2 has no multisampling and
+// answers both resolves as unsupported, leaving the targets as they were.
+TEST_P(GfxReadBack, ResolvesCopyTheMultisampleColourIntoATargetAndTheBackBuffer) {
+  KtGfxMSAARenderTargetDesc msaaDesc;
+  msaaDesc.width = kWidth;
+  msaaDesc.height = kHeight;
+  msaaDesc.sampleCount = 4;
+  KtGfxMSAARenderTarget* msaa = device->createMSAARenderTarget(&msaaDesc);
+  ASSERT_NE(msaa, nullptr);
+  KtGfxRenderTargetSetupDesc msaaSetupDesc;
+  msaaSetupDesc.colour[0] = msaa;
+  KtGfxRenderTargetSetup* msaaSetup = device->createMSAARenderTargetSetup(&msaaSetupDesc);
+  KtGfxRenderTarget2DDesc colourDesc;
+  colourDesc.width = kWidth;
+  colourDesc.height = kHeight;
+  KtGfxRenderTarget2D* colour = device->createRenderTarget2D(&colourDesc);
+  KtGfxRenderTargetSetupDesc colourSetupDesc;
+  colourSetupDesc.colour[0] = colour;
+  KtGfxRenderTargetSetup* colourSetup = device->createRenderTargetSetup(&colourSetupDesc);
+  ASSERT_TRUE(msaaSetup && colour && colourSetup);
+  EXPECT_EQ(device->resolveToRenderTarget2D(nullptr, colour, 0), KtErr::kMissingObject);
+  EXPECT_EQ(device->resolveToBackBuffer(msaa, nullptr), KtErr::kMissingObject);
+
+  const KtGfxTestVertex vertices[] = {
+      {-1.0f, -1.0f, {255, 0, 255, 255}}, {1.0f, -1.0f, {255, 0, 255, 255}}, {-1.0f, 1.0f, {255, 0, 255, 255}}};
+  KtGfxTestDrawing drawing(*device, vertices, 3);
+  ASSERT_TRUE(drawing.ready());
+  const uint32_t grey = ktGfxPackColour(0, 0, 0, 255);
+  const uint32_t green = ktGfxPackColour(20, 160, 40, 255);
+  ASSERT_EQ(device->setRenderTargetSetup(colourSetup, 1), 0);
+  ASSERT_EQ(device->clear(kGfxClearColour, &grey, 1.0f, 0), 0);
+  useScreen();
+  ASSERT_EQ(device->clear(kGfxClearColour, &grey, 1.0f, 0), 0);
+  ASSERT_EQ(device->setRenderTargetSetup(msaaSetup, 1), 0);
+  ASSERT_EQ(device->clear(kGfxClearColour, &green, 1.0f, 0), 0);
+  drawing.bind();
+  ASSERT_EQ(device->draw(0, 1), 0);
+
+  const bool es3 = GetParam() == 3;
+  const KtErrorCode answer = es3 ? 0 : KtGfxCode::kUnsupported;
+  EXPECT_EQ(device->resolveToRenderTarget2D(msaa, colour, 0), answer);
+  EXPECT_EQ(device->resolveToBackBuffer(msaa, device->getBackBuffer(0)), answer);
+  const KtGfxTestColour magenta{255, 0, 255, 255};
+  const KtGfxTestColour lime{20, 160, 40, 255};
+  const KtGfxTestColour dark{0, 0, 0, 255};
+  ASSERT_EQ(device->setRenderTargetSetup(colourSetup, 1), 0);
+  EXPECT_EQ(pixel(2, 2), es3 ? magenta : dark) << "the 2D target";
+  EXPECT_EQ(pixel(kWidth - 3, kHeight - 3), es3 ? lime : dark) << "the 2D target";
+  useScreen();
+  ASSERT_EQ(device->present(), 0);
+  const std::vector<uint8_t> rgba = frame();
+  keepFrame("resolve", rgba);
+  EXPECT_EQ(pixel(2, 2), es3 ? magenta : dark) << "the back buffer";
+  EXPECT_EQ(pixel(kWidth - 3, kHeight - 3), es3 ? lime : dark) << "the back buffer";
+
+  EXPECT_EQ(device->destroyRenderTargetSetup(colourSetup), 0);
+  EXPECT_EQ(device->destroyRenderTarget2D(colour), 0);
+  EXPECT_EQ(device->destroyRenderTargetSetup(msaaSetup), 0);
+  EXPECT_EQ(device->destroyMSAARenderTarget(msaa), 0);
   EXPECT_EQ(device->gl().errors(), 0u);
 }
 

@@ -1,13 +1,14 @@
 #!/bin/sh
 # A twelve-kart classic elimination on the fixed step with null devices: the results rank the karts
-# out of the round by when they went out, the last out first, and never a kart on fewer points above
-# one on more. The log names each kart as it goes out ("Classic elimination: kart N out").
+# by their points and, on equal points, those out of the last round by when they went out, the last
+# out first. The log names each kart as it goes out ("Classic elimination: kart N out"). The match
+# ends on its victory points, not on the laps (the frame count only guards a match that never would).
 # Prints the order of going out, the results' order, and CLASSIC_ELIMINATION_RANKS_THE_LAST_OUT_FIRST when it holds.
 #   kova_classic_elimination.sh KOVA DIR SOURCE
 kova=$1 dir=$2 source=$3
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --fixed-step --gl null --gfx null --sound null --fps 0 \
-  --frames 40000 --karts 12 --laps 3 --seed 7 --mode "Classic Elimination" --results "$dir/results.json" > "$dir/log.txt" 2>&1
+  --frames 400000 --karts 12 --laps 3 --seed 7 --mode "Classic Elimination" --results "$dir/results.json" > "$dir/log.txt" 2>&1
 code=$?
 # the last round's karts out, in the order they went
 out=$(sed -n 's/.*Classic elimination: \(a round starts\|kart \([0-9]*\) out\).*/\2/p' "$dir/log.txt" |
@@ -22,7 +23,11 @@ awk -v code="$code" -v out="$out" -v ranked="$ranked" 'BEGIN {
   for (i = 2; i <= n; i++) if (score[i] > score[i - 1]) { print "FAIL: place " i " has more points than place " i - 1; exit 1 }
   m = split(out, o, " ")
   if (m < 4) { print "FAIL: only " m " karts out: the field never thinned past the four-kart table"; exit 1 }
+  # the points of every round rank first; among equal points the later out ranks higher
   for (i = 2; i <= m; i++)
-    if (place[o[i]] > place[o[i - 1]]) { print "FAIL: kart " o[i] " went out after kart " o[i - 1] " but ranks below it"; exit 1 }
+    for (j = 1; j < i; j++)
+      if (score[place[o[i]]] == score[place[o[j]]] && place[o[i]] > place[o[j]]) {
+        print "FAIL: kart " o[i] " went out after kart " o[j] " on the same points but ranks below it"; exit 1
+      }
   print "CLASSIC_ELIMINATION_RANKS_THE_LAST_OUT_FIRST"
 }'

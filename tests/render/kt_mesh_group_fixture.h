@@ -70,7 +70,8 @@ struct TestMeshGroup {
 
 class MeshGroupFixture : public ::testing::Test {
 protected:
-  MeshGroupFixture() {
+  // lightSlots: where forward-lit meshes take their slots; none without.
+  explicit MeshGroupFixture(KtRnLightSlotAllocator* lightSlots = nullptr) {
     EXPECT_NE(names.registerLayer("main"), 0u);
     for (const char* t : {"default", "blendLOD"}) EXPECT_NE(names.registerTechnique(t), 0u);
     KtRnMeshGroupManagerParams p;
@@ -78,6 +79,7 @@ protected:
     p.allocator = &pool;
     p.names = &names;
     p.defaultLightmapIntensity = kLightmap;
+    p.lightSlots = lightSlots;
     meshGroups = std::make_unique<KtRnMeshGroupManager>(p);
     EXPECT_EQ(meshGroups->start(), 0);
   }
@@ -99,9 +101,10 @@ protected:
     return resources.emplace_back(params, std::vector<std::vector<KtRnTechniqueEntry>>{mesh}, ktSphere(1, 0, 0, 2));
   }
   KtRenderMeshGroup& add(KtRnModelMeshGroup* r, uint32_t owner = 1, uint32_t sortByte = 0x1ff,
-                         KtRnGIResource* gi = nullptr) {
+                         KtRnGIResource* gi = nullptr, const KtIRnInterface* skeleton = nullptr) {
     KtRenderMeshGroupDescription d;
     d.owner = owner;
+    d.skeleton = skeleton;
     d.sortByte = sortByte;
     d.meshGroupId = 77;
     std::strncpy(d.objectName, "object", sizeof(d.objectName) - 1);

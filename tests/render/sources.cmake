@@ -25,6 +25,7 @@ list(APPEND KT_RENDER_TEST_SOURCES
   render/test_rn_lod_groups.cpp
   render/test_rn_mesh_groups.cpp
   render/test_rn_material_types.cpp
+  render/test_rn_model_commands.cpp
   render/test_rn_model_resources.cpp
   render/test_rn_models.cpp
   render/test_rn_new_models.cpp

@@ -23,6 +23,17 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/net/test_achievements_task.cpp
   world/net/test_net_component.cpp
   world/net/test_vyrnet_coordinator.cpp
+  world/render/test_core_renderer_gl.cpp
+  world/render/test_hierarchical_model.cpp
+  world/render/test_render_components.cpp
+  world/render/test_render_stand_ins.cpp
+  world/render/test_render_sync_modules.cpp
+  world/render/test_renderer_asset_factory.cpp
+  world/render/test_renderer_module.cpp
+  world/render/test_renderer_scene_script.cpp
+  world/render/test_screenshot.cpp
+  world/render/test_screenshot_gl.cpp
+  world/render/test_vram_budgets.cpp
   world/spatial/test_bounds_tree.cpp
   world/test_game_component.cpp
   world/test_game_object_definitions.cpp
@@ -32,4 +43,5 @@ list(APPEND KT_WORLD_TEST_SOURCES
   world/ui/test_ui_module.cpp
   world/ui/test_ui_render_hook.cpp
   world/video/test_video.cpp
+  world/video/test_video_frame.cpp
 )

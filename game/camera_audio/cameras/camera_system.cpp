@@ -63,6 +63,10 @@ class CameraUIFactory : public KtGameComponentFactory {
 public:
   CameraUIFactory() : KtGameComponentFactory(CameraUIComponent::s_typeInfo) {}
   KtGameComponent* createComponent() override { return nullptr; }
+  KtErrorCode destroyComponent(KtGameComponent* component) override {
+    if (g_cameras != nullptr) (void)g_cameras->removeUiComponent(static_cast<CameraUIComponent*>(component));  // 2 when never listed
+    return KtGameComponentFactory::destroyComponent(component);
+  }
 };
 CameraUIFactory& uiFactory() { return factoryOf<CameraUIFactory>(); }
 
@@ -176,7 +180,8 @@ KtErrorCode CameraSystem::initialiseWith(KtIAllocPool* camera, KtIAllocPool* mod
   if (m_viewportCameras != nullptr) m_activeCameras = makeList<KtICamera*>(modules, m_residentPool);
   if (m_activeCameras != nullptr) m_knownCameras = makeList<KtICamera*>(modules, camera);
   if (m_knownCameras != nullptr) m_chaseComponents = makeList<CameraChaseComponent*>(modules, camera);
-  if (m_chaseComponents != nullptr) m_paramTriggers = makeList<CameraParamTriggerComponent*>(modules, camera);
+  if (m_chaseComponents != nullptr) m_uiComponents = makeList<CameraUIComponent*>(modules, camera);
+  if (m_uiComponents != nullptr) m_paramTriggers = makeList<CameraParamTriggerComponent*>(modules, camera);
   if (m_paramTriggers != nullptr) m_cameraTriggers = makeList<CameraTriggerComponent*>(modules, camera);
   KT_FAIL_IF(m_cameraTriggers == nullptr, KtErr::kNoMemory, "CameraSystem: no memory for the camera lists");
   enabled = 1;
@@ -191,6 +196,7 @@ KtErrorCode CameraSystem::shutdown() {
   freeList(m_modulePool, m_activeCameras);
   freeList(m_modulePool, m_knownCameras);
   freeList(m_modulePool, m_chaseComponents);
+  freeList(m_modulePool, m_uiComponents);
   // The world's zones are destroyed after the game systems, through the factories that stay
   // registered: they forget this system first.
   for (uint32_t i = 0; m_paramTriggers != nullptr && i < m_paramTriggers->count(); ++i) (*m_paramTriggers)[i]->forgetCameras();
@@ -296,6 +302,7 @@ static KtErrorCode removeFrom(KtVector<T*>* list, T* item) {
 
 KtErrorCode CameraSystem::addCameraTrigger(CameraTriggerComponent* c) { return addTo(m_cameraTriggers, c, "camera-trigger"); }
 KtErrorCode CameraSystem::removeCameraTrigger(CameraTriggerComponent* c) { return removeFrom(m_cameraTriggers, c); }
+KtErrorCode CameraSystem::removeUiComponent(CameraUIComponent* c) { return removeFrom(m_uiComponents, c); }
 KtErrorCode CameraSystem::addParamTrigger(CameraParamTriggerComponent* c) { return addTo(m_paramTriggers, c, "parameter-trigger"); }
 KtErrorCode CameraSystem::removeParamTrigger(CameraParamTriggerComponent* c) { return removeFrom(m_paramTriggers, c); }
 

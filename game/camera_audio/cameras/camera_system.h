@@ -85,6 +85,11 @@ public:
   // 2 when it is not listed.
   [[nodiscard]] KtErrorCode removeChaseComponent(CameraChaseComponent* component);
 
+  // The menus' camera components (the factory makes none, so the list stays empty); removal of
+  // an absent one is 2.
+  [[nodiscard]] KtErrorCode removeUiComponent(CameraUIComponent* component);
+  uint32_t getUiComponentCount() const { return m_uiComponents != nullptr ? m_uiComponents->count() : 0; }
+
   // The zones the factories made, stepped after the viewports each frame; removal of an absent one is 2.
   [[nodiscard]] KtErrorCode addCameraTrigger(CameraTriggerComponent* component);
   [[nodiscard]] KtErrorCode removeCameraTrigger(CameraTriggerComponent* component);
@@ -114,6 +119,7 @@ private:
   KtVector<KtICamera*>* m_activeCameras = nullptr;
   KtVector<KtICamera*>* m_knownCameras = nullptr;
   KtVector<CameraChaseComponent*>* m_chaseComponents = nullptr;
+  KtVector<CameraUIComponent*>* m_uiComponents = nullptr;
   KtVector<CameraParamTriggerComponent*>* m_paramTriggers = nullptr;
   KtVector<CameraTriggerComponent*>* m_cameraTriggers = nullptr;
   int32_t m_sharedMode = 2;

@@ -100,7 +100,7 @@ void AnimationMoverComponent::update(float raceTime) {
   if (staticPhysics != nullptr) {
     KtMatrix4 body;
     poseTransform(body);
-    staticPhysics->setTransform(body);
+    staticPhysics->moveTo(body);
   }
   if (settings == nullptr || clip == nullptr) return;
   KtAnimTimeline& t = player.timeline;

@@ -5,6 +5,11 @@
 #include "base/math/kt_quaternion.h"
 #include "camera_audio/world_animation/mover_base_component.h"
 #include "camera_audio/world_animation/mover_node_component.h"
+#include "logic/animation/kt_anim_components.h"
+#include "physics/components/kt_static_physics_component.h"
+#include "render/skinning/kt_skeleton_instance.h"
+#include "world/kt_property_store.h"
+#include "world/render/kt_model_component.h"
 #include "ui/utils/utils.h"
 #include "world/render/kt_render_property_reader.h"
 
@@ -39,11 +44,31 @@ void BasicMoverComponent::targetTransform(KtMatrix4& out) const {
   Utils::interpolateTransform(out, from, *nodes[i]->getTransform(), nodes[i]->ease(f).y);
 }
 
+bool BasicMoverComponent::followsAnimation() const {
+  return nodes.count() == 0 && staticPhysics != nullptr && parent != nullptr &&
+         KtGameObjectInstance::findComponent(parent, &KtAnimComponent::s_typeInfo) != nullptr;
+}
+
+void BasicMoverComponent::bodyTransform(KtMatrix4& out, const KtMatrix4& start, KtIPoseContainer* source) {
+  out = start;
+  KtSkeletonInstance* pose = source != nullptr ? source->getPose() : nullptr;
+  if (pose == nullptr || pose->getBoneCount() == 0) return;
+  KtMatrix4::multiply(out, start, pose->getLocalMatrices()[0]);  // the pose's root
+}
+
 void BasicMoverComponent::update(float raceTime) {
   MoverBaseClass::update(raceTime);
   KtMatrix4 target;
   targetTransform(target);
-  placeObject(target);
+  if (!followsAnimation()) {
+    placeObject(target);
+    return;
+  }
+  // The object stays at its start; only its collision body follows the animated model.
+  placeObject(target, staticPhysics);
+  KtMatrix4 body;
+  bodyTransform(body, target, model);
+  staticPhysics->moveTo(body);
 }
 
 KtErrorCode SpinnerMoverComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {
@@ -53,6 +78,12 @@ KtErrorCode SpinnerMoverComponent::initialise(KtComponentInitContext& ctx, KtCom
     return KT_FAIL(KtErr::kBadNumber, "MoverSpinner %s: no OffsetVector", getName());
   KT_FAIL_IF(!axis, KtErr::kBadNumber, "MoverSpinner %s: no AxisVector (it does not turn)", getName());
   return 0;
+}
+
+KtErrorCode SpinnerMoverComponent::publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t flags) {
+  if (KtErrorCode code = MoverBaseClass::publishProperties(store, path, flags)) return code;
+  if (KtErrorCode code = store.publishValue(path, "AxisVector", &AxisVector, sizeof(AxisVector), KtPropertyStore::kUpdateThread)) return code;
+  return store.publishValue(path, "OffsetVector", &OffsetVector, sizeof(OffsetVector), KtPropertyStore::kUpdateThread);
 }
 
 float SpinnerMoverComponent::currentAngle() const {

@@ -6,6 +6,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_data_asset_factory.h"
 #include "storage/asset/kt_dst_asset_type_registry.h"
+#include "world/kt_property_store.h"
 
 #include <atomic>
 #include <cstring>
@@ -246,6 +247,22 @@ KtErrorCode GameValueDatabase::unregisterAssetFactory(KtDSTAssetTypeRegistry& re
   if (!m_factory) return KtError::setLast(KtErr::kNoSuchEntry);
   return registry.unregisterAssetType(m_factory);
 }
+
+namespace {
+
+// The database's face in the property store: one database lives in the process.
+struct NamedDatabase final : KtPropertyObject {
+  KtErrorCode publishProperties(KtPropertyStore&, KtPropertyPath, uint32_t) override { return 0; }
+};
+
+} // namespace
+
+KtErrorCode GameValueDatabase::registerNamedObject(KtPropertyStore& store) {
+  static NamedDatabase named;
+  return store.registerObject(&named, kNamedObject);
+}
+
+KtErrorCode GameValueDatabase::unregisterNamedObject(KtPropertyStore& store) { return store.unregisterObject(kNamedObject); }
 
 void GameValueDatabase::dropIndex(GameValueLayer& layer) {
   if (!layer.bucketStarts) return;

@@ -13,6 +13,7 @@ class GameValue;
 class GameValueDataAssetFactory;
 class KtDSTAssetTypeRegistry;
 class KtIAllocPool;
+class KtPropertyStore;
 class KtWorkerSet;
 
 // The handle a lookup returns. Entries are never moved, replaced or freed while the database
@@ -111,6 +112,12 @@ public:
   // and removes it again (3 when it was not registered).
   [[nodiscard]] KtErrorCode registerAssetFactory(KtDSTAssetTypeRegistry& registry);
   [[nodiscard]] KtErrorCode unregisterAssetFactory(KtDSTAssetTypeRegistry& registry);
+  // The database as the property store's named object "gvdb" (the store's codes: 17 for a name
+  // taken, 28 when full), and its removal again (2 when it was not registered). The values are
+  // read through their handles: the object publishes no properties of its own.
+  static constexpr const char* kNamedObject = "gvdb";
+  [[nodiscard]] KtErrorCode registerNamedObject(KtPropertyStore& store);
+  [[nodiscard]] KtErrorCode unregisterNamedObject(KtPropertyStore& store);
   // The one factory of data files; null only when the pool refused it at construction.
   GameValueDataAssetFactory* getAssetFactory() const { return m_factory; }
 

@@ -1,10 +1,15 @@
 // NetRaceCoordinator: the owner of the barrier and of the message category groups.
 #include "framework/network/net_race_coordinator.h"
 
+#include "framework/game_module.h"
 #include "framework/network/net_message_category_registry.h"
 #include "framework/network/network_messaging.h"
 #include "framework/network/race_start_barrier.h"
+#include "base/app/kt_application_module.h"
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/debug/kt_debug_console.h"
 
 #include <cstdio>
@@ -43,8 +48,7 @@ void registerStatsCommand() {
 NetRaceCoordinator::NetRaceCoordinator() { registerStatsCommand(); }
 
 NetRaceCoordinator::~NetRaceCoordinator() {
-  delete m_barrier;
-  delete m_categories;
+  freeMembers();
   if (g_liveCoordinator == this) g_liveCoordinator = nullptr;
 }
 
@@ -70,9 +74,25 @@ KtErrorCode NetRaceCoordinator::runStatsCommand(const char* word) {
   return KT_FAIL(KtErr::kFailed, "net_per_message_stats: \"%s\" is not total_sent, send_rate, send_num or off", word);
 }
 
+void NetRaceCoordinator::freeMembers() {
+  if (m_allocator == nullptr) return;
+  if (m_barrier != nullptr) ktPoolDelete(m_allocator, m_barrier);
+  if (m_categories != nullptr) ktPoolDelete(m_allocator, m_categories);
+  m_barrier = nullptr;
+  m_categories = nullptr;
+}
+
 KtErrorCode NetRaceCoordinator::initialise() {
-  if (m_categories == nullptr) m_categories = new NetMessageCategoryRegistry(NetworkMessaging::get());
-  if (m_barrier == nullptr) m_barrier = new RaceStartBarrier(NetworkMessaging::get());
+  KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
+  KtMemoryMapManager* maps = application != nullptr ? application->getMemoryMapManager() : nullptr;
+  // A game without memory maps (fixtures, tools) keeps its members on the process heap.
+  KtIAllocPool* pool = maps != nullptr ? maps->findPool("APPLICATION", "VYR_NETWORK_GAME") : &KtMemorySystem::getDefault();
+  KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "NetRaceCoordinator: no pool VYR_NETWORK_GAME in APPLICATION");
+  if (m_allocator != pool) freeMembers();
+  m_allocator = pool;
+  // a member that cannot be allocated stays empty: updates and shutdown skip it
+  if (m_categories == nullptr) m_categories = ktPoolNew<NetMessageCategoryRegistry>(m_allocator, NetworkMessaging::get());
+  if (m_barrier == nullptr) m_barrier = ktPoolNew<RaceStartBarrier>(m_allocator, NetworkMessaging::get());
   registerStatsCommand();  // the console may have come up after construction
   g_liveCoordinator = this;
   enabled = 1;
@@ -86,9 +106,6 @@ KtErrorCode NetRaceCoordinator::update(float dt) {
 }
 
 KtErrorCode NetRaceCoordinator::shutdown() {
-  delete m_barrier;
-  m_barrier = nullptr;
-  delete m_categories;
-  m_categories = nullptr;
+  freeMembers();
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "framework/game_subsystem.h"
 
+class KtIAllocPool;
 class NetMessageCategoryRegistry;
 class RaceStartBarrier;
 
@@ -26,7 +27,8 @@ class NetRaceCoordinator : public GameSubsystem {
 public:
   NetRaceCoordinator();
   ~NetRaceCoordinator() override;
-  // Makes the category groups and the barrier (their message handlers join the router).
+  // Makes the category groups and the barrier (their message handlers join the router) on the
+  // pool "VYR_NETWORK_GAME" of "APPLICATION"; 14, nothing made, without it.
   [[nodiscard]] KtErrorCode initialise() override;
   [[nodiscard]] KtErrorCode update(float dt) override;
   // Removes the barrier, the groups and their handlers.
@@ -60,6 +62,9 @@ public:
   NetRaceKartPreparer* getKartPreparer() const { return m_kartPreparer; }
 
 private:
+  void freeMembers();
+
+  KtIAllocPool* m_allocator = nullptr;
   NetRaceKartPreparer* m_kartPreparer = nullptr;
   RaceStartBarrier* m_barrier = nullptr;
   NetMessageCategoryRegistry* m_categories = nullptr;

@@ -7,6 +7,7 @@
 #include "save_tree.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <cstdio>
 
@@ -131,7 +132,33 @@ void ProfileDriver::updateEnergyRecharge() {
   }
 }
 
+namespace {
+bool (*g_fantasyModeSource)() = nullptr;
+} // namespace
+
+void ProfileDriver::setFantasyModeSource(bool (*source)()) { g_fantasyModeSource = source; }
+bool ProfileDriver::isFantasyMode() { return g_fantasyModeSource != nullptr && g_fantasyModeSource(); }
+
+float ProfileDriver::getLongestFullRechargeTime() const {
+  if (infinite != 0) return 0.0f;
+  bool empty = false;
+  for (uint32_t row = 0; row < kMaxDrivers && !empty; ++row) empty = energy[row] == 0 && capacity(static_cast<int32_t>(row)) > 0;
+  return empty ? getLongestRechargeTime() : 0.0f;
+}
+
+void ProfileDriver::addLevelXp(uint32_t amount, int32_t mode) {
+  if (mode == -1) mode = isFantasyMode() ? 1 : 0;
+  const uint32_t held = (mode == 1 ? fantasyLevel : level).experience;
+  // saturating: the record is capped at the last level anyway
+  setLevelXp(amount > UINT32_MAX - held ? UINT32_MAX : held + amount, mode);
+}
+
+const char* ProfileDriver::getDriverInfoName(uint32_t row) const {
+  return row < tables().driverCount && row < ProfileTables::kMaxDrivers ? tables().driverNames[row] : nullptr;
+}
+
 void ProfileDriver::setLevelXp(uint32_t xp, int32_t mode) {
+  if (mode == -1) mode = isFantasyMode() ? 1 : 0;
   const uint32_t* table = mode == 1 ? tables().fantasyLevelXp : tables().levelXp;
   LevelRecord& record = mode == 1 ? fantasyLevel : level;
   const uint32_t last = ProfileTables::kMaxLevels - 1;

@@ -40,17 +40,36 @@ public:
   // Seconds until every driver's energy has recharged (the longest of them); 0 when energy is
   // unlimited or nothing recharges.
   float getLongestRechargeTime() const;
+  // The longest full recharge of all drivers, but only while some driver (without infinite
+  // energy) is out of energy; 0 otherwise.
+  float getLongestFullRechargeTime() const;
   // Each recharging driver gains one unit per whole period elapsed, up to its capacity.
   void updateEnergyRecharge();
+  // Where the flow manager's fantasy mode is read from (the UI installs it; none: normal game).
+  static void setFantasyModeSource(bool (*source)());
+  static bool isFantasyMode();
+  // The level and experience of the record of the game being played (fantasy or normal).
+  uint32_t getPlayerLevel() const { return isFantasyMode() ? fantasyLevel.level : level.level; }
+  uint32_t getPlayerLevelXp() const { return isFantasyMode() ? fantasyLevel.experience : level.experience; }
+  // Mode 1 the fantasy record, 0 the normal one, -1 the one of the game being played.
   void setLevelXp(uint32_t xp, int32_t mode);
+  void addLevelXp(uint32_t amount, int32_t mode);
   uint32_t getEquippedPerk(int32_t driver, uint32_t slot) const;
   void setEquippedPerk(int32_t driver, uint32_t slot, uint32_t perk);
   // The driver row of occurrence n (from 0) of the perk (row order, then slots); 65 when absent.
   uint32_t findDriverWithPerk(uint32_t perk, uint32_t n) const;
   // The slot of occurrence n (from 0) on that driver; 3 when absent.
   uint32_t findPerkSlot(int32_t driver, uint32_t perk, uint32_t n) const;
+  bool hasPerkOccurrence(uint32_t perk, uint32_t n) const { return findDriverWithPerk(perk, n) < kMaxDrivers; }
+  // Slot 0-2; past them the empty record.
+  Assist getEquippedAssist(uint32_t slot) const { return slot < 3 ? equipedPlayAssists[slot] : Assist{}; }
+  void setEquippedAssist(uint32_t slot, uint32_t id, uint32_t effectId) {
+    if (slot < 3) equipedPlayAssists[slot] = Assist{id, effectId};
+  }
   bool isAssistEquipped(uint32_t id) const { return findAssistSlot(id) < 3; }
   uint32_t findAssistSlot(uint32_t id) const;
+  // The display name of a "driver_info" row; null past the table.
+  const char* getDriverInfoName(uint32_t row) const;
 
   char playerName[17] = {};
   uint32_t eventSelectLicenceId = 0;

@@ -71,6 +71,8 @@ void ProfileExperience::addDriverRaceTime(uint32_t driver, uint32_t seconds) {
   if (driver < kMaxDrivers) totalRaceTime[driver] += seconds;
 }
 
+int32_t ProfileExperience::getDriverLevelCount() const { return static_cast<int32_t>(tables().driverLevelEntries) - 1; }
+
 void ProfileExperience::takeResultsSnapshot() {
   const int32_t experience = static_cast<int32_t>(resources[kActualExperience]);
   const int32_t licence = static_cast<int32_t>(resources[kLicense]);

@@ -33,6 +33,29 @@ public:
   void takeResultsSnapshot();
   void beginCareerEvent() { ++careerEventsBegun; }
 
+  bool hasSuperLicense() const { return superLicense != 0; }
+  // The store's grant counters: packs and equipment count one at a time, currencies by amount.
+  uint32_t getPerkPacksBought() const { return perkPacksBought; }
+  void countPerkPackBought() { ++perkPacksBought; }
+  uint32_t getEquipmentBought() const { return equipmentBought; }
+  void countEquipmentBought() { ++equipmentBought; }
+  uint32_t getGemsBought() const { return gemsBought; }
+  void addGemsBought(uint32_t n) { gemsBought += n; }
+  uint32_t getStarsBought() const { return starsBought; }
+  void addStarsBought(uint32_t n) { starsBought += n; }
+  // Entries of "unlocks.experience.driverlevels.required_experience" minus 1 (-1 without the list).
+  int32_t getDriverLevelCount() const;
+  // Levels are not kept per driver: every driver stays at level 0 with no experience.
+  int32_t getDriverLevel(uint32_t driver) const {
+    (void)driver;
+    return 0;
+  }
+  uint32_t getDriverExperience() const { return 0; }
+  uint32_t addDriverExperience(uint32_t driver, uint32_t amount) {
+    (void)driver, (void)amount;
+    return 0;
+  }
+
   uint32_t resources[kResourceCount] = {};
   uint8_t superLicense = 0;
   uint8_t hasBoughtALicense = 0;

@@ -24,6 +24,7 @@ struct ProfileTables {
   // "unlocks.experience.licenses": each licence's "required_experience".
   uint32_t licenceCount = 0;
   uint32_t licenceRequired[kMaxLicences] = {};
+  uint32_t driverLevelEntries = 0;  // "unlocks.experience.driverlevels.required_experience"
   // "unlocks.resources" caps by resource index.
   uint32_t caps[6] = {};
   uint32_t initialStars = 0;           // "unlocks.resources.initialStars"

@@ -263,3 +263,21 @@ void ProfileTutorials::readOlder(SaveTreeReader& reader) {
   reader.readUInt("ShownVipOfferCount", shownVipOfferCount, 0);
   readUpsell(reader);
 }
+
+bool ProfileTutorials::getSocialPost(uint32_t kind, int32_t* time, uint32_t* variation) const {
+  if (kind >= kPostKinds) return false;
+  if (time != nullptr) *time = posts[kind].time;
+  if (variation != nullptr) *variation = posts[kind].messageVariation;
+  return posts[kind].hasPosted != 0;
+}
+
+bool ProfileTutorials::hasAnySocialPost() const {
+  for (const SocialPost& post : posts)
+    if (post.hasPosted != 0) return true;
+  return false;
+}
+
+void ProfileTutorials::markSocialPosted(uint32_t kind, uint32_t variation) {
+  if (kind >= kPostKinds) return;
+  posts[kind] = SocialPost{1, static_cast<int32_t>(tables().currentTime()), variation};
+}

@@ -44,6 +44,12 @@ public:
   // Set 1 is T (64), 2 is G (10), 3 is R (15), any other P (20); indices past a set are ignored.
   void setUpsellShown(int32_t set, uint32_t index, bool value);
   bool isUpsellShown(int32_t set, uint32_t index) const;
+  // Whether a post of the kind was made, with its time and message variation (either out may be
+  // null); false for a kind past the table.
+  bool getSocialPost(uint32_t kind, int32_t* time, uint32_t* variation) const;
+  bool hasAnySocialPost() const;
+  // The kind posted now (calendar seconds) with that message variation.
+  void markSocialPosted(uint32_t kind, uint32_t variation);
   static const char* getSocialPostName(uint32_t kind);
   // 11 when no kind has that name.
   static uint32_t findSocialPostKind(const char* name);

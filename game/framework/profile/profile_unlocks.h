@@ -139,6 +139,15 @@ public:
   bool isCupBossBeaten(int32_t cup) const;
   void setCupBossBeaten(int32_t cup, bool flag);
   bool isLastCupBossBeaten() const;
+  // The current record's flags the race result raises and the cup pages show and clear.
+  bool isCupUnlocked() const { return currentRecord().cupUnlocked != 0; }
+  void setCupUnlocked(bool flag) { currentRecord().cupUnlocked = flag ? 1 : 0; }
+  bool isCupUnlockedFinal() const { return currentRecord().cupUnlockedFinal != 0; }
+  void setCupUnlockedFinal(bool flag) { currentRecord().cupUnlockedFinal = flag ? 1 : 0; }
+  bool isBossUnlocked() const { return currentRecord().bossUnlocked != 0; }
+  void setBossUnlocked(bool flag) { currentRecord().bossUnlocked = flag ? 1 : 0; }
+  bool isBossUnlockedInstant() const { return currentRecord().bossUnlockedInstant != 0; }
+  void setBossUnlockedInstant(bool flag) { currentRecord().bossUnlockedInstant = flag ? 1 : 0; }
   void snapshotCupEvent();
   void clearCupSnapshots();
 

@@ -24,6 +24,14 @@ uint64_t getU64(const uint8_t* at) { return getU32(at) | static_cast<uint64_t>(g
 uint32_t roundUp128(uint64_t n) { return static_cast<uint32_t>((n + 127) / 128 * 128); }
 
 void putTag(uint8_t* at, const char* tag) { std::memcpy(at, tag, SaveFileLayer::kTagSize); }
+
+// The header lies outside the compressed bytes' digest: its own digest rides in the padding of
+// the compression record, right after the compressed bytes, which every reader skips. Saves
+// written before it have zeros there and load unchecked.
+constexpr char kHeaderDigestTag[] = "VKRQZD";
+constexpr uint32_t kHeaderDigestSize = SaveFileLayer::kTagSize + 8;
+
+uint64_t headerDigest(const uint8_t* file) { return KtHash::md5Id64Bytes(file, SaveHeaderLayer::kHeaderSize); }
 } // namespace
 
 bool SaveFileLayer::hasTag(const uint8_t* data, uint32_t length) const {
@@ -150,11 +158,35 @@ KtErrorCode SaveFileLayers::encodeFile(const uint8_t* text, uint32_t textLength,
   KT_FAIL_IF(!compression.encode(text, textLength, work, record), KtErr::kBufferTooSmall,
              "Save: cannot compress %u bytes of save text", textLength);
   KT_FAIL_IF(fileLength < SaveHeaderLayer::kHeaderSize, KtErr::kBufferTooSmall, "Save: no room for the file");
+  uint8_t head[SaveHeaderLayer::kHeaderSize];
+  uint32_t headLength = sizeof(head);
+  KT_FAIL_IF(!headerLayer.encode(nullptr, 0, head, headLength, header), KtErr::kBufferTooSmall, "Save: no room for the header");
+  // too little padding for the header's digest: one more block of it
+  const uint32_t digestAt = SaveCompressionLayer::kRecordHeader + getU32(work + 7);
+  if (record - digestAt < kHeaderDigestSize) {
+    KT_FAIL_IF(workSize - record < 128, KtErr::kBufferTooSmall, "Save: no room for the header's digest");
+    std::memset(work + record, 0, 128);
+    record += 128;
+  }
+  putTag(work + digestAt, kHeaderDigestTag);
+  putU64(work + digestAt + SaveFileLayer::kTagSize, headerDigest(head));
   uint32_t enciphered = fileLength - SaveHeaderLayer::kHeaderSize;
   KT_FAIL_IF(!cipher.encode(work, record, file + SaveHeaderLayer::kHeaderSize, enciphered), KtErr::kInvalid,
              "Save: cannot encipher the save");
   KT_FAIL_IF(!headerLayer.encode(file + SaveHeaderLayer::kHeaderSize, enciphered, file, fileLength, header),
              KtErr::kBufferTooSmall, "Save: no room for the file's header");
+  return 0;
+}
+
+KtErrorCode SaveFileLayers::checkHeader(const uint8_t* file, const uint8_t* record, uint32_t recordLength) {
+  const uint32_t digestAt = SaveCompressionLayer::kRecordHeader + getU32(record + 7);
+  const uint32_t room = recordLength - digestAt;
+  if (room < kHeaderDigestSize || std::memcmp(record + digestAt, kHeaderDigestTag, SaveFileLayer::kTagSize) != 0) {
+    // no digest: a save from before it (zeros there), accepted as it always was
+    return 0;
+  }
+  KT_FAIL_IF(getU64(record + digestAt + SaveFileLayer::kTagSize) != headerDigest(file), KtErr::kDigestMismatch,
+             "Save: the file's header does not match its digest");
   return 0;
 }
 
@@ -180,6 +212,7 @@ KtErrorCode SaveFileLayers::decodeFile(const uint8_t* file, uint32_t fileLength,
   const uint32_t compressed = getU32(work + 7);
   KT_FAIL_IF(KtHash::md5Id64Bytes(work + SaveCompressionLayer::kRecordHeader, compressed) != getU64(work + 15),
              KtErr::kDigestMismatch, "Save: the compressed bytes do not match their digest");
+  if (KtErrorCode code = checkHeader(file, work, plain)) return code;
   uint32_t length = size;
   KT_FAIL_IF(!compression.decode(work, plain, text, length), KtErr::kInvalid, "Save: the compressed save text is damaged");
   textLength = length;

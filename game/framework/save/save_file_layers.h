@@ -82,6 +82,7 @@ extern const char* const kSaveCipherKey;
 // The three layers driven together over two work buffers, with one code and one log line per
 // failure: 79 a missing tag, 86 a length that does not add up, 75 a digest that differs, 43 a
 // file from a newer build (nothing deciphered), 22 a cipher or stream error, 55 too small a buffer.
+// The header's own digest is written in the compression record's padding and checked on reading.
 class SaveFileLayers {
 public:
   SaveFileLayers(KtIAllocPool* pool, const char* keyText) : compression(pool), cipher(keyText) {}
@@ -95,4 +96,9 @@ public:
   SaveCompressionLayer compression;
   SaveCipherLayer cipher;
   SaveHeaderLayer headerLayer;
+
+private:
+  // The header's 91 bytes against the digest in the deciphered record's padding (75 when they
+  // differ); a record without one, as saves had before, passes.
+  [[nodiscard]] static KtErrorCode checkHeader(const uint8_t* file, const uint8_t* record, uint32_t recordLength);
 };

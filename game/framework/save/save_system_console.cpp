@@ -15,8 +15,15 @@ bool hasArguments(const KtConsoleArgs& args, const char* text) {
 
 int saveCommand(const KtConsoleArgs& args, const char* text) {
   if (hasArguments(args, text)) return KtErr::kInvalid;
+  SaveSystem* saves = SaveSystem::get();
+  // before the load the sections hold defaults: saving them would replace the player's save
+  const SaveSystemImplementation* own = SaveSystemImplementation::running();
+  if (saves != nullptr && own != nullptr && saves == own && !own->hasLoaded()) {
+    KtDebugConsole::instance().print("Not saved: the save has not finished loading\n");
+    return KtErr::kNotAllowed;
+  }
   KtDebugConsole::instance().print("Saving ...\n");
-  if (SaveSystem* saves = SaveSystem::get()) saves->save();
+  if (saves != nullptr) saves->save();
   return 0;
 }
 

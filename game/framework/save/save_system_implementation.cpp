@@ -22,6 +22,7 @@
 #include "base/jobs/kt_worker_set.h"
 #include "platform/host/kt_cloud_container.h"
 #include "platform/host/kt_main_queue.h"
+#include "platform/ios/kt_engine_main.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@
 KT_DEFINE_TYPE(SaveSystemImplementation, "SaveSystemImplementation", &GameSubsystem::s_typeInfo);
 
 std::atomic<bool> SaveSystemImplementation::s_reloadPending{false};
+SaveSystemImplementation* SaveSystemImplementation::s_running = nullptr;
 
 SaveSystemImplementation::SaveSystemImplementation() { runWhenPaused = 1; }
 
@@ -100,6 +102,8 @@ KtErrorCode SaveSystemImplementation::initialiseWith(KtIAllocPool* pool, KtWorke
     return KT_FAIL(KtErr::kNoMemory, "Save: no room for the save service");
   }
   m_loadEnabled = m_saveEnabled = 1;
+  m_loadReported = m_toldUnsaved = 0;
+  s_running = this;
   m_cloud = ktPoolNew<CloudSave>(pool, m_file->path(), cloud);
   s_reloadPending = false;
   KtLog::outputArgs("GAME", "Save: the save file is \"%s\"\n", m_file->path());
@@ -124,8 +128,9 @@ KtErrorCode SaveSystemImplementation::shutdown() {
     return 0;
   }
   waitForIdle();
+  if (s_running == this) s_running = nullptr;
   m_loadEnabled = m_saveEnabled = 0;
-  m_saveOff = m_latestGood = 0;
+  m_saveOff = m_latestGood = m_loadReported = 0;
   releaseBuffers();
   if (m_sections != m_inlineSections) ktPoolFree(m_pool, m_sections);
   m_sections = m_inlineSections, m_sectionCount = 0, m_sectionCapacity = 8;
@@ -153,6 +158,11 @@ bool SaveSystemImplementation::isSaving() const {
 bool SaveSystemImplementation::hasFailed() const {
   KtMutexLock lock(m_mutex);
   return m_failed != 0;
+}
+
+bool SaveSystemImplementation::hasLoaded() const {
+  KtMutexLock lock(m_mutex);
+  return m_loadReported != 0;
 }
 
 bool SaveSystemImplementation::hasParserStorage() const { return m_parser != nullptr && m_parser->hasStorage(); }
@@ -247,18 +257,26 @@ void SaveSystemImplementation::save() {
   }
   waitForIdle();
   KtMutexLock lock(m_mutex);
+  if (m_loadReported == 0) {
+    KtLog::outputArgs("GAME", "Save: the save has not finished loading; nothing written\n");
+    return;
+  }
   if (s_reloadPending) return;
   KtLog::outputArgs("GAME", "Save: saving started\n");
   post("SaveSavingStarted", 0, 0, sizeof(MessageRecord));
   for (uint32_t i = 0; i < m_sectionCount; ++i) m_sections[i]->countSave();
-  if (takeBuffers() != 0 || printSections() != 0) {
+  KtErrorCode code = takeBuffers();
+  if (code == 0) code = printSections();
+  if (code != 0) {
     KtLog::outputArgs("GAME", "Save: saving finished (success 0, nothing written)\n");
+    m_saveCode = code;
+    tellSaveFailed();
     post("SaveSaveingStarted", 0, 0, sizeof(MessageRecord) + 4);
     return;
   }
   fillHeader();
   m_savePending = 1;
-  if (m_workers->submitJob(this) != 0) m_saveDone = 1, m_saveFailed = 1;
+  if (m_workers->submitJob(this) != 0) m_saveDone = 1, m_saveFailed = 1, m_saveCode = KtErr::kFailed;
 }
 
 KtErrorCode SaveSystemImplementation::printSections() {
@@ -336,6 +354,10 @@ KtErrorCode SaveSystemImplementation::readCopy(uint8_t copy) {
   SaveHeaderInfo header{};
   uint32_t textLength = kMaxTextSize;
   if (code == 0) code = m_layers->decodeFile(m_work[0], fileLength, header, m_work[1], kWorkBufferSize, m_text, textLength);
+  if (code == KtErr::kUnsupportedVersion) {
+    KtMutexLock lock(m_mutex);
+    m_newerVersion = header.version;
+  }
   // a file that decodes but does not parse is as damaged as one that does not decode
   if (code == 0 && m_parser->parse(reinterpret_cast<const char*>(m_text), textLength) != 0) code = KtErr::kMalformed;
   if (code != 0 && code != KtErr::kNotFound && code != KtErr::kUnsupportedVersion && code != KtErr::kIoError) code = KtErr::kMalformed;
@@ -366,6 +388,7 @@ void SaveSystemImplementation::workSave() {
   m_savePending = 0;
   m_saveDone = 1;
   m_saveFailed = code != 0;
+  m_saveCode = code;
 }
 
 void SaveSystemImplementation::reportLoad() {
@@ -379,6 +402,8 @@ void SaveSystemImplementation::reportLoad() {
   if (!good && m_loadNewerVersion != 0) m_failed = 1;
   const uint8_t newer = good ? 0 : m_loadNewerVersion;
   if (m_loadDamaged != 0) tellLoad();
+  if (newer != 0) tellNewerVersion();
+  m_loadReported = 1;
   KtLog::outputArgs("GAME", "Save: loading finished (success %u, newer version %u)\n", good ? 1u : 0u, newer);
   m_loadPending = m_loadDone = m_loadFailed = m_loadNewerVersion = 0;
   post("SaveLoadingFinished", good ? 1 : 0, newer, sizeof(MessageRecord) + 4, m_loadDamaged);
@@ -405,8 +430,29 @@ void SaveSystemImplementation::tellLoad() {
   }
 }
 
+void SaveSystemImplementation::tellNewerVersion() {
+  // the file stays as it is for the build that wrote it; what this run does is not kept
+  std::fprintf(stderr,
+               "kova: the save \"%s\" was written by a newer version of the game (save version %u, this one reads %u); "
+               "it is kept as it is, and this run will not save\n",
+               m_file->path(), m_newerVersion, SaveHeaderLayer::kVersion);
+  KtLog::warning("GAME", "Save: \"%s\" is from a newer version (%u); kept, and saving is off\n", m_file->path(), m_newerVersion);
+  ktEngineSetUnkeptProgress(KtErr::kUnsupportedVersion);
+}
+
+void SaveSystemImplementation::tellSaveFailed() {
+  KtLog::warning("GAME", "Save: \"%s\" not written (code %d: %s)\n", m_file->path(), m_saveCode, KtError::text(m_saveCode));
+  ktEngineSetUnkeptProgress(m_saveCode != 0 ? m_saveCode : KtErr::kIoError);
+  // once is enough for the player; every failure is in the log
+  if (m_toldUnsaved != 0) return;
+  m_toldUnsaved = 1;
+  std::fprintf(stderr, "kova: the game could not be saved to \"%s\" (code %d: %s); progress made in this run is not kept\n",
+               m_file->path(), m_saveCode, KtError::text(m_saveCode));
+}
+
 void SaveSystemImplementation::reportSave() {
   KtLog::outputArgs("GAME", "Save: saving finished (success %u, Saves %u)\n", m_saveFailed == 0 ? 1u : 0u, m_header.saveCount);
+  if (m_saveFailed != 0) tellSaveFailed();
   const uint8_t success = m_saveFailed == 0 ? 1 : 0;
   m_savePending = m_saveDone = m_saveFailed = 0;
   post("SaveSaveingStarted", success, 0, sizeof(MessageRecord) + 4);

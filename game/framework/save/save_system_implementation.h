@@ -48,7 +48,13 @@ public:
   void onMemoryWarning() override;
 
   void load() override;
+  // Refused with a log line until a load has been reported: the sections hold only their
+  // defaults before that, and writing them would replace the player's save.
   void save() override;
+  // Whether a load has been reported since initialisation, so a save writes what was loaded.
+  bool hasLoaded() const;
+  // The service initialised last and not shut down yet (the console's commands act on it).
+  static SaveSystemImplementation* running() { return s_running; }
   bool isBlocked() const override { return s_reloadPending; }
   bool isLoading() const override;
   bool isSaving() const override;
@@ -91,7 +97,12 @@ private:
   void reportLoad();
   void reportSave();
 
+  // What the player is told when progress of this run is not kept, and the run's exit code.
+  void tellSaveFailed();
+  void tellNewerVersion();
+
   static std::atomic<bool> s_reloadPending;  // also set by the cloud copy on the main thread
+  static SaveSystemImplementation* s_running;
   // The cloud copy's scan result: 2 blocks saving until the next load.
   static void onCloudProcessed(int32_t code);
   void startCloud();
@@ -107,6 +118,10 @@ private:
   uint8_t m_loadPending = 0, m_loadDone = 0, m_loadFailed = 0, m_loadNewerVersion = 0;
   uint8_t m_savePending = 0, m_saveDone = 0, m_saveFailed = 0, m_failed = 0;
   uint8_t m_loadEnabled = 0, m_saveEnabled = 0;
+  uint8_t m_loadReported = 0;  // a load has been reported: saves may write
+  uint8_t m_toldUnsaved = 0;   // the player was told this run's progress is not kept
+  uint32_t m_newerVersion = 0;  // the version of a save from a newer build, as the load met it
+  KtErrorCode m_saveCode = 0;  // why the last save failed on the worker
   // Saving is off for this run (another run holds the folder, or a damaged save stayed in
   // place); unlike m_failed the game goes on as for any failed load.
   uint8_t m_saveOff = 0;

@@ -498,7 +498,7 @@ void MP_Shop::reportVisit() {
   if (m_reportFirstCategory == 0) return;
   m_reportFirstCategory = 0;
   KtLog::outputArgs("GAME", "mp_shop: first category of the visit %d\n", static_cast<int>(m_firstCategory));
-  if (lead != nullptr) AnalyticsEvents::logShopFirstResponse(lead, m_firstCategory);
+  if (lead != nullptr) AnalyticsEvents::logShopEntry(lead, m_firstCategory);
 }
 
 UiList* MP_Shop::activeList() {

@@ -127,10 +127,12 @@ void OsdControlLapBase::onPageUpdate(float) {
   ui_children::text(m_children[kLapTitle], "lng_hud_lap", true);
   const RaceSettings* settings = osd_race::settings();
   const int32_t laps = settings != nullptr ? static_cast<int32_t>(settings->laps) : 0;
-  const int32_t total = laps == 0 ? 1 : std::min(laps, 99);
-  // clamped to the total shown, so a race of no laps reads 1/1 rather than 0/1
-  const int32_t lap = target->score.lap != 0 ? std::min(target->score.lap, total) : 1;
-  std::snprintf(m_lapText, sizeof(m_lapText), "%d/%d", lap, total);
+  const int32_t total = std::min(laps, 99);
+  // Clamped to the total shown; before the first crossing the first lap. A race of no lap count
+  // (the time trial's open laps) counts the laps on without a total: "1/1" would stay for ever.
+  const int32_t driving = std::max(target->score.lap, 1);
+  if (laps == 0) std::snprintf(m_lapText, sizeof(m_lapText), "%d", std::min(driving, 999));
+  else std::snprintf(m_lapText, sizeof(m_lapText), "%d/%d", std::min(driving, total), total);
   ui_children::show(m_children[kLapNumber], true);
   ui_children::text(m_children[kLapNumber], m_lapText, false);
   for (int32_t hidden : {kScore, kScoreCurrent, kScoreTotal}) ui_children::show(m_children[hidden], false);

@@ -166,7 +166,7 @@ void OsdControlPowerupBase::takeHeld(const Entrant& entrant) {
 void OsdControlPowerupBase::chooseKind(Entrant& entrant, const Kart* kart, float dt) {
   if (kart != nullptr && kart->getPowerupModule().queuedKind != kNoKind) {
     m_kind = kart->getPowerupModule().queuedKind;
-    m_count = m_previousCount = 1;
+    m_count = m_previousCount = kart->getPowerupModule().queuedCount;
     m_queued = true;
     return;
   }

@@ -33,7 +33,7 @@ namespace KartAnimRequest {
 constexpr uint32_t kCount = 43;
 enum : uint32_t {
   kStartFidgets = 0, kEndFidgets = 1, kPlayFidget = 2, kFidgetIdle = 3, kFidgetRelax = 4, kFidgetChill = 5,
-  kGearUp = 12, kGearDown = 13, kTakeDamage = 26, kMagicWetTyre = 35, kGesStart = 39, kReset = 42
+  kGearUp = 12, kGearDown = 13, kTakeDamage = 26, kMagicWetTyre = 35, kMagicBottleEnd = 30, kGesStart = 39, kReset = 42
 };
 extern const char* const kNames[kCount];
 } // namespace KartAnimRequest

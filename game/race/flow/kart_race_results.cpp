@@ -85,6 +85,12 @@ float KartRaceResults::bestLapOf(const RaceResultsTable& results, const Entrant&
   return entrant.score.bestLap;
 }
 
+int32_t KartRaceResults::scoreOf(const RaceResultsTable& results, const Entrant& entrant) {
+  for (uint32_t n = 0; n < results.count(); ++n)
+    if (const RaceResult* r = results.finalAt(n); r->entrant == &entrant) return static_cast<int32_t>(r->points);
+  return entrant.score.points;
+}
+
 KtErrorCode KartRaceResults::writeFile(const char* path, const KartRaceResultsHeader& header, const RaceResultsTable& results,
                                        DriverName driver) {
   // A device or a pipe is written as it is; a file is replaced only once its successor is whole,

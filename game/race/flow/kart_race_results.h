@@ -40,6 +40,9 @@ public:
   // The best lap an entrant's results show: its result's once it has one (what a peer's result
   // carried, none for a peer that left), else its record's so far; kNoLap or above for none.
   static float bestLapOf(const RaceResultsTable& results, const Entrant& entrant);
+  // The score its results show: its result's (capped at the mode's score limit) once it has one,
+  // else its record's points so far.
+  static int32_t scoreOf(const RaceResultsTable& results, const Entrant& entrant);
   // Beside the target the results are written under its name with this suffix, then renamed over it.
   static constexpr const char* kNewSuffix = ".new";
   // The same into the file at path: written beside it and renamed over it once whole, so the old

@@ -78,7 +78,7 @@ char g_mode[32] = "Race";
 // The time trial races the player's kart alone, whatever the grid was asked for.
 bool isTimeTrial() { return std::strcmp(g_mode, "Time Trial") == 0; }
 bool endsOnLapsAsked() {
-  for (const char* mode : {"Time Trial", "Classic Elimination", "Total Racing"})
+  for (const char* mode : {"Time Trial"})
     if (std::strcmp(g_mode, mode) == 0) return true;
   return false;
 }
@@ -781,9 +781,8 @@ void KartSampleRace::checkFinish(KartSystem& system) {
   }
   RaceManager* manager = dynamic_cast<RaceManager*>(system.raceManager);
   const RaceFlowSystem* flow = RaceFlowSystem::get();
-  // A mode whose rules have no end it reaches here (the time trial ends when its player leaves
-  // it; classic elimination and total racing on scores this track may never give) ends once the
-  // player's kart has driven the laps asked for, every kart ranked by the mode's own order.
+  // The time trial, whose rules end it only when its player leaves it, ends once the player's
+  // kart has driven the laps asked for; every other mode ends by its own rules.
   if (endsOnLapsAsked() && g_laps > 0 && karts > 0 && m_finishTimes[0] >= 0.0f && manager != nullptr && flow != nullptr &&
       flow->raceManager == manager && flow->getState() == eRaceRunning) {
     KtLog::outputArgs("GAME", "Kart sample race: \"%s\" ends with the %d lap%s asked for\n", g_mode, g_laps, g_laps == 1 ? "" : "s");
@@ -909,7 +908,11 @@ void KartSampleRace::logScores(KartSystem& system) const {
                       : manager != nullptr ? KartRaceResults::bestLapOf(manager->results, *m_entrants[i])
                                            : m_entrants[i]->score.bestLap;
     if (lap < KartRaceResults::kNoLap) std::snprintf(best, sizeof(best), ", best lap %.2f s", static_cast<double>(lap));
-    KtLog::outputArgs("GAME", "  kart %d: %d points%s%s\n", i, m_entrants[i] != nullptr ? m_entrants[i]->score.points : 0, best,
+    // and the score, capped at the mode's limit as its result is
+    const int32_t points = m_entrants[i] == nullptr ? 0
+                           : manager != nullptr     ? KartRaceResults::scoreOf(manager->results, *m_entrants[i])
+                                                    : m_entrants[i]->score.points;
+    KtLog::outputArgs("GAME", "  kart %d: %d points%s%s\n", i, points, best,
                       kart != nullptr && kart->getProgress().eliminated != 0 ? ", out" : "");
   }
 }

@@ -74,6 +74,14 @@ void RaceDepartures::follow(const NetworkSessionView& view, RaceResultsTable& re
     m_peers.push_back(m_waiting[i]);
     m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(i));
   }
+  // A racer's device the session lists and nobody follows (this device was apart from the session
+  // when it recorded the race, hosting itself alone) is followed from here on: its departure counts.
+  auto known = [](const std::vector<uint64_t>& devices, uint64_t device) {
+    return std::find(devices.begin(), devices.end(), device) != devices.end();
+  };
+  for (const Racer& racer : m_racers)
+    if (racer.device != 0 && view.hasDevice(racer.device) && !known(m_peers, racer.device) && !known(m_waiting, racer.device))
+      m_peers.push_back(racer.device);
   for (size_t i = 0; i < m_peers.size();) {
     const uint64_t device = m_peers[i];
     if (view.hasDevice(device)) {

@@ -27,6 +27,8 @@
 #include "race/race_system_powerup.h"
 #include "weapons/powerups/powerup_manager.h"
 
+#include <cstdio>
+
 namespace {
 RaceManager* g_manager = nullptr;
 const char* const kEvents[8] = {"WORLD_LOAD_BEGIN",   "RACE_FLOW_INITIALISE", "RACE_FLOW_RESTART",
@@ -310,11 +312,27 @@ void RaceManager::onRaceBegin(MessageRecord*) {
 void RaceManager::onRaceFinished(MessageRecord*) {
   const bool timeTrial = settings.isMode(6);
   if (timeTrial && isAuthority()) finaliseStandings();
-  results.awardChampionshipPoints(timeTrial, false, scores);
+  results.awardChampionshipPoints(timeTrial, settings.isMode(RaceModeTable::kPointsRaceSlot), scores);
   settings.resultsFinal = 1;
+  logResults();
   settings.finishResults(finishingOrder, static_cast<uint32_t>(finishedCount));
   // the unlock system records the result as it counts the race (after this, at its own priority)
   if (UnlockSystem::instance() == nullptr) RaceResultRecording::recordLocalPlayers(*this, true);
+}
+
+void RaceManager::logResults() const {
+  // One line, as the results file and the results screens show them: place, slot, the mode's score,
+  // the finish time and how it was reached.
+  char line[KtLog::kMaxMessage - 64];
+  int used = std::snprintf(line, sizeof(line), "RaceManagerSystem: %u results in \"%s\":", results.count(),
+                           RaceModeTable::getName(static_cast<int32_t>(settings.getCurrent().raceMode)));
+  for (uint32_t i = 0; i < results.count() && used > 0 && used < static_cast<int>(sizeof(line)); ++i) {
+    const RaceResult& r = *results.finalAt(i);
+    used += std::snprintf(line + used, sizeof(line) - static_cast<size_t>(used), "%s %u. slot %d %u points %.2f s%s%s%s", i == 0 ? "" : ",",
+                          i + 1, r.entrant != nullptr ? r.entrant->slotIndex : -1, r.points, static_cast<double>(r.finishTime),
+                          r.estimated != 0 ? " estimated" : "", r.eliminated != 0 ? " out" : "", r.left != 0 ? " left" : "");
+  }
+  KtLog::outputArgs("GAME", "%s\n", line);
 }
 
 void RaceManager::onRaceQuit(MessageRecord*) {

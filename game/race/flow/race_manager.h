@@ -62,6 +62,9 @@ public:
   [[nodiscard]] KtErrorCode addPlayerEndCondition(uint32_t number);
   // The current race mode's set-up (on "WORLD_LOAD_BEGIN"); a mode without one races "Race"'s.
   void runSetup();
+  // The smallest field the race mode of a cached slot races: the eliminations knock karts out
+  // until one is left, so they need two (a lone kart would win at the green light).
+  static uint32_t fewestKarts(uint32_t slot);
   // The race initialises: the listed systems on in order; the race ends: off in reverse.
   void activateRaceSystems() override;
   void deactivateRaceSystems() override;
@@ -135,6 +138,8 @@ private:
   void onRaceInitialise(MessageRecord*);
   void onRaceRestart(MessageRecord*);
   void onRaceFinished(MessageRecord*);
+  // The final results in one log line.
+  void logResults() const;
   void onRaceQuit(MessageRecord*);
   void onRaceUninitialise(MessageRecord*);
   // The grid and the intro show one view; the race the players' split screen.

@@ -20,7 +20,8 @@
 namespace {
 // The race modes whose final lap is announced and whose last half-lap shows the finish line.
 bool lapsCount(const RaceSettingsStore& settings) {
-  for (uint32_t slot : {1u, 3u, 4u, 6u})  // "Elimination", "Pole Position", "Gates", "Time Trial"
+  // "Elimination", "Pole Position", "Gates", "Time Trial", "Catch The Trophy", "Classic Elimination"
+  for (uint32_t slot : {1u, 3u, 4u, 6u, 9u, 10u})
     if (settings.isMode(slot)) return false;
   return true;
 }

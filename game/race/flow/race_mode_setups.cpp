@@ -21,6 +21,8 @@ struct Setup {
   uint8_t playerEnd;
   uint32_t comparators[4];    // primary, secondary, tertiary, live
   uint8_t rankByScore;
+  uint8_t fewestKarts = 1;  // a smaller field could not race the mode's rule
+  uint8_t lapsToo = 0;      // its laps end an entrant's race as well as its score does
 };
 
 using M = RaceManager;
@@ -30,7 +32,7 @@ const Setup kSetups[] = {
     {0, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, kEnd}, {M::kAllPlayersFinished, kEnd}, 1,
      M::kLapsComplete, {T::kFinishTime, T::kFlagA, T::kDistance, T::kDistance}, 0},
     {1, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, M::kElimination, kEnd},
-     {M::kAllPlayersFinished, M::kLastManStanding, kEnd}, 1, kNone, {T::kExtraRank, T::kFlagA, T::kGridPosition, T::kDistance}, 0},
+     {M::kAllPlayersFinished, M::kLastManStanding, kEnd}, 1, kNone, {T::kExtraRank, T::kFlagA, T::kGridPosition, T::kDistance}, 0, 2},
     {2, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kFuel, M::kRaceModifier, kEnd}, {M::kAllPlayersFinished, kEnd}, 1,
      M::kLapsComplete, {T::kFinishTime, T::kFlagA, T::kDistance, T::kDistance}, 0},
     {3, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, M::kPolePosition, kEnd},
@@ -43,13 +45,15 @@ const Setup kSetups[] = {
      M::kLapsComplete, {T::kFinishTime, T::kFlagA, T::kDistance, T::kDistance}, 0},
     {8, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, kEnd}, {M::kAllPlayersFinished, kEnd}, 1,
      M::kLapsComplete, {T::kFinishTime, T::kFlagA, T::kDistance, T::kDistance}, 0},
+    // catch the trophy: a lone kart only loses its trophies to the walls, nobody to catch them
     {9, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, M::kCatchTheTrophy, kEnd},
-     {M::kOnePlayerFinished, kEnd}, 0, M::kScoreLimit, {T::kPoints, T::kFlagA, T::kFinishTime, T::kPoints}, 1},
+     {M::kOnePlayerFinished, kEnd}, 0, M::kScoreLimit, {T::kPoints, T::kFlagA, T::kFinishTime, T::kPoints}, 1, 2},
     // classic elimination: equal points by the last round's order of going out (its extra rank)
     {10, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, M::kEliminationClassic, kEnd},
-     {M::kOnePlayerFinished, kEnd}, 0, kNone, {T::kPoints, T::kFlagA, T::kExtraRank, T::kPoints}, 0},
+     {M::kOnePlayerFinished, kEnd}, 0, kNone, {T::kPoints, T::kFlagA, T::kExtraRank, T::kPoints}, 0, 2},
+    // total racing: nothing in the race awards the badges its points come from, so its laps end it too
     {11, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, M::kTotalRacing, kEnd},
-     {M::kOnePlayerFinished, kEnd}, 0, M::kScoreLimit, {T::kPoints, T::kFlagA, T::kFinishTime, T::kPoints}, 1},
+     {M::kOnePlayerFinished, kEnd}, 0, M::kScoreLimit, {T::kPoints, T::kFlagA, T::kFinishTime, T::kPoints}, 1, 1, 1},
     {12, 0, {M::kSlipstream, M::kDamage, M::kPickup, M::kPowerup, M::kWeapons, M::kRaceModifier, kEnd}, {M::kAllPlayersFinished, kEnd}, 1,
      M::kLapsComplete, {T::kPoints, T::kFlagA, T::kFinishTime, T::kPoints}, 1},
 };
@@ -67,6 +71,12 @@ float autoFinishTime() {
   return GameValueFloat::readNumber(entry->value, 0.0f);
 }
 } // namespace
+
+uint32_t RaceManager::fewestKarts(uint32_t slot) {
+  for (const Setup& setup : kSetups)
+    if (setup.slot == slot) return setup.fewestKarts;
+  return 1;
+}
 
 void RaceManager::runSetup() {
   const int32_t mode = static_cast<int32_t>(settings.getCurrent().raceMode);
@@ -96,6 +106,7 @@ void RaceManager::runSetup() {
     (void)addRaceEndCondition(kTimeLimit);
   }
   if (setup->playerEnd != kNone) (void)addPlayerEndCondition(setup->playerEnd);
+  if (setup->lapsToo != 0) (void)addPlayerEndCondition(kLapsComplete);
   results.selectPrimary(setup->comparators[0]);
   results.selectSecondary(setup->comparators[1]);
   if (setup->comparators[2] != kKeep) results.selectTertiary(setup->comparators[2]);

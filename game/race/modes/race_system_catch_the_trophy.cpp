@@ -115,11 +115,16 @@ void RaceSystemCatchTheTrophy::onRaceActivate() {
   const TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
   for (uint32_t i = 0; points != nullptr && i < points->count(); ++i)
     addSpawnPoint((*points)[i], space != nullptr ? space->getTrackDistance((*points)[i], nullptr) : 0.0f);
-  KtLog::outputArgs("GAME", "Trophies: %u spawn points\n", static_cast<uint32_t>(trophySlots.size()));
+  KartSystem* karts = KartSystem::get();
+  uint32_t drawn = 0;
+  for (KartModelObject& model : m_models)
+    if (karts != nullptr && model.spawn(karts->worldObjectControl, "RenderModel", kTrophyModel) == 0) ++drawn;
+  KtLog::outputArgs("GAME", "Trophies: %u spawn points, %u trophies drawn\n", static_cast<uint32_t>(trophySlots.size()), drawn);
 }
 
 void RaceSystemCatchTheTrophy::onRaceDeactivate() {
   RaceModeSupport::unsubscribe(m_events, 4);
+  for (KartModelObject& model : m_models) model.destroy();
   trophySlots.clear();
   trophySlots.shrink_to_fit();
 }
@@ -153,6 +158,7 @@ KtErrorCode RaceSystemCatchTheTrophy::update(float dt) {
       if (it.current->isLocal() && distanceSquared(*it.current->getWorldTransform(), trophy->shownTransform) < kReach * kReach)
         sendCollectRequest(*it.current, *trophy);
   }
+  showTrophies();
   if (!isAuthority()) return 0;
   const Kart* leader = RaceModeSupport::leader();
   TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
@@ -160,6 +166,23 @@ KtErrorCode RaceSystemCatchTheTrophy::update(float dt) {
   fillSlots(leader != nullptr ? leader->getRacePosition().raceDistance : -1.0f,
             space != nullptr ? space->getVolumeListLength(TrackSpaceVolumeList::kMain, 0) : 0.0f);
   return 0;
+}
+
+void RaceSystemCatchTheTrophy::showTrophies() {
+  for (uint32_t i = 0; i < kPoolSize; ++i) {
+    const Trophy& trophy = m_pool[i];
+    const bool riding = trophy.state == Trophy::kCollected || trophy.state == Trophy::kCollectionDying;
+    const bool shown = trophy.state != Trophy::kNotSpawned && trophy.state != Trophy::kParked && trophy.visible != 0;
+    if (shown) {
+      KtMatrix4 at = trophy.shownTransform;
+      if (riding && trophy.holder != nullptr) {
+        at = *trophy.holder->getWorldTransform();
+        at.col[3].y += 1.2f;  // over the collecting kart's driver
+      }
+      m_models[i].place(at);
+    }
+    m_models[i].setVisible(shown);
+  }
 }
 
 // Slow-downs by the share of the score limit; without the curve there is none.

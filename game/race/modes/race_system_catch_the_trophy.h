@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
+#include "kart/kart_model_object.h"
 #include "race/modes/trophy.h"
 
 #include <vector>
@@ -87,6 +88,9 @@ protected:
 
 private:
   void weighPoints();
+  // Each pool trophy's model where the trophy stands (on its holder once collected), hidden while
+  // it is not spawned.
+  void showTrophies();
   // The points of the trophies that found no spot.
   int32_t placeDrops(Kart& hit, const std::vector<int32_t>& values);
   Trophy* findTrophy(uint32_t ownerId, uint32_t sequence) const;
@@ -110,6 +114,8 @@ private:
                               Trophy(this), Trophy(this), Trophy(this), Trophy(this), Trophy(this), Trophy(this), Trophy(this), Trophy(this),
                               Trophy(this), Trophy(this), Trophy(this), Trophy(this), Trophy(this), Trophy(this), Trophy(this), Trophy(this)};
   uint32_t m_sequence = 0;
+  static constexpr uint64_t kTrophyModel = 0x4B54DF;  // the test track's trophy, by number
+  KartModelObject m_models[kPoolSize];
   using Callback = MessageDelegate::Callback;
   MessageDelegate m_events[4] = {MessageDelegate(Callback::fromMember(this, &RaceSystemCatchTheTrophy::onRaceStart)),
                                  MessageDelegate(Callback::fromMember(this, &RaceSystemCatchTheTrophy::onRaceRestart)),

@@ -75,9 +75,11 @@ Entrant* RaceSystemEliminationClassic::viewportEntrant() const {
 int32_t RaceSystemEliminationClassic::eliminationPoints(uint32_t before, uint32_t inRound, int32_t points) const {
   if (before == 0) return -2;
   if (before == 1) return -1;
-  // the table's third place is the last kart out of four; in a larger field the ones between lose one
+  // The table's third out is the last kart out of four; in a larger field the ones between keep
+  // their points: losing one each, a field of twelve would sink below the winner's two a round and
+  // nobody would ever reach the victory points.
   if (inRound == 2) return points < victoryPoints - 1 ? 1 : 0;
-  return -1;
+  return 0;
 }
 
 Kart* RaceSystemEliminationClassic::trackedBehind(float& distance) const {
@@ -94,6 +96,10 @@ Kart* RaceSystemEliminationClassic::trackedBehind(float& distance) const {
 }
 
 bool RaceSystemEliminationClassic::usePressed(const Kart& kart) const {
+  // A player's kart its AI drives (nobody at the controls) moves on as a computer driver's does:
+  // waiting for a press that never comes would hold the match for ever.
+  const AIManagerSystem* ai = aiManager();
+  if (ai != nullptr && ai->isDriverActive(kart.getIndex())) return true;
   return kart.getEntrant() == nullptr || kart.getEntrant()->player == nullptr || kart.getInput().getActionValue(KartInput::kUse) != 0.0f;
 }
 
@@ -256,17 +262,18 @@ void RaceSystemEliminationClassic::replaceKarts() {
 void RaceSystemEliminationClassic::finish() {
   if (!authority()) return;
   AIManagerSystem* ai = aiManager();
+  // Every result first, while the karts out of the last round are still marked out in it.
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
-    Entrant& entrant = *it.get();
-    if (Kart* kart = entrant.kart) {
+    reportFinished(*it.get());
+    it.get()->score.finished = 1;
+  }
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next())
+    if (Kart* kart = it.get()->kart) {
       kart->getProgress().eliminated = 0;
       kart->setControlsEnabled(1);
       if (ai != nullptr) ai->resetDriverForKart(kart->getIndex());
       kart->getGhostFlags().reset();
     }
-    reportFinished(entrant);
-    entrant.score.finished = 1;
-  }
 }
 
 void RaceSystemEliminationClassic::clearRound() {

@@ -166,7 +166,9 @@ bool CrowdEventNode::checkMessage(KtEventSignalContext* context, int32_t kind) {
   if (!m_kartIndex || m_request < 0 || karts == nullptr || crowd == nullptr) return false;
   const Kart* kart = karts->getKart(m_kartIndex.get());
   const Entrant* entrant = kart != nullptr ? kart->getEntrant() : nullptr;
-  if (entrant == nullptr || entrant->player == nullptr || crowd->pending().kind != kind) return false;
+  if (entrant == nullptr || entrant->player == nullptr) return false;
+  // the entrant's own racer slot: the pending message is the crowds', not this racer's
+  if (crowd->racerMessage(entrant->slotIndex).kind != kind) return false;
   if (m_messageType) m_messageType.set(kind);
   (void)context->fireOutput(m_request);
   return true;

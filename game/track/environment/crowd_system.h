@@ -74,6 +74,11 @@ public:
   void setCalendarTime(int32_t seconds) { m_calendarTime = seconds; }
   RaceFacts& raceFacts() { return m_facts; }
   const Slot& pending() const { return m_slots[0]; }
+  // The message of racer slot 0-11 (the slots after the pending one); none past them.
+  const Slot& racerMessage(int32_t racerSlot) const {
+    static const Slot kEmpty;
+    return racerSlot >= 0 && racerSlot + 1 < static_cast<int32_t>(kSlots) ? m_slots[racerSlot + 1] : kEmpty;
+  }
   int32_t seasonMessage() const { return m_seasonMessage; }
   int32_t countryIndex() const { return m_countryIndex; }
   const char* chineseNewYearInstance() const { return m_chineseNewYear; }

@@ -25,6 +25,7 @@ class KartLiveryDatabaseEntry;
 class KtLanguageTableSet;
 struct GameValueEntry;
 struct RaceEntrantSlot;
+class UiButtonDefault;
 class UiControl;
 
 // What a picture control is handed: the placeholder look, the folder and the image name. An
@@ -182,6 +183,9 @@ public:
   static int32_t getTrackPackRow(int32_t trackRow);
   // 0 when shop category 7 has no pack.
   static float getCheapestCategoryPrice();
+  // A price button of the in-game shop: the coin (currency 0) or gem (1) price style, enabled,
+  // the localised label and the price. Another currency sets only the label: it has no price bar.
+  static void setBuyButton(UiButtonDefault& button, const char* textKey, float price, int32_t currency, int32_t packRow);
   bool buyPack(int32_t category, int32_t row);
   bool buyWithUpsell(int32_t category, int32_t row, int32_t upsellCategory);
 

@@ -13,6 +13,7 @@
 #include "framework/player.h"
 #include "framework/store_catalogue.h"
 #include "ui/audio/ui_audio_cues.h"
+#include "ui/controls/ui_button_default.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/framework/ui_service_bridges.h"
 #include "ui/system/ui_tutorial_flags.h"
@@ -164,6 +165,19 @@ float UiCommon::getCheapestCategoryPrice() {
   if (count == 0) return 0.0f;
   combSort(packs, static_cast<uint32_t>(count), [](const StoreItemInfo& a, const StoreItemInfo& b) { return a.price > b.price; });
   return packs[0].price;
+}
+
+void UiCommon::setBuyButton(UiButtonDefault& button, const char* textKey, float price, int32_t currency, int32_t packRow) {
+  (void)packRow;
+  constexpr int32_t kCoinPriceStyle = 2, kGemPriceStyle = 4;
+  if (currency != 0 && currency != 1) {
+    button.setText(textKey, true);
+    return;
+  }
+  button.setStyle(currency == 0 ? kCoinPriceStyle : kGemPriceStyle);
+  button.setEnabled(true);
+  button.setText(textKey, true);
+  button.setPrice(price, currency);
 }
 
 bool UiCommon::buyPack(int32_t category, int32_t row) {

@@ -4,6 +4,7 @@
 #include "base/app/kt_application_module.h"
 #include "base/config/kt_config_store.h"
 #include "framework/game_module.h"
+#include "framework/profile/profile_driver.h"
 #include "framework/user_preferences.h"
 #include "ui/system/ui_results_sequencer.h"
 
@@ -17,6 +18,8 @@ bool configFlag(KtConfigStore* config, const char* key) {
   if (config != nullptr && config->getBool(key, value, false) != 0) value = false;
   return value;
 }
+// The profile's level records follow the game being played.
+bool fantasyModeOfFlow() { return g_manager != nullptr && g_manager->fantasyCups == 1; }
 } // namespace
 
 UiFlowManager* UiFlowManager::instance() { return g_manager; }
@@ -25,6 +28,7 @@ UiFlowManager::UiFlowManager(KtIAllocPool* pool) : allocator(pool), driverCandid
   for (int32_t& choice : driverChoice) choice = -1;
   (void)driverCandidates.setCapacity(0, KtVector<int32_t>::kUnbounded);  // no buffer yet: cannot fail
   g_manager = this;
+  ProfileDriver::setFantasyModeSource(&fantasyModeOfFlow);
   makeCurrent();
 }
 

@@ -64,11 +64,6 @@ void destroy(KtIAllocPool* pool, T*& object) {
 }
 } // namespace
 
-void UiMemberStandIn::initialise() { UiCallLog::record(m_name, "initialise"); }
-void UiMemberStandIn::activate(const char* call) { UiCallLog::record(m_name, call); }
-void UiMemberStandIn::update(float dt) { lastStep = dt, UiCallLog::record(m_name, "update"); }
-void UiMemberStandIn::shutdown() { UiCallLog::record(m_name, "shutdown"); }
-
 UiSystem* UiSystem::instance() { return g_system; }
 
 GameSubsystem* UiSystem::make(KtIAllocPool* heap) { return ktPoolNew<UiSystem>(heap); }
@@ -185,7 +180,6 @@ void UiSystem::initialiseMembers() {
   m_sceneCamera.initialise(m_uiModule, UiCameraViewports::current(), allocator);
   // without the application's services (tests, tools) the loader stays quiet and answers nothing
   if (m_applicationModule != nullptr) (void)m_textureLoader.initialise(allocator, m_applicationModule);
-  m_audioCues.initialise();
   KtLocaleModule* locale = owner != nullptr ? owner->getKtLocaleModule() : nullptr;
   m_common.setLocaliser(locale != nullptr ? locale->getTables() : nullptr);
   // the controls' and pop-ups' texts read the same tables (without them every key showed as "<key>")
@@ -374,12 +368,6 @@ void UiSystem::onLifecycleEvent(int32_t code) {
 void UiSystem::onScreenChange(int32_t secondDisplay) {
   m_secondDisplay.store(secondDisplay != 0, std::memory_order_relaxed);
   m_screenChangePending.store(true);
-}
-
-const UiMemberStandIn* UiSystem::findMemberStandIn(const char* name) const {
-  for (const UiMemberStandIn* member : {&m_audioCues})
-    if (std::strcmp(member->name(), name) == 0) return member;
-  return nullptr;
 }
 
 void UiSystem::onQuitGame(void* argument) {

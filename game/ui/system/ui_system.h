@@ -30,22 +30,6 @@ class UiAudioCues;
 class UiFlowManager;
 class UiPage;
 
-// A member whose subsystem has not landed: its steps only record themselves (UiCallLog).
-class UiMemberStandIn {
-public:
-  explicit UiMemberStandIn(const char* name) : m_name(name) {}
-  void initialise();
-  // Activation steps (loading tweakables, the social flow's activation), recorded by name.
-  void activate(const char* call);
-  void update(float dt);
-  void shutdown();
-  const char* name() const { return m_name; }
-  float lastStep = -1.0f;  // the time step of the last update
-
-private:
-  const char* m_name;
-};
-
 // The page a screen was bound to: manager is the slot (UiPageSlot::Kind) that keeps it; -1 none.
 struct UiPageBinding {
   int32_t manager = -1;
@@ -105,7 +89,6 @@ public:
   UiInput& getInput() { return m_input; }
   UiDebugOptions& getDebugOptions() { return m_debugOptions; }
   // The stand-in member of that name ("common", "results"...), null for another name (tests).
-  const UiMemberStandIn* findMemberStandIn(const char* name) const;
   UiCommon& getCommon() { return m_common; }
   UiTextureLoader& getTextureLoader() { return m_textureLoader; }
   UiTutorialFlags& getTutorialFlags() { return m_tutorialFlags; }
@@ -156,7 +139,6 @@ private:
   UiPopupRequester m_popupRequester;
   UiCommon m_common;
   UiTextureLoader m_textureLoader;  // made with the system, so the controls find it at once
-  UiMemberStandIn m_audioCues{"cues"};
   UiAutomation m_automation;
   UiFacebookFlow m_facebookFlow;
   UiDebugOptions m_debugOptions;

@@ -125,6 +125,7 @@ int32_t PowerupManager::givePowerup(Kart& kart, int32_t kind, int32_t instant, i
   if (kind < 0 || kind >= kPowerupNone || holder.state != KartPowerupModule::kEmpty || entrant->powerupStatus.locked != 0) {
     if (queueIfBusy != 1) return 0;
     holder.queuedKind = kind;  // the holder gives it itself once it is idle
+    holder.queuedCount = PowerupWeightingTable::applyTripleRule(entrant, kind).count;
     KtLog::outputArgs("GAME", "Powerups: %s queued for kart %d\n", kindName(kind), kart.getIndex());
     return 1;
   }

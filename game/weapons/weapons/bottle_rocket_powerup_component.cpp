@@ -107,7 +107,7 @@ void BottleRocketPowerupComponent::startVisuals() {
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   for (uint32_t r = 0; r < 2; ++r) {
     if (control != nullptr && ribbons[r] != nullptr) control->setTransform(ribbons[r], BottleRocketTuning::get().effects[kRibbon + r].placed(at));
-    if (RibbonComponent* component = ribbonOf(ribbons[r])) component->startRibbon();
+    if (RibbonComponent* component = findRibbonComponent(ribbons[r])) component->startRibbon();
   }
 }
 
@@ -115,7 +115,7 @@ void BottleRocketPowerupComponent::stopVisuals() {
   visuals = 0;
   effects[kFizz].stop(false);
   for (KtWorldObjectHandle ribbon : ribbons)
-    if (RibbonComponent* component = ribbonOf(ribbon)) component->stopRibbon();
+    if (RibbonComponent* component = findRibbonComponent(ribbon)) component->stopRibbon();
 }
 
 KtMatrix4 BottleRocketPowerupComponent::poseTransform() const {
@@ -336,16 +336,18 @@ void BottleRocketPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunch
   playEffect(kCollision, poseTransform());
 }
 
-void BottleRocketPowerupComponent::releaseKart(bool full) {
+void BottleRocketPowerupComponent::releaseKart(bool full, bool place) {
   Kart& kart = *owner;
-  const KtMatrix4 p = poseTransform();
-  const KtVector4 velocity = Utils::scale(pose.axisZ, speed);
-  kart.getHandling().setVelocity(velocity);
-  kart.placeAt(p);
-  if (kart.getPhysics().body != nullptr) {
-    kart.getPhysics().setTransform(p);
-    kart.getPhysics().setAngularVelocity(KtVector4{});
-    kart.getPhysics().setLinearVelocity(velocity);
+  if (place) {
+    const KtMatrix4 p = poseTransform();
+    const KtVector4 velocity = Utils::scale(pose.axisZ, speed);
+    kart.getHandling().setVelocity(velocity);
+    kart.placeAt(p);
+    if (kart.getPhysics().body != nullptr) {
+      kart.getPhysics().setTransform(p);
+      kart.getPhysics().setAngularVelocity(KtVector4{});
+      kart.getPhysics().setLinearVelocity(velocity);
+    }
   }
   kart.getAudio().removeFromRouter(kRideSoundCategory);
   kart.getAudio().postEvent(kCueRideEnd, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 0, 0, 0);
@@ -362,6 +364,14 @@ void BottleRocketPowerupComponent::releaseKart(bool full) {
     }
   }
   kart.leaveRocket(this);
+}
+
+void BottleRocketPowerupComponent::onHeldKartReset(Kart& kart) {
+  if (owner == &kart) {
+    releaseKart(true, false);
+    owner = nullptr;  // the pool's later reset must not place the kart at the rocket again
+  }
+  despawn();
 }
 
 void BottleRocketPowerupComponent::clearState() {

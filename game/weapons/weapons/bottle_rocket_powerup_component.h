@@ -64,6 +64,8 @@ public:
   void clearState() override;
   void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
+  // The rider was reset: the ride ends where the kart now stands, then the rocket despawns.
+  void onHeldKartReset(Kart& kart) override;
   // The movers the rocket ghosts as it passes; none when unset.
   void setMovers(MoverManagerSystem* movers) { m_movers = movers; }
   KtMatrix4 poseTransform() const;
@@ -91,7 +93,8 @@ private:
   void updateBoostStream();
   void present();
   void ghostMovers();
-  void releaseKart(bool full);
+  // full: the ride's end for the rider too; place: the kart leaves at the rocket's pose.
+  void releaseKart(bool full, bool place = true);
   void carry(Kart& kart) const;
   void sendState();
   float m_sendTimer = 0.0f;

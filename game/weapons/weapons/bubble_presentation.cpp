@@ -48,7 +48,7 @@ void BubblePresentation::launch(const KtMatrix4& frame) {
   trailing = 1;
   follow(frame);
   for (KtWorldObjectHandle ribbon : ribbons)
-    if (RibbonComponent* component = WeaponPowerupComponent::ribbonOf(ribbon)) component->startRibbon();
+    if (RibbonComponent* component = WeaponPowerupComponent::findRibbonComponent(ribbon)) component->startRibbon();
 }
 
 void BubblePresentation::follow(const KtMatrix4& frame) {
@@ -67,7 +67,7 @@ void BubblePresentation::stopTrails() {
   trailing = 0;
   handles[BubbleEffectValues::kTrail].stop(false);
   for (KtWorldObjectHandle ribbon : ribbons)
-    if (RibbonComponent* component = WeaponPowerupComponent::ribbonOf(ribbon)) component->stopRibbon();
+    if (RibbonComponent* component = WeaponPowerupComponent::findRibbonComponent(ribbon)) component->stopRibbon();
 }
 
 void BubblePresentation::post(const int32_t (&events)[4], Entrant* entrant, AudioSoundObject* object, const KtVector4* position) {

@@ -32,7 +32,7 @@ void OilSplatPowerupComponent::startTrails(const KtMatrix4& frame) {
   playEffect(kTrail, frame);
   moveTrails(frame);
   for (KtWorldObjectHandle ribbon : ribbons)
-    if (RibbonComponent* component = ribbonOf(ribbon)) component->startRibbon();
+    if (RibbonComponent* component = findRibbonComponent(ribbon)) component->startRibbon();
 }
 
 void OilSplatPowerupComponent::moveTrails(const KtMatrix4& frame) {
@@ -49,7 +49,7 @@ void OilSplatPowerupComponent::stopTrails() {
   trailing = 0;
   effects[kTrail].stop(false);
   for (KtWorldObjectHandle ribbon : ribbons)
-    if (RibbonComponent* component = ribbonOf(ribbon)) component->stopRibbon();
+    if (RibbonComponent* component = findRibbonComponent(ribbon)) component->stopRibbon();
 }
 
 // Along the dropped or the lobbed curve over the scale-in; without a curve the bubble grows

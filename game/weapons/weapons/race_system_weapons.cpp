@@ -16,6 +16,7 @@
 #include "progression/entrants/entrant.h"
 #include "weapons/spawning/world_object_spawn_system.h"
 #include "weapons/projectiles/energy_projectile_powerup_component.h"
+#include "track/effects/distance_effect_component.h"
 #include "weapons/projectiles/shockwave_powerup_component.h"
 #include "weapons/projectiles/weapon_component_factory.h"
 #include "weapons/weapons/bottle_rocket_powerup_component.h"
@@ -82,6 +83,11 @@ public:
   RaceSystemWeapons* weapons = nullptr;
   KtPhysicsWorld* world = nullptr;
 };
+
+KtGameComponentFactoryOf<DistanceEffectComponent>& distanceEffectFactory() {
+  static KtGameComponentFactoryOf<DistanceEffectComponent> factory;
+  return factory;
+}
 
 // The balloon's, the rocket's, the cork's, the safety car's and the rain cloud's factories (the smoke screen's is never registered).
 template <class Weapon>
@@ -316,6 +322,9 @@ KtErrorCode RaceSystemWeapons::postInitialise() {
   if (KtErrorCode code = classFactory<CorkPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
   if (KtErrorCode code = classFactory<SafetyCarPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
   if (KtErrorCode code = classFactory<RainCloudPowerupComponent>().registerWith(*m_definitions, this, factory.world, m_heap)) return code;
+  // the weapon models' distance look, which each weapon refreshes in its update
+  (void)m_definitions->unregisterComponentFactory(&distanceEffectFactory());
+  if (KtErrorCode code = m_definitions->registerComponentFactory(&distanceEffectFactory(), m_heap)) return code;
   for (uint32_t i = 0; i < 2; ++i) {
     KtGameComponentFactory* bubbles = bubbleFactory(i, this, factory.world);
     (void)m_definitions->unregisterComponentFactory(bubbles);
@@ -335,6 +344,7 @@ KtErrorCode RaceSystemWeapons::shutdown() {
     (void)m_definitions->unregisterComponentFactory(&classFactory<CorkPowerupComponent>());
     (void)m_definitions->unregisterComponentFactory(&classFactory<SafetyCarPowerupComponent>());
     (void)m_definitions->unregisterComponentFactory(&classFactory<RainCloudPowerupComponent>());
+    (void)m_definitions->unregisterComponentFactory(&distanceEffectFactory());
     for (uint32_t i = 0; i < 2; ++i) (void)m_definitions->unregisterComponentFactory(bubbleFactory(i, nullptr, nullptr));
   }
   m_definitions = nullptr;

@@ -17,6 +17,8 @@
 #include "kart/vfx/kart_effects.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_ray_query.h"
+#include "framework/gamevalues/game_value_collection.h"
+#include "track/effects/distance_effect_component.h"
 #include "track/effects/ribbon_effect.h"
 #include "ui/utils/utils_material.h"
 #include "world/render/kt_model_component.h"
@@ -54,13 +56,7 @@ void WeaponEffectValues::load(const char* weapon, const char* effect) {
 }
 
 void WeaponEffectValues::bindHandles(ParticleEffectHandle* handles, const WeaponEffectValues* values, uint32_t count) {
-  KartSystem* karts = KartSystem::get();
-  KartEffects* pool = karts != nullptr ? karts->getEffects() : nullptr;
-  for (uint32_t e = 0; e < count; ++e) {
-    handles[e].release();
-    handles[e].init(values[e].name, 0);
-    handles[e].pool = pool != nullptr ? &pool->pool() : nullptr;
-  }
+  for (uint32_t e = 0; e < count; ++e) WeaponPowerupComponent::initEffectHandle(handles[e], values[e].name);
 }
 
 KtMatrix4 WeaponEffectValues::placed(const KtMatrix4& frame) const {
@@ -102,8 +98,48 @@ KtMatrix4 WeaponPowerupComponent::activeTransform() const {
   return lastTransform;
 }
 
+void WeaponPowerupComponent::initEffectHandle(ParticleEffectHandle& handle, const char* effectName) {
+  KartSystem* karts = KartSystem::get();
+  KartEffects* pool = karts != nullptr ? karts->getEffects() : nullptr;
+  handle.release();
+  handle.init(effectName, 0);
+  handle.pool = pool != nullptr ? &pool->pool() : nullptr;
+}
+
+void WeaponPowerupComponent::releaseEffectHandle(ParticleEffectHandle& handle) { handle.release(); }
+
+void WeaponPowerupComponent::setEffectPlaying(ParticleEffectHandle& handle, bool play) {
+  if (play) handle.play(false);
+  else handle.stop(false);
+}
+
+void WeaponPowerupComponent::loadArbitrationInfluences(WeaponArbitrationInfluences& out, const char* instanceName, const char* suffix) {
+  char path[96];
+  if (suffix != nullptr) std::snprintf(path, sizeof(path), "weapon_projectile_arbitration.%s", suffix);
+  else std::snprintf(path, sizeof(path), "weapon_projectile_arbitration");
+  const GameValueCollection found =
+      GameValueCollection(GameValueDatabase::instance(), path, "state_arbitration").findInstanceByName(instanceName != nullptr ? instanceName : "");
+  out.stickyFirst = found.getField("sticky.firstInfluence");
+  out.stickySecond = found.getField("sticky.secondInfluence");
+  out.nonStickyFirst = found.getField("nonSticky.firstInfluence");
+  out.nonStickySecond = found.getField("nonSticky.secondInfluence");
+}
+
+DistanceEffectComponent* WeaponPowerupComponent::findDistanceEffect() const {
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
+  // a weapon made by a pool asks the pool's control when its system has none
+  if (control == nullptr && instance != nullptr && instance->pool != nullptr && instance->pool->system != nullptr)
+    control = instance->pool->system->getObjectControl();
+  KtWorldObjectHandle object = instance != nullptr ? instance->object : nullptr;
+  KtGameComponent* found = nullptr;
+  if (control == nullptr || object == nullptr || control->findComponents(object, &DistanceEffectComponent::s_typeInfo, &found, 1) == 0)
+    return nullptr;
+  return static_cast<DistanceEffectComponent*>(found);
+}
+
 KtErrorCode WeaponPowerupComponent::activate() {
   age = 0.0f;
+  distanceEffect = findDistanceEffect();
   if (system != nullptr) system->registerWeapon(this);
   setTransform(activeTransform());
   startNetworkSync();
@@ -119,6 +155,7 @@ KtErrorCode WeaponPowerupComponent::deactivate() {
   ribbonCount = 0;
   if (system != nullptr) (void)system->unregisterWeapon(this);
   stopNetworkSync();
+  distanceEffect = nullptr;  // it goes with the object
   return 0;
 }
 
@@ -144,8 +181,15 @@ void WeaponPowerupComponent::reset() {
   setTransform(activeTransform());
 }
 
+void WeaponPowerupComponent::prepareForReuse() {
+  age = 0.0f;
+  resetState();
+  if (instance != nullptr) setTransform(activeTransform());
+}
+
 void WeaponPowerupComponent::update(float dt) {
   age += dt;
+  if (distanceEffect != nullptr) distanceEffect->update();
   if (followParent != 0) probePlatform();
   updateState(dt);
   parentDelta = KtMatrix4();
@@ -240,7 +284,7 @@ bool WeaponPowerupComponent::setBloomModifier(const char* part, float value) {
   return setBloomModifier(static_cast<KtModelComponent*>(model), part, value, KtApplication::performanceTier());
 }
 
-RibbonComponent* WeaponPowerupComponent::ribbonOf(KtWorldObjectHandle object) {
+RibbonComponent* WeaponPowerupComponent::findRibbonComponent(KtWorldObjectHandle object) {
   if (object == nullptr || object->root == nullptr) return nullptr;
   return static_cast<RibbonComponent*>(KtGameObjectInstance::findComponent(object->root, &RibbonComponent::s_typeInfo));
 }

@@ -18,6 +18,8 @@ class Kart;
 class KtModelComponent;
 class KtPhysicsWorld;
 struct ParticleEffectHandle;
+class DistanceEffectComponent;
+struct GameValueEntry;
 class RibbonComponent;
 struct AudioSoundObject;
 class RaceSystemWeapons;
@@ -56,6 +58,14 @@ struct WeaponEffectValues {
   // Names each handle after its effect on the karts' effect pool; a slot an earlier flight kept
   // goes back first.
   static void bindHandles(ParticleEffectHandle* handles, const WeaponEffectValues* values, uint32_t count);
+};
+
+// The four influences of a projectile's state arbitration, from "weapon_projectile_arbitration".
+struct WeaponArbitrationInfluences {
+  const GameValueEntry* stickyFirst = nullptr;
+  const GameValueEntry* stickySecond = nullptr;
+  const GameValueEntry* nonStickyFirst = nullptr;
+  const GameValueEntry* nonStickySecond = nullptr;
 };
 
 class WeaponPowerupComponent : public IManagedObject, public IParentTransformListener, public KartHolder {
@@ -114,6 +124,11 @@ public:
   virtual void applyBloom() {}
   void onTakenFromPool() override { applyBloom(); }
   virtual void onDeactivating() {}
+  // A word some objects send their weapon; no class acts on it.
+  virtual void onAuxiliaryEvent(int32_t value) { (void)value; }
+  // Age 0, start state, placed at the object's transform (for the in-use lists, which never hold
+  // a weapon).
+  void prepareForReuse();
 
   // 1 when this peer simulates the weapon: offline, or when the local peer launched it.
   bool isOwnerLocal() const;
@@ -131,7 +146,16 @@ public:
   bool setBloomModifier(const char* part, float value);
   static constexpr int32_t kBloomTier = 3;
   // The ribbon component of an object spawnRibbonEffect made; null for none.
-  static RibbonComponent* ribbonOf(KtWorldObjectHandle object);
+  static RibbonComponent* findRibbonComponent(KtWorldObjectHandle object);
+  // A handle on the karts' shared effect pool named after effectName; a slot it kept goes back first.
+  static void initEffectHandle(ParticleEffectHandle& handle, const char* effectName);
+  // Frees the handle's pooled instance.
+  static void releaseEffectHandle(ParticleEffectHandle& handle);
+  // Plays the effect, or stops it without keeping its instance.
+  static void setEffectPlaying(ParticleEffectHandle& handle, bool play);
+  // The influences of instanceName in "weapon_projectile_arbitration.<suffix>" (no suffix: the
+  // collection itself); a missing instance leaves entries without values.
+  static void loadArbitrationInfluences(WeaponArbitrationInfluences& out, const char* instanceName, const char* suffix);
   // A weapon's sound cue on its sound object: the cue in the first and third event slots, none
   // in the others, category 8, levels 1 and 2, at the object's position unless told otherwise.
   // Without an audio player or a sound object the weapon is silent.
@@ -155,6 +179,11 @@ public:
 
   // The contact rules of the projectile classes.
   void onHeldKartEvent(uint32_t eventId) override;
+  // A reset kart is let go where it stands; the weapon despawns.
+  void onHeldKartReset(Kart& kart) override {
+    (void)kart;
+    despawn();
+  }
   static void resolveWeaponHit(WeaponPowerupComponent* a, WeaponPowerupComponent* b);
 
   RaceSystemWeapons* system;
@@ -165,6 +194,7 @@ public:
   float ownerProtection = 0.0f;
   uint32_t ownerPeerId = 0;
   uint32_t ownerSequence = 0;
+  DistanceEffectComponent* distanceEffect = nullptr;  // the object's, found at activation (may be null)
   uint8_t followParent = 0;
   uint8_t parentMoved = 0;
   ParentTransformBroadcaster* parentPlatform = nullptr;
@@ -184,6 +214,7 @@ public:
 
 private:
   void probePlatform();
+  DistanceEffectComponent* findDistanceEffect() const;
   PlatformProbe m_platformProbe = nullptr;
   void* m_platformProbeContext = nullptr;
 };

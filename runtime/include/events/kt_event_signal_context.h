@@ -15,6 +15,9 @@ using KtEventInputHandler = KtDelegate<void(KtEventSignalContext*, uint32_t)>;
 class KtEventSignalContext {
 public:
   static constexpr uint32_t kDefaultMaxIterations = 2000;
+  // Signals one propagation delivers at most: far more than any graph of the data sends, few
+  // enough that a graph fanning out without end costs a frame a moment, not seconds.
+  static constexpr uint32_t kMaxSignalsPerPropagation = 1u << 18;
 
   explicit KtEventSignalContext(KtIAllocPool* pool);
   ~KtEventSignalContext() { clear(); }
@@ -36,7 +39,8 @@ public:
   }
   KtErrorCode fireOutput(const uint32_t* id) { return id != nullptr ? fireOutput(static_cast<int32_t>(*id)) : 0; }
   // Delivers queued outputs pass after pass until none are left or the iteration limit is hit;
-  // what is left queued goes out on the next call. Called from a handler while it runs, it
+  // what is left queued goes out on the next call. Past kMaxSignalsPerPropagation signals the
+  // rest is dropped with a log line (84 in the error scope). Called from a handler while it runs, it
   // returns at once: the running propagation delivers what was queued. Always 0.
   KtErrorCode propagate();
   // Ids out of range are ignored: a template never names them once it has been checked.

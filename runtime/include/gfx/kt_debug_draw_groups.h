@@ -19,7 +19,7 @@ public:
   KtDebugDrawGroups(const KtDebugDrawGroups&) = delete;
   KtDebugDrawGroups& operator=(const KtDebugDrawGroups&) = delete;
 
-  // Removes every entry equal to name; 2 (recorded) when there was none.
+  // Removes every entry equal to name; always answers (and records) 2, the end of its scan.
   [[nodiscard]] KtErrorCode enableGroup(const char* name);
   // Removes every entry equal to name, then appends it once; 12 when the list cannot grow.
   [[nodiscard]] KtErrorCode disableGroup(const char* name);

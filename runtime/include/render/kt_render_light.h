@@ -173,9 +173,15 @@ private:
   bool m_detached = false;
 };
 
-// Forward-object slots: the model managers take one per forward-lit object.
+// Forward-object slots: the model managers take one per forward-lit object. A slot's payload is
+// the command stream that lights its object, which the model jobs call before the object's draw.
 class KtRnLightSlotAllocator {
 public:
+  struct Stream {
+    const void* address = nullptr;
+    uint32_t size = 0;
+  };
+
   KtRnLightSlotAllocator(KtIAllocPool* allocator, uint32_t capacity);
   ~KtRnLightSlotAllocator();
   KtRnLightSlotAllocator(const KtRnLightSlotAllocator&) = delete;
@@ -184,6 +190,10 @@ public:
   int32_t acquire(uint32_t owner);
   void release(int32_t slot);
   void reset();
+  // The lighting stream of a taken slot; a free or unknown slot keeps none.
+  void setStream(int32_t slot, const void* address, uint32_t size);
+  // {null, 0} for a slot without one.
+  Stream stream(int32_t slot) const;
   uint32_t used() const { return m_used; }
   uint32_t capacity() const { return m_capacity; }
 
@@ -193,7 +203,7 @@ private:
   uint32_t m_used = 0;
   uint32_t* m_free = nullptr;
   int32_t* m_owners = nullptr;
-  uint64_t* m_payload = nullptr;
+  Stream* m_payload = nullptr;
 };
 
 // One culled light of a view.

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class KtRnGIResource;
+struct KtRnProxyObject;
 struct KtRnGIEntry;
 struct KtRnModelMeshGroup;
 
@@ -20,7 +21,7 @@ struct KtRenderMeshGroupDescription {
   uint32_t owner = 0;  // nonzero: drawn by its model's job, not the mesh-group jobs
   uint32_t sortByte = 0;
   uint64_t meshGroupId = 0;
-  uint32_t skeleton = 0;  // 0 for none
+  const KtIRnInterface* skeleton = nullptr;  // the render skeleton that skins it, null for none
   char objectName[64] = {};  // the name the GI data lists the object under
 };
 
@@ -36,7 +37,7 @@ struct KtRnMeshGroupCreate {
   uint32_t owner = 0;
   uint32_t sortByte = 0;
   KtRnModelMeshGroup* meshGroup = nullptr;
-  uint32_t skeleton = 0;
+  const KtRnProxyObject* skeleton = nullptr;
   KtRnGIResource* gi = nullptr;
   const KtRnGIEntry* giEntry = nullptr;
 };

@@ -146,6 +146,10 @@ public:
   // The frame entry: commands, deferred destruction, the pipeline's scenes while started, the
   // overlay, and the drain of a full queue until the update frame ends.
   void renderFrame(double timeA, double timeB);
+  // Off where nothing reads the picture (a device that discards drawing): the frame's commands
+  // still run, so models are made, moved and freed, but no scene is collected, culled or drawn.
+  void setDrawsScenes(bool on) { m_drawsScenes = on; }
+  bool drawsScenes() const { return m_drawsScenes; }
   // The render layers and shader techniques the renderer's scenes use, then the plug-ins'.
   void registerNames();
   // The plug-ins see the built pipeline.
@@ -270,6 +274,7 @@ private:
   KtRenderQualitySettings m_quality;
   KtRendererLimits m_limits;
   bool m_started = false;
+  bool m_drawsScenes = true;
   uint32_t m_missing = 0;
   KtRnDisplayListBuffer* m_displayList = nullptr;
   KtRnPostProcessManager* m_postProcess = nullptr;

@@ -23,6 +23,7 @@ struct KtRnMeshGroupDrawRecord;
 struct KtRnMeshGroupCreate;
 struct KtRnModelMeshGroup;
 struct KtRnModelDraw;
+struct KtRnPaletteBinding;
 struct KtRnSceneRecord;
 struct KtRnTechniqueEntry;
 struct KtRnViewBlock;
@@ -49,8 +50,9 @@ struct KtRnMeshGroupDrawRecord {
   const uint8_t* parameters;
   uint32_t parameterSize;  // bytes
   int32_t lodBlendSlot;  // "g_lodBlendFactor", -1 when absent
-  const void* palette;  // skinned mesh groups only
-  uint32_t skinningMode;
+  const KtRnPaletteBinding* palette;  // skinned mesh groups only
+  uint32_t skinningMode;  // 1: the palette record as one value, 2: the whole palette; 0 unskinned
+  int32_t paletteSlot;  // "s_skinPalette", -1 when absent
   const KtRnTechniqueEntry* techniques;
   uint32_t techniqueCount;
   uint32_t layerMask;
@@ -145,6 +147,7 @@ public:
 private:
   KtRnMeshGroupItem* takeItem(uint8_t owned, KtRnMeshItemChunk*& chunk);
   void giveBack(KtRnMeshGroupItem* item, KtRnMeshItemChunk* chunk, uint8_t owned);
+  static const KtRnPaletteBinding* skinOf(const KtRnProxyObject* proxy);
   bool fill(KtRnMeshGroup& group, const KtRnMeshGroupCreate& create);
   void release(KtRnMeshGroup& group);
   bool queueJobs(const KtRnVisibilityRequest& request, const View& view);

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class KtRnLightSlotAllocator;
 class KtIAllocPool;
 class KtRenderNameTables;
 class KtRenderPipeline;
@@ -87,6 +88,7 @@ struct KtRnModelManagerParams {
   const KtRenderNameTables* names = nullptr;  // "blendLOD" and "default"
   const KtRenderPipeline* pipeline = nullptr;  // the "MAIN_SCENE" bit
   KtRnDisplayListBuffer* jobSource = nullptr;  // null: each view is walked on the render thread
+  const KtRnLightSlotAllocator* lightSlots = nullptr;  // the forward-lit draws' lighting streams
 };
 
 class KtRnModelManager final : public KtRnPlugin, public KtRnObjectFactory, public KtRnFrameParticipant {
@@ -127,6 +129,7 @@ public:
     uint32_t sceneCount;
     KtVector4 camera, previousCamera;
     uint32_t blendLod, defaultTechnique, mainScene;
+    const KtRnLightSlotAllocator* lightSlots;
   };
   // Visits the root chain of roots for one view.
   static void run(const View& view, const KtRnModelNode* roots);
@@ -152,6 +155,7 @@ private:
   bool queueJobs(const KtRnVisibilityRequest& request, const View& view);
 
   KtRnDisplayListBuffer* m_jobSource;
+  const KtRnLightSlotAllocator* m_lightSlots;
   KtVector<KtRnModelHierarchy*> m_hierarchies;
   KtVector<Pending> m_pending;
   KtVector<KtVector4> m_previousCameras;

@@ -16,6 +16,7 @@ inline constexpr uint16_t kCallOnce = 41;  // skipped when it is the stream the 
 inline constexpr uint16_t kVertexConstantsInline = 43;  // slot, count, then count vec4s at the next 16-byte boundary
 inline constexpr uint16_t kPixelConstantsInline = 44;
 inline constexpr uint16_t kSetInstanceParameters = 47;
+inline constexpr uint16_t kVertexConstantBlockInline = 51;  // block, size, then size bytes at the next 16-byte boundary
 inline constexpr uint16_t kSetParameterValue = 54;  // 16, slot, then 16 bytes at the next 16-byte boundary
 } // namespace KtRnRenderOp
 
@@ -70,6 +71,17 @@ struct KtRnRenderCommandWriter {
     std::memset(base + used, 0, at - used);
     std::memcpy(base + at, data, registers * 16);
     used = at + registers * 16;
+    return true;
+  }
+  // An address and a size followed, at the next 16-byte boundary, by size bytes of data; false
+  // (nothing written) when they do not fit.
+  bool putInline(uint16_t op, const void* address, const void* data, uint32_t size) {
+    const uint32_t at = (used + 4 + uint32_t(sizeof(address)) + 4 + 15) & ~15u;
+    if (uint64_t(at) + size + kEndSize > capacity) return false;
+    (void)put(op, address, size);
+    std::memset(base + used, 0, at - used);
+    std::memcpy(base + at, data, size);
+    used = at + size;
     return true;
   }
   // Closes the block; the bytes written.

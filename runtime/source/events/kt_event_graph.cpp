@@ -215,17 +215,32 @@ KtErrorCode KtEventGraphInstance::initialise() {
     (void)factoryName(package, entry, name);
     KtEventNodeFactory* factory = m_template->registry->findFactory(name);
     const KtValuePackageSection nodes = named(package, entry, "nodes");
+    if (factory == nullptr) {
+      // its class left the registry after the template was checked: its nodes stay unbuilt
+      recorded = KT_FAIL(KtErr::kNotFound, "event graph: node class \"%s\" is not registered", name);
+      index += count(nodes);
+      continue;
+    }
     for (uint32_t n = 0; n < count(nodes); ++n, ++index) {
       KtEventNode* node = factory->createNode(&m_context);
       if (node == nullptr) {
         recorded = KtError::setLast(KtErr::kNoMemory);
         continue;
       }
-      m_nodes[index] = node;
       KtEventNodeSetup setup(&package, item(package, nodes, n), &m_context, m_data, dataSize);
-      if (KtErrorCode code = node->bind(setup)) return KtError::setLast(code);
+      // A node whose bind or creation fails is undone here and never listed, so the clean-up
+      // tells its factory of no node it did not see created.
+      if (KtErrorCode code = node->bind(setup)) {
+        (void)factory->destroyNode(node);
+        return KtError::setLast(code);
+      }
       // A node its factory refuses (a world-object node naming no object) fails the graph too.
-      if (KtErrorCode code = factory->onNodeCreated(node)) return KtError::setLast(code);
+      if (KtErrorCode code = factory->onNodeCreated(node)) {
+        (void)node->unbind();
+        (void)factory->destroyNode(node);
+        return KtError::setLast(code);
+      }
+      m_nodes[index] = node;
     }
   }
   for (uint32_t i = 0; i < m_nodeCount; ++i)

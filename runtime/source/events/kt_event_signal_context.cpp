@@ -82,7 +82,9 @@ KtErrorCode KtEventSignalContext::propagate() {
   if (m_busy != 0) return 0;
   m_busy = 1;
   uint32_t passes = 0;
-  while (m_fireAt != m_lists[m_currentIndex] && passes < s_maxIterations) {
+  uint64_t total = 0;
+  bool cut = false;
+  while (!cut && m_fireAt != m_lists[m_currentIndex] && passes < s_maxIterations) {
     // The pass reads the list filled so far; handlers fill the other one, which is the only
     // one that can grow, and never rebuild the context. The table and handlers are read
     // through the context on each signal: fewer values live across the handler call keep
@@ -95,13 +97,26 @@ KtErrorCode KtEventSignalContext::propagate() {
       const uint32_t* input = m_connections + *fired;
       const uint32_t* const inputEnd = input + 1 + *input;
       delivered += *input;
+      if (total + delivered > kMaxSignalsPerPropagation) {
+        cut = true;
+        break;
+      }
       while (++input != inputEnd) {
         const uint32_t id = *input;
         if (id < m_handlerCount && m_handlers[id].isCallable()) m_handlers[id](this, id);
       }
     }
     s_deliveredSignals += delivered;
+    total += delivered;
     ++passes;
+  }
+  if (cut) {
+    // Only a graph whose outputs fan out pass after pass gets here: what it still fired is
+    // dropped rather than the frame spent on it.
+    selectList(m_currentIndex);
+    KtLog::outputArgs("ENGINE", "event graph: more than %u signals in one propagation; the rest dropped\n",
+                      kMaxSignalsPerPropagation);
+    (void)KtError::setLast(KtErr::kOverflow);
   }
   m_busy = 0;
   return 0;

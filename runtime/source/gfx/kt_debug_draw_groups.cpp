@@ -28,8 +28,10 @@ bool KtDebugDrawGroups::removeAll(const char* name) {
 
 KtErrorCode KtDebugDrawGroups::enableGroup(const char* name) {
   KtMutexLock lock(m_mutex);
-  if (name == nullptr || !removeAll(name)) return KtError::setLast(KtErr::kNotFound);
-  return 0;
+  // The removal scans until no entry is left, so it always ends on "not found"; the console
+  // ignores the answer.
+  if (name != nullptr) (void)removeAll(name);
+  return KtError::setLast(KtErr::kNotFound);
 }
 
 KtErrorCode KtDebugDrawGroups::disableGroup(const char* name) {

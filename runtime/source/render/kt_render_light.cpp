@@ -228,7 +228,7 @@ KtRnLightSlotAllocator::KtRnLightSlotAllocator(KtIAllocPool* allocator, uint32_t
   if (capacity == 0) return;
   m_free = static_cast<uint32_t*>(allocator->allocateAligned(capacity * 4, 16));
   m_owners = static_cast<int32_t*>(allocator->allocateAligned(capacity * 4, 16));
-  m_payload = static_cast<uint64_t*>(allocator->allocateAligned(capacity * 8, 128));
+  m_payload = static_cast<Stream*>(allocator->allocateAligned(capacity * uint32_t(sizeof(Stream)), 128));
   if (m_free == nullptr || m_owners == nullptr || m_payload == nullptr) {
     (void)KT_FAIL(KtErr::kNoMemory, "lights: no forward-object slots");
     m_capacity = 0;
@@ -247,7 +247,7 @@ void KtRnLightSlotAllocator::reset() {
   for (uint32_t i = 0; i < m_capacity; ++i) {
     m_free[i] = m_capacity - 1 - i;  // the stack hands out 0 first
     m_owners[i] = -1;
-    m_payload[i] = 0;
+    m_payload[i] = {};
   }
 }
 
@@ -262,9 +262,19 @@ int32_t KtRnLightSlotAllocator::acquire(uint32_t owner) {
 void KtRnLightSlotAllocator::release(int32_t slot) {
   if (slot < 0 || uint32_t(slot) >= m_capacity || m_owners[slot] == -1) return;
   m_owners[slot] = -1;
-  m_payload[slot] = 0;
+  m_payload[slot] = {};
   --m_used;
   m_free[m_capacity - 1 - m_used] = uint32_t(slot);
+}
+
+void KtRnLightSlotAllocator::setStream(int32_t slot, const void* address, uint32_t size) {
+  if (slot < 0 || uint32_t(slot) >= m_capacity || m_owners[slot] == -1) return;
+  m_payload[slot] = {address, size};
+}
+
+KtRnLightSlotAllocator::Stream KtRnLightSlotAllocator::stream(int32_t slot) const {
+  if (slot < 0 || uint32_t(slot) >= m_capacity) return {};
+  return m_payload[slot];
 }
 
 KtRnLightGatherList::KtRnLightGatherList(KtIAllocPool* allocator, uint32_t capacity)

@@ -14,7 +14,7 @@ KtRnMeshGroupCreate KtRenderMeshGroup::createPayload(const KtRenderMeshGroupDesc
   c.owner = d.owner;
   c.sortByte = d.sortByte;
   c.meshGroup = r.meshGroup;
-  c.skeleton = d.skeleton;
+  c.skeleton = d.skeleton != nullptr ? d.skeleton->proxy() : nullptr;
   c.gi = r.gi;
   char name[sizeof(d.objectName)];
   KtString::copyBounded(name, d.objectName, sizeof(name));

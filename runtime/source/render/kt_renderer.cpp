@@ -164,6 +164,7 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
     hierarchical.names = &m_names;
     hierarchical.pipeline = m_pipeline;
     hierarchical.jobSource = m_displayList;
+    hierarchical.lightSlots = groups.lightSlots;
     m_hierarchicalModels = make<KtRnModelManager>("model manager", hierarchical);
     if (m_hierarchicalModels != nullptr && m_hierarchicalModels->registered() != 0) ++m_missing;
     m_skeletons = make<KtRnSkeletonHandler>("skeleton handler", *m_services, m_allocator, m_device);

@@ -51,9 +51,9 @@ void KtRenderer::renderFrame(double timeA, double timeB) {
   // the synchronisation step swapped the queue; what it left unread runs here
   if (m_processor != nullptr) m_processor->processCommands(list);
   if (m_processor != nullptr) m_processor->destroyDeferred();
-  const bool overlay = m_overlay != nullptr && m_overlay->getState() == 1;
+  const bool overlay = m_drawsScenes && m_overlay != nullptr && m_overlay->getState() == 1;
   if (overlay) m_overlay->prepare();
-  if (m_started) {
+  if (m_started && m_drawsScenes) {
     // new models draw once before they are first seen; the list empties over a few frames
     if (m_models != nullptr && m_models->hasPrewarmWork()) m_models->prewarm();
     m_rtDebug->beginFrame();

@@ -15,6 +15,8 @@
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_visibility.h"
 #include "render/kt_rn_visibility_job.h"
+#include "render/skinning/kt_render_skeleton.h"
+#include "render/skinning/kt_rn_skeleton_handler.h"
 
 #include <cstring>
 #include <new>
@@ -110,6 +112,12 @@ void KtRnMeshGroupManager::giveBack(KtRnMeshGroupItem* item, KtRnMeshItemChunk* 
     }
 }
 
+// The palette binding of the skeleton behind a proxy; null without one or for another type.
+const KtRnPaletteBinding* KtRnMeshGroupManager::skinOf(const KtRnProxyObject* proxy) {
+  if (proxy == nullptr || proxy->type != &KtRenderSkeleton::s_typeInfo || proxy->renderObject == nullptr) return nullptr;
+  return static_cast<const KtRnSkeleton*>(proxy->renderObject)->getPaletteBinding();
+}
+
 bool KtRnMeshGroupManager::fill(KtRnMeshGroup& g, const KtRnMeshGroupCreate& c) {
   const KtRnModelMeshGroup& r = *c.meshGroup;
   g.m_resource = &r;
@@ -137,6 +145,13 @@ bool KtRnMeshGroupManager::fill(KtRnMeshGroup& g, const KtRnMeshGroupCreate& c) 
     g.m_gi->addUser();
   }
   const int32_t blend = r.findParameter("g_lodBlendFactor");
+  const int32_t paletteParameter = r.findParameter("s_skinPalette");
+  const int32_t paletteSlot = paletteParameter >= 0 ? int32_t(r.parameters[paletteParameter].slot) : -1;
+  const KtRnPaletteBinding* palette = skinOf(c.skeleton);
+  if (palette != nullptr && paletteSlot >= 0 && (uint32_t(paletteSlot) + 1) * 16 <= blockBytes)
+    std::memcpy(g.m_parameters + uint32_t(paletteSlot) * 16, palette, 16);
+  // a palette not yet made, or a shader without the palette's sampler, draws unskinned
+  const uint32_t skinningMode = palette != nullptr && palette->current != nullptr && paletteSlot >= 0 ? palette->mode : 0;
   const int32_t lightSlot =
       r.forwardLitMask != 0 && m_lightSlots != nullptr ? m_lightSlots->acquire(uint32_t(reinterpret_cast<uintptr_t>(&g))) : -1;
   g.m_lightSlot = lightSlot;
@@ -152,6 +167,9 @@ bool KtRnMeshGroupManager::fill(KtRnMeshGroup& g, const KtRnMeshGroupCreate& c) 
     d.parameters = g.m_parameters;
     d.parameterSize = blockBytes;
     d.lodBlendSlot = blend >= 0 ? int32_t(r.parameters[blend].slot) : -1;
+    d.palette = palette;
+    d.skinningMode = skinningMode;
+    d.paletteSlot = paletteSlot;
     d.techniques = draw.techniques;
     d.techniqueCount = draw.techniqueCount;
     for (uint32_t t = 0; t < draw.techniqueCount; ++t) d.layerMask |= draw.techniques[t].layerMask;

@@ -6,6 +6,7 @@
 #include "base/jobs/kt_job.h"
 #include "base/jobs/kt_job_command_list.h"
 #include "render/kt_draw_item.h"
+#include "render/kt_render_light.h"
 #include "render/kt_render_pipeline.h"
 #include "render/kt_rn_display_list_buffer.h"
 #include "render/kt_rn_mesh_group_manager.h"
@@ -13,6 +14,7 @@
 #include "render/kt_rn_render_commands.h"
 #include "render/kt_rn_visibility.h"
 #include "render/kt_rn_visibility_job.h"
+#include "render/skinning/kt_rn_skeleton_handler.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,7 +22,8 @@
 
 namespace {
 
-constexpr uint32_t kBlock = 512;
+// Room for the fixed records, the technique pairs and a whole palette of constants.
+constexpr uint32_t kBlock = 512 + KtRnPaletteMode::kMaxConstantBones * 48;
 
 float distance(const KtVector4& a, const KtVector4& b) {
   const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
@@ -33,19 +36,45 @@ uint32_t lodFor(const KtRnModelLodTable& t, float d) {
   return t.lodCount - 1u;
 }
 
+// 54: one 16-byte value for a parameter slot, at the next 16-byte boundary.
+void putParameterValue(KtRnRenderCommandWriter& w, int32_t slot, const void* value) {
+  (void)w.put(KtRnRenderOp::kSetParameterValue, 16);
+  std::memcpy(w.base + w.used, &slot, 4);
+  w.used = (w.used + 4 + 15) & ~15u;
+  std::memcpy(w.base + w.used, value, 16);
+  w.used += 16;
+}
+
+// The skinned draw's palette: the whole palette as the constants of mode 2, or the palette
+// record as the "s_skinPalette" value of mode 1.
+void putPalette(KtRnRenderCommandWriter& w, const KtRnMeshGroupDrawRecord& d) {
+  const KtRnPaletteBinding* binding = d.palette;
+  if (binding == nullptr) return;
+  const KtRnPaletteBuffer* palette = binding->current;
+  if (d.skinningMode == KtRnPaletteMode::kConstants && palette != nullptr && palette->rows != nullptr) {
+    const uint32_t bones = palette->capacity < KtRnPaletteMode::kMaxConstantBones ? palette->capacity
+                                                                                   : KtRnPaletteMode::kMaxConstantBones;
+    (void)w.putInline(KtRnRenderOp::kVertexConstantBlockInline, palette->constants, palette->rows, bones * 48);
+  } else if (d.skinningMode == KtRnPaletteMode::kDeviceBuffer && d.paletteSlot >= 0) {
+    putParameterValue(w, d.paletteSlot, binding);
+  }
+}
+
 // One draw's command block; its size.
 uint32_t buildBlock(uint8_t* out, const KtRnMeshGroupDrawRecord& d, const KtRnSceneRecord& scene, float factor,
                     const KtRnModelManager::View& v) {
   KtRnRenderCommandWriter w{out, 0, kBlock};
+  // the forward lights of the object, in the main scene only
+  if (d.lightSlot >= 0 && v.lightSlots != nullptr && (scene.sceneMask & v.mainScene) != 0) {
+    const KtRnLightSlotAllocator::Stream light = v.lightSlots->stream(d.lightSlot);
+    if (light.address != nullptr) (void)w.put(KtRnRenderOp::kCall, light.address, light.size);
+  }
   (void)w.put(KtRnRenderOp::kSetInstanceParameters, d.parameters, d.parameterSize);  // the first records fit
   if (d.lodBlendSlot >= 0) {
-    (void)w.put(KtRnRenderOp::kSetParameterValue, 16);
-    std::memcpy(out + w.used, &d.lodBlendSlot, 4);
-    w.used = (w.used + 4 + 15) & ~15u;
     const float four[4] = {factor, factor, factor, factor};
-    std::memcpy(out + w.used, four, 16);
-    w.used += 16;
+    putParameterValue(w, d.lodBlendSlot, four);
   }
+  putPalette(w, d);
   (void)w.put(KtRnRenderOp::kSetState, 4);
   const uint32_t technique = factor == 1.0f ? v.defaultTechnique : v.blendLod;
   for (uint32_t i = 0; i < d.techniqueCount; ++i) {
@@ -179,7 +208,7 @@ void KtRnModelManager::submitVisibility(const KtRnVisibilityRequest& request) {
   const uint32_t row = view->viewpointIndex;
   if (row < m_cameras.count()) m_cameras[row] = view->viewpoint;
   View v{view, request.lists, request.sceneRecords, request.sceneRecordCount, view->viewpoint, view->viewpoint,
-         m_blendLod, m_defaultTechnique, m_mainScene};
+         m_blendLod, m_defaultTechnique, m_mainScene, m_lightSlots};
   if (row < m_previousCameras.count()) v.previousCamera = m_previousCameras[row];
   if (request.jobs != nullptr && m_jobSource != nullptr && queueJobs(request, v)) return;
   for (const KtRnModelHierarchy* h : m_hierarchies) run(v, h->roots);  // no job chain or no job memory

@@ -96,7 +96,8 @@ void KtRnModel::setMeshGroups(const uint8_t* p, uint32_t size) {
 KtRnModelManager::KtRnModelManager(const KtRnModelManagerParams& params)
     : m_services(params.services),
       m_allocator(params.allocator != nullptr ? params.allocator : params.services->getAllocator()),
-      m_names(params.names), m_pipeline(params.pipeline), m_jobSource(params.jobSource), m_hierarchies(m_allocator), m_pending(m_allocator),
+      m_names(params.names), m_pipeline(params.pipeline), m_jobSource(params.jobSource),
+      m_lightSlots(params.lightSlots), m_hierarchies(m_allocator), m_pending(m_allocator),
       m_previousCameras(m_allocator), m_cameras(m_allocator) {
   // no buffers yet: these cannot fail
   (void)m_hierarchies.setCapacity(0, KtVector<KtRnModelHierarchy*>::kUnbounded);

@@ -218,7 +218,13 @@ KtErrorCode KtRnResourceRegistry::takeStaging(uintptr_t address, uint32_t size, 
     }
     *used = cut;
   }
-  (void)(*used)->setAlignment(alignment);  // a lower alignment than the block's: never refused
+  // The move alignment can only be lowered. A kind asking for more (textures: 4096) gets its
+  // staged data at that alignment from the staging allocator, and the block has no owner, so the
+  // heap never moves it before createResource frees it: nothing is left to keep then.
+  if (alignment < (*used)->alignment) {
+    const KtErrorCode lowered = (*used)->setAlignment(alignment);
+    KT_FAIL_IF(lowered != 0, lowered, "render: the staged data's alignment %u is refused", alignment);
+  }
   return 0;
 }
 

@@ -67,11 +67,37 @@ target_sources(kt_world PRIVATE
   source/world/net/kt_vyrnet_coordinator.cpp
   source/world/net/kt_vyrnet_http_exchange.cpp
   source/world/net/kt_vyrnet_sign_in.cpp
+  source/world/render/kt_bmp_writer.cpp
+  source/world/render/kt_core_renderer_module.cpp
+  source/world/render/kt_gi_asset.cpp
+  source/world/render/kt_hierarchical_model_asset.cpp
+  source/world/render/kt_hierarchical_model_component.cpp
+  source/world/render/kt_light_component.cpp
+  source/world/render/kt_model_component.cpp
+  source/world/render/kt_object_world_matrix.cpp
+  source/world/render/kt_particle_effect_component.cpp
+  source/world/render/kt_pose_component.cpp
+  source/world/render/kt_render_component_factories.cpp
+  source/world/render/kt_render_file_reader.cpp
+  source/world/render/kt_render_property_reader.cpp
+  source/world/render/kt_renderer_asset_factory.cpp
+  source/world/render/kt_renderer_module.cpp
+  source/world/render/kt_renderer_module_commands.cpp
+  source/world/render/kt_renderer_readouts.cpp
+  source/world/render/kt_renderer_scene_script.cpp
+  source/world/render/kt_renderer_script_host.cpp
+  source/world/render/kt_renderer_sync_modules.cpp
+  source/world/render/kt_renderer_vram_counter.cpp
+  source/world/render/kt_scene_settings_reader.cpp
+  source/world/render/kt_screenshot_module.cpp
+  source/world/render/standin/kt_render_command_recorder.cpp
+  source/world/render/standin/kt_render_proxies.cpp
   source/world/spatial/kt_bounds_tree.cpp
   source/world/ui/kt_ui_assets.cpp
   source/world/ui/kt_ui_module.cpp
   source/world/ui/kt_ui_property_bridge.cpp
   source/world/ui/kt_ui_render_hook.cpp
+  source/world/video/kt_gfx_video_texture_device.cpp
   source/world/video/kt_video_module.cpp
   source/world/video/kt_video_player.cpp
   source/world/video/kt_video_surface.cpp

@@ -124,7 +124,8 @@ TEST(XmlDocumentTest, TypedGettersPassParseFailuresOn) {
   const GetterCase cases[] = {
       {"0x1F", 0, 31},          {"42", 0, 42},
       {"4294967296", 0, 4294967295u}, {"99999999999999999999", 0, 4294967295u},
-      {"-5", KtErr::kMalformed, 77}, {"12a", KtErr::kMalformed, 77},
+      {"-5", 0, 0},             {"-", 0, 0},
+      {"-0x10", 0, 0},          {"12a", KtErr::kMalformed, 77},
       {"", KtErr::kBadNumber, 77}, {"0x", KtErr::kBadNumber, 77},
   };
   for (const GetterCase& c : cases) {
@@ -192,6 +193,9 @@ TEST(XmlDocumentTest, TypedGettersPassParseFailuresOn) {
   const KtXmlAttribute huge{"v", "18446744073709551616"};
   EXPECT_EQ(huge.getUInt64(big), 0);
   EXPECT_EQ(big, UINT64_MAX);
+  const KtXmlAttribute negative{"v", "-18446744073709551616"};
+  EXPECT_EQ(negative.getUInt64(big), 0);
+  EXPECT_EQ(big, 0u) << "below the range clamps to its bottom";
   const KtXmlAttribute missing{"v", nullptr};
   EXPECT_EQ(missing.getUInt64(big), KtErr::kMalformed);
 }

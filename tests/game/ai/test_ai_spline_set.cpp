@@ -1,5 +1,6 @@
 // The AI lines: racing lines from AI spline data, route lines from the track's routes, the build
 // that prepares them six segments a frame, and the AI world system's timers and shortcut node.
+#include "ai/ai_action_selector.h"
 #include "ai/ai_route_source.h"
 #include "ai/ai_shortcut_event_node.h"
 #include "ai/ai_spline_data_component.h"
@@ -239,6 +240,96 @@ TEST(AiSplineSet, TheTestTracksLinesAreReadyAfterThePredictedFrames) {
   AINearbySpline found[AIWorldSystem::kMaxNearbySplines];
   EXPECT_EQ(world.findNearbySplines({0.0f, 0.0f, 0.0f, 0.0f}, 1e12f, found, AIWorldSystem::kMaxNearbySplines), 1u);
   EXPECT_EQ(found[0].spline, set.getMainLine());
+  ASSERT_EQ(world.shutdown(), 0);
+}
+
+namespace {
+// A main route of sixteen 50-unit volumes along x and a shortcut of two volumes beside it
+// (x 50..150, z 2..4) with its line at z 3.
+class MainAndShortcut : public AIRouteSource {
+public:
+  MainAndShortcut() : m_path(heap()) {
+    for (int p = 0; p < 5; ++p) EXPECT_EQ(m_path.addPoint({50.0f + 25.0f * static_cast<float>(p), 0.0f, 3.0f, 1.0f}, {0, 1, 0, 0}), 0);
+  }
+  TrackSpaceVolume* findSplineVolumeAt(const KtVector3& p) const override {
+    return p.x >= 0.0f && p.x < 800.0f ? cell(static_cast<int>(p.x / 50.0f)) : nullptr;
+  }
+  TrackSpaceVolume* testSplineVolumeContains(const KtVector3& p, TrackSpaceVolume* v) const override {
+    const int i = indexOf(v);
+    if (i < 16) return findSplineVolumeAt(p) == v ? v : nullptr;
+    const bool inside = p.z >= 2.0f && p.z <= 4.0f && p.x >= 50.0f + 50.0f * static_cast<float>(i - 16) && p.x < 100.0f + 50.0f * static_cast<float>(i - 16);
+    return inside ? v : nullptr;
+  }
+  uint32_t getRouteVolumeCount(const TrackSpaceVolume* v) const override { return indexOf(v) < 16 ? 16 : 2; }
+  TrackSpaceVolume* getRouteVolume(const TrackSpaceVolume* v, uint32_t i) const override {
+    return indexOf(v) < 16 ? cell(static_cast<int>(i & 15)) : cell(16 + static_cast<int>(i & 1));
+  }
+  uint32_t getAIRouteCount() const override { return 2; }
+  bool getAIRoute(uint32_t index, AIRoute& out) const override {
+    if (index > 1) return false;
+    out = AIRoute{};
+    out.kind = index == 0 ? 0 : 2;
+    out.path = index == 0 ? nullptr : &m_path;
+    out.entry = index == 0 ? cell(1) : cell(16);
+    out.exit = index == 0 ? cell(15) : cell(17);
+    return true;
+  }
+  void setAIRouteLine(uint32_t, Spline*) override {}
+
+private:
+  int indexOf(const TrackSpaceVolume* v) const { return static_cast<int>(reinterpret_cast<const char*>(v) - m_cells); }
+  TrackSpaceVolume* cell(int i) const { return reinterpret_cast<TrackSpaceVolume*>(const_cast<char*>(&m_cells[i])); }
+  SplinePath m_path;
+  char m_cells[18] = {};
+};
+} // namespace
+
+// Each route node holding the point gives one point: the shortcut's own line there, and on the
+// main route the racing line; too far or past the count they are left out.
+TEST(AiDriverLines, NearbyLinePointsComeOnePerRouteNodeHoldingThePoint) {
+  MainAndShortcut routes;
+  AIWorldSystem world(heap());
+  ASSERT_EQ(world.create(heap(), heap()), 0);
+  world.setRouteSource(&routes);
+  const std::string lines = "<rootnode><AI_Splines><AI_Spline name=\"ai_line_0\" count=\"5\">"
+                            "<Knot x=\"0\" y=\"0\" z=\"1\"/><Knot x=\"100\" y=\"0\" z=\"1\"/><Knot x=\"200\" y=\"0\" z=\"1\"/>"
+                            "<Knot x=\"300\" y=\"0\" z=\"1\"/><Knot x=\"400\" y=\"0\" z=\"1\"/></AI_Spline></AI_Splines></rootnode>";
+  KtMemoryReadStream stream(lines.data(), static_cast<uint32_t>(lines.size()));
+  KtXmlReader reader(&stream, heap(), 4096);
+  ASSERT_TRUE(world.loadSplineData(reader));
+  AISplineSet& set = *world.getSplineSet();
+  set.buildRouteLines();
+  for (int n = 0; n < 200 && set.getBuildState() != AISplineSet::kReady; ++n) ASSERT_EQ(world.update(1.0f / 60.0f), 0);
+  ASSERT_EQ(set.getBuildState(), AISplineSet::kReady);
+  ASSERT_EQ(set.getShortcutCount(), 1u);
+  AIDriverLines driverLines;
+  driverLines.splineSet = &set;
+  struct Case {
+    const char* what;
+    KtVector4 point;
+    float maxDistanceSquared;
+    uint32_t maxCount;
+    std::vector<const Spline*> expected;
+  };
+  const Case cases[] = {
+      {"on the shortcut", {110.0f, 0.0f, 3.0f, 0.0f}, 10.0f, 4, {set.getRacingLine(0), set.getShortcut(0)}},
+      {"the racing line too far", {110.0f, 0.0f, 3.0f, 0.0f}, 1.0f, 4, {set.getShortcut(0)}},
+      {"room for one", {110.0f, 0.0f, 3.0f, 0.0f}, 10.0f, 1, {set.getRacingLine(0)}},
+      {"off the shortcut", {300.0f, 0.0f, 1.5f, 0.0f}, 10.0f, 4, {set.getRacingLine(0)}},
+      {"outside every route", {-50.0f, 0.0f, 1.0f, 0.0f}, 10.0f, 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AINearbySpline found[4];
+    const uint32_t n = driverLines.findNearbyLinePoints(c.point, c.maxDistanceSquared, found, c.maxCount);
+    ASSERT_EQ(n, c.expected.size());
+    for (uint32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(found[i].spline, c.expected[i]) << i;
+      EXPECT_LT(found[i].distanceSquared, c.maxDistanceSquared) << i;
+    }
+  }
+  EXPECT_EQ(driverLines.findNearbyLinePoints({110.0f, 0.0f, 3.0f, 0.0f}, 10.0f, nullptr, 4), 0u) << "no room";
+  EXPECT_EQ(driverLines.findPitLaneLine(set.getShortcut(0)->getEntryVolume()), nullptr) << "the set has no pit lane";
   ASSERT_EQ(world.shutdown(), 0);
 }
 

@@ -141,6 +141,38 @@ TEST(SplineSegment, ClosestParameter) {
   }
 }
 
+// The nearest-point searches skip a segment that cannot come within the best distance so far:
+// the skip must never drop a segment any of whose points lies within it, on a straight piece, a
+// bend, a kink far from the origin and a degenerate one, and it must drop a far one.
+TEST(SplineSegment, MayComeWithinNeverRulesOutAPointOfTheCurve) {
+  struct Case {
+    const char* name;
+    KtVector3 p[4];
+  };
+  const Case cases[] = {
+      {"straight", {{-10, 0, 0}, {0, 0, 0}, {10, 0, 0}, {20, 0, 0}}},
+      {"overshooting bend", {{-40, 0, 30}, {0, 0, 0}, {10, 2, 0}, {-30, 0, -40}}},
+      {"far kink", {{4000, 0, -3000}, {4010, 5, -2990}, {4003, 0, -2985}, {4030, -5, -2970}}},
+      {"one point", {{7, 0, 7}, {7, 0, 7}, {7, 0, 7}, {7, 0, 7}}},
+  };
+  for (const Case& c : cases) {
+    const SplineSegment segment(c.p);
+    for (int qi = 0; qi < 400; ++qi) {
+      const float a = 0.05f * static_cast<float>(qi), r = 0.2f * static_cast<float>(qi % 37);
+      const KtVector3 q = {c.p[1].x + r * std::cos(a), 0.0f, c.p[1].z + r * std::sin(a), 0.0f};
+      float nearest = FLT_MAX;
+      for (int i = 0; i <= 2000; ++i) {
+        const KtVector3 at = segment.position(static_cast<float>(i) / 2000.0f);
+        nearest = std::fmin(nearest, (at.x - q.x) * (at.x - q.x) + (at.z - q.z) * (at.z - q.z));
+      }
+      EXPECT_TRUE(segment.mayComeWithin(q, nearest)) << c.name << " query " << qi;
+    }
+    const KtVector3 far = {c.p[1].x + 500.0f, 0.0f, c.p[1].z, 0.0f};
+    EXPECT_FALSE(segment.mayComeWithin(far, 100.0f)) << c.name;
+    EXPECT_TRUE(segment.mayComeWithin(far, FLT_MAX)) << c.name;
+  }
+}
+
 TEST(SplineSegment, ParameterAtDistance) {
   const KtVector3 straight[4] = {{-10, 0, 0}, {0, 0, 0}, {10, 0, 0}, {20, 0, 0}};
   SplineSegment s(straight);

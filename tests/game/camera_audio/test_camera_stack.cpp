@@ -99,6 +99,10 @@ TEST(CameraSystem, FindsChaseComponentsByViewportAndByTarget) {
   EXPECT_EQ(system.findChaseComponentForTarget(none), &first) << "the first whose target id matches";
   EXPECT_EQ(system.removeChaseComponent(&first), 0);
   EXPECT_EQ(system.removeChaseComponent(&first), KtErr::kNotFound);
+  CameraUIComponent menus;
+  EXPECT_EQ(system.removeUiComponent(&menus), KtErr::kNotFound) << "never listed: nothing changes";
+  EXPECT_EQ(system.getUiComponentCount(), 0u);
+  EXPECT_EQ(system.removeChaseComponent(&second), 0) << "the chase list is untouched by it";
 }
 
 TEST(CameraSystem, ItsFactoriesListChaseComponentsAndAnnounceTheEnginesCameras) {

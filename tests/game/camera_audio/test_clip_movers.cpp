@@ -4,6 +4,9 @@
 #include "base/app/kt_frame_time.h"
 #include "camera_audio/world_animation/animation_mover_component.h"
 #include "camera_audio/world_animation/mover_multi_anim_component.h"
+#include "camera_audio/world_animation/node_movers.h"
+#include "logic/animation/kt_anim_components.h"
+#include "physics/components/kt_static_physics_component.h"
 #include "framework/network/network_messaging.h"
 #include "kt_anim_pack_builder.h"
 #include "logic/animation/anim_fixture.h"
@@ -207,6 +210,44 @@ TEST_F(ClipMoverTest, TheBodyFollowsThePoseFromTheStartTransform) {
   KtMatrix4 body;
   m->poseTransform(body);
   EXPECT_NEAR(body.col[3].x, 11.0f, 1e-4f) << "start (10) and the hip's 1 m";
+}
+
+namespace {
+// A static body that records how it is moved, with no shape of its own.
+class RecordedStaticBody : public KtStaticPhysicsComponent {
+public:
+  RecordedStaticBody() : KtStaticPhysicsComponent(nullptr) {}
+  void setTransform(const KtMatrix4& m) override { placed.push_back(m); }
+  void moveTo(const KtMatrix4& m) override { moved.push_back(m); }
+  std::vector<KtMatrix4> placed, moved;
+};
+} // namespace
+
+// A basic mover without nodes on an animated object: the object stays at its start, its body
+// alone follows the animation (the start times the pose's root).
+TEST_F(ClipMoverTest, ABasicMoverWithoutNodesLetsOnlyItsBodyFollowTheAnimation) {
+  for (const bool animated : {true, false}) {
+    SCOPED_TRACE(animated ? "animated" : "no animation");
+    MoverTestObject o;
+    o.root.transform = MoverTestObject::at(10, 0, 0);
+    RecordedStaticBody body;
+    o.adopt(&body);
+    KtAnimComponent anim(module);
+    if (animated) o.adopt(&anim);
+    auto* m = mover<BasicMoverComponent>(o, "MoverBasic", "still", "stop");
+    stepTo(1.0f);
+    m->startAt(1.0f);
+    stepTo(1.5f);
+    EXPECT_NEAR(o.root.transform.col[3].x, 10.0f, 1e-5f) << "the object stays at its start";
+    EXPECT_EQ(body.placed.empty(), animated) << "the body is not told the object's transform";
+    EXPECT_EQ(body.moved.empty(), !animated);
+    if (animated && !body.moved.empty()) EXPECT_NEAR(body.moved.back().col[3].x, 10.0f, 1e-5f) << "no model: the start itself";
+  }
+  hip.skeleton.getLocalMatrices()[0].col[3] = KtVector4{1.0f, 2.0f, 0.0f, 1.0f};
+  KtMatrix4 out;
+  BasicMoverComponent::bodyTransform(out, MoverTestObject::at(10, 0, 0), &hip);
+  EXPECT_NEAR(out.col[3].x, 11.0f, 1e-5f);
+  EXPECT_NEAR(out.col[3].y, 2.0f, 1e-5f);
 }
 
 TEST_F(ClipMoverTest, WithoutAnimationTheMoverGives87AndPlaysNothing) {

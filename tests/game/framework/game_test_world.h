@@ -91,6 +91,14 @@ public:
     EXPECT_EQ(maps.loadMap(reader, 0, 1), 0);
   }
   ~GameTestWorld() { (void)system.shutdown(); }
+  // The "APPLICATION" map of the sample, whose pools the network game systems take (the race
+  // coordinator makes nothing without its "VYR_NETWORK_GAME").
+  void loadApplicationMap() {
+    const std::string map = readSourceFile("data/system/memory_map_application.xml");
+    KtMemoryReadStream stream(map.data(), static_cast<uint32_t>(map.size()));
+    KtXmlReader reader(&stream, testPool(), 4096);
+    EXPECT_EQ(maps.loadMap(reader, 0, 0), 0);
+  }
 
   // Parses and starts the map and hands "Application" the memory maps.
   KtErrorCode start(const std::string& mapText = sampleMapOfLinkedModules()) {

@@ -169,10 +169,10 @@ TEST_F(ShopReports, ADeliveredPackIsReportedByWhatItHolds) {
 }
 
 TEST_F(ShopReports, TheShopsOwnReportsNameCategoryResponseAndCheapestPrice) {
-  AnalyticsEvents::logStoreAccessed(player, 0, 1, 7);
-  AnalyticsEvents::logStoreAccessed(player, 12, 9);
-  AnalyticsEvents::logShopFirstResponse(player, 3);
-  AnalyticsEvents::logShopFirstResponse(player, -1);
+  AnalyticsEvents::logShopVisit(player, 0, 7, 1, 40);
+  AnalyticsEvents::logShopVisit(player, 12, -1, 9, 0);
+  AnalyticsEvents::logShopEntry(player, 3);
+  AnalyticsEvents::logShopEntry(player, -1);
   AnalyticsEvents::logCurrencyPlateTapped(player, 7);
   EXPECT_EQ(events(), (std::vector<std::string>{
                           "MONE_StoreAccessed CurrentGems^7^CurrentStars^120^StoreCategoryAccessed^Liveries^"

@@ -39,6 +39,21 @@ void put(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The same save written again with another saves count in its header, as a later run would.
+std::string withSaveCount(const std::string& file, uint32_t saves) {
+  SaveFileLayers layers(&KtMemorySystem::getDefault(), kSaveCipherKey);
+  std::vector<uint8_t> work(SaveSystemImplementation::kWorkBufferSize), text(SaveSystemImplementation::kMaxTextSize);
+  std::vector<uint8_t> out(SaveSystemImplementation::kWorkBufferSize);
+  SaveHeaderInfo header{};
+  uint32_t textLength = static_cast<uint32_t>(text.size()), outLength = static_cast<uint32_t>(out.size());
+  EXPECT_EQ(layers.decodeFile(reinterpret_cast<const uint8_t*>(file.data()), static_cast<uint32_t>(file.size()), header,
+                              work.data(), static_cast<uint32_t>(work.size()), text.data(), textLength), 0);
+  header.saveCount = saves;
+  EXPECT_EQ(layers.encodeFile(text.data(), textLength, header, work.data(), static_cast<uint32_t>(work.size()), out.data(),
+                              outLength), 0);
+  return std::string(reinterpret_cast<const char*>(out.data()), outLength);
+}
+
 // A save file's header (the payload is not read by the cloud copy) and some payload.
 std::string saveFile(uint32_t saveCount, uint32_t gems = 0, uint32_t seconds = 0, const char* device = "phone") {
   SaveHeaderInfo header{};
@@ -314,12 +329,14 @@ TEST_F(CloudCopy, TheSaveServiceLoadsTheNewerCloudSaveAndCopiesEachSaveUp) {
     SaveSystemImplementation first;
     ASSERT_EQ(first.initialiseWith(&KtMemorySystem::getDefault(), &set, (root / "local").c_str()), 0);
     ASSERT_EQ(first.addSection(&section), 0);
+    first.load();  // nothing is saved before a load
+    first.awaitIdle();
+    ASSERT_EQ(first.update(0.0f), 0);
     section.value = 9;
     first.save();
     first.awaitIdle();
     ASSERT_EQ(first.update(0.0f), 0);
-    cloudSave = bytesOf(local());
-    cloudSave[75] = 13;  // the header's saves count: newer than the local one
+    cloudSave = withSaveCount(bytesOf(local()), 13);  // newer than the local one
     section.value = 5;
     first.save();
     first.awaitIdle();

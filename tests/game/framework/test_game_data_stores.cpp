@@ -1,6 +1,6 @@
-// The data stores in the running game: order, types and flags through the phases, the typed
-// databases waiting for the game values, the rate prompt behind "app_rater_enabled", the
-// analytics listener, and the user preferences' defaults.
+// The data stores in the running game: order, types and flags through the phases, the game
+// values' name in the property store, the typed databases waiting for the game values, the rate
+// prompt behind "app_rater_enabled", the analytics listener, and the user preferences' defaults.
 #include "game_test_world.h"
 
 #include "framework/analytics_events.h"
@@ -12,6 +12,8 @@
 #include "platform/host/kt_user_defaults.h"
 #include "platform/ios/analytics_manager.h"
 #include "support/kt_capture_log.h"
+#include "world/kt_properties_module.h"
+#include "world/kt_property_store.h"
 
 #include <memory>
 
@@ -56,6 +58,24 @@ TEST(GameDataStores, EightStoresInOrderWithTheirFlagsThroughThePhases) {
   EXPECT_EQ(world.game->shutdown(), 0);
   const std::string text = log.text();
   EXPECT_LT(text.find("store 8 shut down"), text.find("store 1 shut down")) << "the bus ends first";
+}
+
+TEST(GameDataStores, TheGameValuesAreTheNamedObjectGvdbUntilShutdown) {
+  GameTestWorld world;
+  ASSERT_EQ(world.start(), 0);
+  auto* properties = static_cast<KtPropertiesModule*>(world.system.findModule("Properties"));
+  ASSERT_NE(properties, nullptr);
+  ASSERT_EQ(properties->initialiseWith(&KtMemorySystem::getDefault(), 64, KtLiveEditSettings()), 0);
+  ASSERT_EQ(world.bootStarted(), 0);
+  KtPropertyStore* store = properties->getPropertyStore();
+  ASSERT_NE(store, nullptr);
+  struct Other final : KtPropertyObject {
+    KtErrorCode publishProperties(KtPropertyStore&, KtPropertyPath, uint32_t) override { return 0; }
+  } other;
+  EXPECT_EQ(store->registerObject(&other, GameValueDatabase::kNamedObject), KtErr::kAlreadyExists)
+      << "the GVDB store named its database at post-initialise";
+  EXPECT_EQ(world.game->shutdown(), 0);
+  EXPECT_EQ(store->unregisterObject(GameValueDatabase::kNamedObject), KtErr::kNotFound) << "its shutdown took the name back";
 }
 
 TEST(GameDataStores, TheDatabasesStayEmptyUntilTheGameValuesAreReady) {

@@ -217,6 +217,25 @@ TEST(GameModuleFrame, TheClockStandsStillWhilePaused) {
 }
 
 // Kind 0's first tick, before the systems, asks the transport to flush once they have run.
+// The race coordinator makes its message groups and start barrier on the network game pool of
+// the application map; without that pool it fails with 14, says so and makes nothing.
+TEST(GameModuleSystems, TheRaceCoordinatorNeedsTheNetworkGamePool) {
+  for (const bool withPool : {false, true}) {
+    SCOPED_TRACE(withPool ? "with the application map" : "without it");
+    GameTestWorld world;
+    if (withPool) world.loadApplicationMap();
+    KtCaptureLog log;
+    ASSERT_EQ(world.boot(), 0);
+    NetRaceCoordinator* coordinator = world.game->getNetRaceCoordinator();
+    ASSERT_NE(coordinator, nullptr);
+    EXPECT_EQ(coordinator->getCategories() != nullptr, withPool);
+    EXPECT_EQ(coordinator->getBarrier() != nullptr, withPool);
+    EXPECT_EQ(log.contains("NetRaceCoordinator: no pool VYR_NETWORK_GAME in APPLICATION"), !withPool) << log.text();
+    KtErrorScope scope;
+    EXPECT_EQ(coordinator->initialise(), withPool ? 0 : KtErr::kMissingObject);
+  }
+}
+
 TEST(GameModuleFrame, TheKartKindsTickFlushesTheTransportAfterTheSystems) {
   struct FlushCountingLink final : NetRateLimitLink {
     uint32_t flushes = 0;

@@ -116,6 +116,45 @@ TEST_F(ProgressFixture, PerkOccurrencesCountByRowThenSlot) {
   EXPECT_EQ(driver.findDriverWithPerk(77, 2), 3u);
   EXPECT_EQ(driver.findPerkSlot(0, 77, 1), 2u);
   EXPECT_EQ(driver.findDriverWithPerk(77, 3), ProfileDriver::kMaxDrivers);
+  EXPECT_TRUE(driver.hasPerkOccurrence(77, 2));
+  EXPECT_FALSE(driver.hasPerkOccurrence(77, 3));
+}
+
+// The wait until every driver is full counts only while a driver is out of energy.
+TEST_F(ProgressFixture, TheLongestFullRechargeWaitsOnlyForAnEmptyDriver) {
+  const struct {
+    int8_t energy1, energy2;
+    uint8_t infinite;
+    float expected;  // driver 2 recharging since now: (3 - energy) periods
+  } cases[] = {{2, 1, 0, 0.0f}, {0, 1, 0, 1200.0f}, {0, 1, 1, 0.0f}};
+  for (const auto& c : cases) {
+    ProfileDriver driver(&tables);
+    driver.energy[1] = c.energy1, driver.energy[2] = c.energy2, driver.infinite = c.infinite;
+    driver.rechargeStart[2] = static_cast<uint32_t>(g_now);
+    EXPECT_FLOAT_EQ(driver.getLongestFullRechargeTime(), c.expected) << int(c.energy1) << " " << int(c.infinite);
+  }
+}
+
+static bool g_fantasy = false;
+static bool fantasyNow() { return g_fantasy; }
+
+// The level queries and mode -1 follow the game being played: the fantasy record in the fantasy
+// game, the normal one otherwise.
+TEST_F(ProgressFixture, LevelRecordsFollowTheGameBeingPlayed) {
+  for (uint32_t i = 0; i < 4; ++i) tables.levelXp[i] = tables.fantasyLevelXp[i] = i * 100;
+  ProfileDriver::setFantasyModeSource(&fantasyNow);
+  ProfileDriver driver(&tables);
+  driver.setLevelXp(150, 0);
+  g_fantasy = true;
+  driver.addLevelXp(250, -1);
+  EXPECT_EQ(driver.getPlayerLevel(), 2u);
+  EXPECT_EQ(driver.getPlayerLevelXp(), 250u);
+  g_fantasy = false;
+  EXPECT_EQ(driver.getPlayerLevel(), 1u);
+  driver.addLevelXp(100, -1);
+  EXPECT_EQ(driver.getPlayerLevelXp(), 250u);
+  EXPECT_EQ(driver.fantasyLevel.experience, 250u) << "the other record untouched";
+  ProfileDriver::setFantasyModeSource(nullptr);
 }
 
 TEST_F(ProgressFixture, TheDailyPrizeOpensTheNextDayOnly) {
@@ -170,4 +209,32 @@ TEST(ProfileTutorials, UpsellIndicesPastTheirSetChangeNothing) {
   tutorials.setUpsellShown(1, 63, true);
   EXPECT_TRUE(tutorials.isUpsellShown(1, 63));
   EXPECT_EQ(ProfileTutorials::findSocialPostKind("Nope"), ProfileTutorials::kPostKinds);
+}
+
+// A social post is kept with the time it was made and its message; a kind past the table is
+// neither kept nor answered.
+TEST_F(ProgressFixture, SocialPostsKeepTheirTimeAndMessage) {
+  ProfileTutorials tutorials(&tables);
+  EXPECT_FALSE(tutorials.hasAnySocialPost());
+  tutorials.markSocialPosted(4, 2);
+  tutorials.markSocialPosted(ProfileTutorials::kPostKinds, 1);
+  int32_t time = 0;
+  uint32_t variation = 0;
+  EXPECT_TRUE(tutorials.getSocialPost(4, &time, &variation));
+  EXPECT_EQ(time, static_cast<int32_t>(kMonday));
+  EXPECT_EQ(variation, 2u);
+  EXPECT_TRUE(tutorials.getSocialPost(4, nullptr, nullptr));
+  EXPECT_FALSE(tutorials.getSocialPost(3, &time, nullptr));
+  EXPECT_FALSE(tutorials.getSocialPost(ProfileTutorials::kPostKinds, nullptr, nullptr));
+  EXPECT_TRUE(tutorials.hasAnySocialPost());
+}
+
+TEST_F(ProgressFixture, DriverLevelsCountTheListButNoDriverKeepsALevel) {
+  ProfileExperience experience(&tables);
+  EXPECT_EQ(experience.getDriverLevelCount(), -1);  // no "required_experience" list
+  tables.driverLevelEntries = 4;
+  EXPECT_EQ(experience.getDriverLevelCount(), 3);
+  EXPECT_EQ(experience.addDriverExperience(2, 500), 0u);
+  EXPECT_EQ(experience.getDriverLevel(2), 0);
+  EXPECT_EQ(experience.getDriverExperience(), 0u);
 }

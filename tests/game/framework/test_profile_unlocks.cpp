@@ -325,6 +325,23 @@ TEST_F(UnlocksFixture, TheCurrentCupIsBoundedByTheTableOrTheFantasyBlock) {
   EXPECT_EQ(u.getCurrentCup(), 4);
 }
 
+// The cup flags belong to the record of the cups being played.
+TEST_F(UnlocksFixture, TheCupFlagsAreThoseOfTheCupsBeingPlayed) {
+  ProfileUnlocks u(&tables);
+  RaceEventState::current().cupMode = 1;
+  u.setBossUnlocked(true);
+  u.setCupUnlockedFinal(true);
+  EXPECT_TRUE(u.isBossUnlocked());
+  EXPECT_EQ(u.fantasyCups.bossUnlocked, 1);
+  EXPECT_EQ(u.cups.bossUnlocked, 0);
+  RaceEventState::current().cupMode = 0;
+  EXPECT_FALSE(u.isBossUnlocked());
+  EXPECT_FALSE(u.isCupUnlockedFinal());
+  u.setCupUnlocked(true), u.setBossUnlockedInstant(true);
+  EXPECT_TRUE(u.isCupUnlocked() && u.isBossUnlockedInstant());
+  EXPECT_EQ(u.fantasyCups.cupUnlocked, 0);
+}
+
 TEST_F(UnlocksFixture, TheEventBeingPlayedShowsItsStarsFromBeforeTheRaceUntilCleared) {
   ProfileUnlocks u(&tables);
   u.setEventStars(2, 1, 1, true);

@@ -236,3 +236,58 @@ TEST_F(Layers, IncompressibleTextStillFits) {
   ASSERT_EQ(decode(file(text), &back), 0);
   EXPECT_EQ(back, text);
 }
+
+// The header is checked against its digest in the compression record's padding: any header
+// field changed after writing fails the load, and a save written before the digest (zeros in the
+// padding) loads as it always did.
+TEST_F(Layers, TheHeaderIsCheckedAndSavesWrittenBeforeTheCheckStillLoad) {
+  const std::string text = profileText();
+  const std::vector<uint8_t> good = file(text);
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  } cases[] = {{"a device name byte", 11 + 2, 'X'}, {"the end of the device name", 74, 'Y'}, {"the save count", 75, 4},
+               {"the play time", 79, 91}, {"the event count", 83, 0}, {"the gem count", 87 + 3, 1}, {"an older version", 7, 9}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> changed = good;
+    ASSERT_NE(changed[c.at], c.value) << c.what;
+    changed[c.at] = c.value;
+    KtCaptureLog log;
+    EXPECT_EQ(decode(changed), KtErr::kDigestMismatch) << c.what;
+    EXPECT_TRUE(log.contains("Save: the file's header does not match its digest")) << c.what;
+  }
+  // the same save as written before: nothing after the compressed bytes
+  std::vector<uint8_t> record = decipher(good);
+  const uint32_t compressed = u32(record.data() + 7);
+  std::fill(record.begin() + 23 + compressed, record.end(), 0);
+  std::vector<uint8_t> older = reencipher(good, record);
+  older[75] = 99;  // nothing to check it against
+  std::string back;
+  SaveHeaderInfo info{};
+  ASSERT_EQ(decode(older, &back, &info), 0);
+  EXPECT_EQ(back, text);
+  EXPECT_EQ(info.saveCount, 99u);
+}
+
+// Whatever room the compressed bytes leave in their last block, the digest gets its place: a block
+// more when the padding is too short, and every file reads back.
+TEST_F(Layers, TheHeadersDigestFindsRoomAfterEveryLengthOfCompressedBytes) {
+  std::string text;
+  uint32_t seed = 7;
+  std::vector<bool> extended(2);
+  for (int length = 60; length < 260; ++length) {
+    seed = seed * 1664525u + 1013904223u;
+    text += static_cast<char>(33 + (seed >> 24) % 90);
+    const std::vector<uint8_t> bytes = file(text);
+    const std::vector<uint8_t> record = decipher(bytes);
+    const uint32_t end = 23 + u32(record.data() + 7);
+    ASSERT_GE(record.size(), end + 15u) << length;
+    EXPECT_EQ(std::memcmp(record.data() + end, "VKRQZD\0", 7), 0) << length;
+    extended[record.size() - (end + 127) / 128 * 128 == 128] = true;
+    std::string back;
+    ASSERT_EQ(decode(bytes, &back), 0) << length;
+    EXPECT_EQ(back, text) << length;
+  }
+  EXPECT_TRUE(extended[0] && extended[1]) << "both a fitting and a short padding were met";
+}

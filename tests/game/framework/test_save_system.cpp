@@ -15,6 +15,7 @@
 #include "support/kt_capture_log.h"
 
 #include "base/debug/kt_debug_console.h"
+#include "platform/ios/kt_engine_main.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,10 @@ public:
     events.hear(bus);
     EXPECT_EQ(service.initialiseWith(&KtMemorySystem::getDefault(), &set, folder.c_str()), 0);
     EXPECT_EQ(service.addSection(&section), 0);
+    // as the boot page does: nothing is saved before the first load is reported
+    service.load();
+    settle();
+    events.seen.clear();
   }
   ~SaveService() override {
     EXPECT_EQ(service.shutdown(), 0);
@@ -169,6 +174,96 @@ TEST_F(SaveService, AFileFromANewerBuildFailsTheLoadAndStopsEverySave) {
   settle();
   EXPECT_EQ(events.seen.size(), 2u) << "no save is even started";
   EXPECT_EQ(bytesOf(file()), newer);
+}
+
+// The player is told, not only the log: the file is kept for the build that wrote it, and the
+// run's exit code says nothing of this run is kept.
+TEST_F(SaveService, AFileFromANewerBuildIsToldOnStandardError) {
+  writeFile(255, 5);
+  ::testing::internal::CaptureStderr();
+  service.load();
+  settle();
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("was written by a newer version of the game (save version 255, this one reads 10); it is kept as it is, "
+                      "and this run will not save"),
+            std::string::npos)
+      << told;
+  EXPECT_NE(told.find(file().string()), std::string::npos) << told;
+  EXPECT_NE(ktEngineUnkeptProgress(), 0);
+}
+
+// Before a load has been reported the sections hold only their defaults: a save then would
+// replace the player's profile, so it writes nothing, and the console says why.
+TEST_F(SaveService, NothingIsSavedBeforeTheLoadHasFinished) {
+  writeFile(SaveHeaderLayer::kVersion, 41);
+  const std::vector<uint8_t> profile = bytesOf(file());
+  ASSERT_EQ(service.shutdown(), 0);
+  events.seen.clear();
+  KtDebugConsole& console = KtDebugConsole::instance();
+  const bool ownsConsole = !console.isInitialised();
+  if (ownsConsole) {
+    ASSERT_EQ(console.initialise(&KtMemorySystem::getDefault(), nullptr, KtConsoleSettings(), nullptr, nullptr), 0);
+  }
+  {
+    SaveSystemImplementation fresh;
+    CounterSection defaults;
+    ASSERT_EQ(fresh.initialiseWith(&KtMemorySystem::getDefault(), &set, folder.c_str()), 0);
+    ASSERT_EQ(fresh.addSection(&defaults), 0);
+    KtCaptureLog log;
+    ASSERT_EQ(fresh.update(0.0f), 0);  // the commands join the console
+    fresh.save();
+    ASSERT_EQ(console.submitLine("save_system_save"), 0);
+    fresh.awaitIdle();
+    ASSERT_EQ(fresh.update(0.0f), 0);
+    EXPECT_TRUE(events.seen.empty()) << "no save started";
+    EXPECT_EQ(defaults.countedSaves, 0u);
+    EXPECT_EQ(bytesOf(file()), profile);
+    EXPECT_TRUE(log.contains("Save: the save has not finished loading; nothing written"));
+    EXPECT_TRUE(log.contains("Not saved: the save has not finished loading"));
+    EXPECT_FALSE(log.contains("Saving ..."));
+    // once loaded, the console's save writes what was loaded
+    fresh.load();
+    fresh.awaitIdle();
+    ASSERT_EQ(fresh.update(0.0f), 0);
+    EXPECT_EQ(defaults.value, 41u);
+    ASSERT_EQ(console.submitLine("save_system_save"), 0);
+    fresh.awaitIdle();
+    ASSERT_EQ(fresh.update(0.0f), 0);
+    EXPECT_EQ(events.seen, (std::vector<std::string>{"loading", "loaded 10", "saving", "saved 10"}));
+    EXPECT_EQ(fresh.shutdown(), 0);
+  }
+  (void)console.clearCommands();
+  if (ownsConsole) (void)console.shutdown();
+  ASSERT_EQ(service.initialiseWith(&KtMemorySystem::getDefault(), &set, folder.c_str()), 0);
+}
+
+// A save the folder does not take (here the temporary file's name is held by a folder, which
+// even root cannot open for writing) is told on standard error once, each failure is logged,
+// the old save stays, and the run's exit code says progress was lost.
+TEST_F(SaveService, ASaveThatCannotBeWrittenIsToldAndSetsTheExitCode) {
+  writeFile(SaveHeaderLayer::kVersion, 5);
+  const std::vector<uint8_t> kept = bytesOf(file());
+  fs::create_directory(folder / "SaveGame.dat.new");
+  events.seen.clear();
+  KtCaptureLog log;
+  ::testing::internal::CaptureStderr();
+  section.value = 6;
+  service.save();
+  settle();
+  service.save();
+  settle();
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"saving", "saved 00", "saving", "saved 00"}));
+  EXPECT_EQ(bytesOf(file()), kept);
+  const std::string line = "kova: the game could not be saved to \"" + file().string() + "\" (code 5: ";
+  ASSERT_NE(told.find(line), std::string::npos) << told;
+  EXPECT_EQ(told.find(line, told.find(line) + 1), std::string::npos) << "told once: " << told;
+  EXPECT_NE(told.find("progress made in this run is not kept"), std::string::npos) << told;
+  const std::string logged = log.text(), failure = "Save: \"" + file().string() + "\" not written (code 5";
+  const size_t first = logged.find(failure);
+  ASSERT_NE(first, std::string::npos) << logged;
+  EXPECT_NE(logged.find(failure, first + 1), std::string::npos) << "each failure logged: " << logged;
+  EXPECT_NE(ktEngineUnkeptProgress(), 0);
 }
 
 // Each way a save gets damaged: its bytes are kept under a name of their own, the previous good
@@ -290,6 +385,10 @@ TEST_F(SaveService, ASecondRunOnTheFolderLoadsButDoesNotSave) {
   SaveSystemImplementation third;
   ASSERT_EQ(third.initialiseWith(&KtMemorySystem::getDefault(), &set, folder.c_str()), 0);
   ASSERT_EQ(third.addSection(&otherSection), 0);
+  third.load();
+  third.awaitIdle();
+  ASSERT_EQ(third.update(0.0f), 0);
+  otherSection.value = 99;
   third.save();
   third.awaitIdle();
   ASSERT_EQ(third.update(0.0f), 0);

@@ -20,6 +20,7 @@ list(APPEND GAME_FRONTEND_TEST_SOURCES
   game/frontend/test_mp_driver_select.cpp
   game/frontend/test_mp_driver_summary.cpp
   game/frontend/test_mp_event_select.cpp
+  game/frontend/test_mp_event_select_taps.cpp
   game/frontend/test_mp_game.cpp
   game/frontend/test_mp_ingame_tutorial.cpp
   game/frontend/test_mp_loading.cpp

@@ -83,6 +83,7 @@ public:
   void boot(NetworkMessaging* messaging = nullptr) {
     resetStandIns();
     NetworkMessaging::install(messaging);
+    world.loadApplicationMap();  // the race start barrier lives on its network pool
     ASSERT_EQ(world.boot(), 0);
     saves = std::make_unique<RecordingSaveSystem>();  // stands in for the game's own, which has no worker set here
     FileGroupSystem* groups = world.game->getFileGroupSystem();

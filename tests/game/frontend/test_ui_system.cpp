@@ -60,7 +60,7 @@ protected:
 TEST_F(UiSystemTest, StepsRunInTheirOrder) {
   EXPECT_EQ(ui.runWhenPaused, 1) << "paused, the UI still updates";
   ASSERT_EQ(ui.initialise(), 0);
-  EXPECT_EQ(take(), (Calls{"overlay init", "menu init", "hud init", "cues initialise",
+  EXPECT_EQ(take(), (Calls{"overlay init", "menu init", "hud init",
                            "social initialise", "popup initialise", "results initialise",
                            "menu onUiInit", "overlay onUiInit", "hud onUiInit", "hud setControlsDrawEnabled",
                            "overlay setControlsDrawEnabled", "menu setControlsDrawEnabled"}));

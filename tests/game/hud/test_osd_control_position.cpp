@@ -127,8 +127,9 @@ TEST_F(OsdPositionTest, TheLapCountsWithinTheRaceLaps) {
     uint32_t laps;
     int32_t lap;
     const char* text;
-  } cases[] = {{3, 2, "2/3"}, {3, 5, "3/3"}, {3, 0, "1/3"}, {0, 0, "1/1"}, {0, 2, "1/1"}, {150, 120, "99/99"},
-               {150, 7, "7/99"}};
+  } cases[] = {{3, 2, "2/3"}, {3, 5, "3/3"}, {3, 0, "1/3"}, {150, 120, "99/99"}, {150, 7, "7/99"},
+               // no lap count (a time trial's open laps): the laps count on alone
+               {0, 0, "1"}, {0, 1, "1"}, {0, 2, "2"}, {0, 14, "14"}};
   for (const Case& c : cases) {
     settings.getCurrent().laps = c.laps;
     racer(0).score.lap = c.lap;

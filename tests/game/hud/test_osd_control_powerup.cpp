@@ -82,6 +82,19 @@ TEST_F(OsdPowerupTest, ATripleCountsDownAndHidesItsCountAtOne) {
   EXPECT_FALSE(parts["back_red"].shown()) << "no upgrade arrow without the perk";
 }
 
+// A power-up given while the holder is busy waits in the queue; the button shows it with the
+// shots it will bring, a triple's three, not one.
+TEST_F(OsdPowerupTest, AQueuedTripleShowsItsThreeShots) {
+  hold(2, kBubbleTrap, 1);
+  raceKarts[0]->getPowerupModule().state = KartPowerupModule::kReady;
+  ASSERT_EQ(powerups->givePowerup(*raceKarts[0], kTripleHomingProjectile, 1, 1), 1);
+  hudFrames(30);
+  EXPECT_EQ(button.getShownKind(), kTripleHomingProjectile);
+  EXPECT_EQ(button.getShownCount(), 3);
+  EXPECT_TRUE(parts["text"].shown());
+  EXPECT_EQ(parts["text"].text, "3");
+}
+
 TEST_F(OsdPowerupTest, TheRouletteTurnsEveryPulseNeverRepeatingAKind) {
   hold(1, kPowerupNone, 0);
   std::vector<int> changes;

@@ -9,6 +9,9 @@
 #include "framework/entrants_system.h"
 #include "framework/message_system.h"
 #include "framework/players_system.h"
+#include "ui/controls/ui_goal_pill.h"
+
+#include "base/text/kt_hash.h"
 
 #include <cstring>
 
@@ -78,6 +81,25 @@ TEST_F(OsdRaceMessagesTest, GoalEventsForAnotherEntrantOrOutsideTheRunningRaceSh
   race.raceFlowState = OsdRaceState::kRaceRunning;
   goals.onAwardGoal(&shortRecord);
   EXPECT_EQ(goals.getBannerState(), OsdControlGoalsBase::kIdle) << "a record too short for its fields is refused";
+}
+
+// Each banner binds its goal pill to the slot of its event.
+TEST_F(OsdRaceMessagesTest, EachBannerShowsTheGoalOfItsEvent) {
+  OsdControlGoalsBase goals(&services);
+  UiTestParts parts = attach(goals, {"anim", ""});
+  UiControlGoalPill pill(nullptr);
+  goals.registerChild(KtHash::djb2("goal"), &pill);
+  goals.tweaks = {0, 30, 1.0f, 1.0f};
+  goals.onPageReset();
+  goalEvent(goals, &entrant, 2, false);
+  goalEvent(goals, &entrant, 1, true);
+  std::vector<int32_t> slots;
+  for (int i = 0; i < 200; ++i) {
+    const int32_t before = goals.getBannerState();
+    goals.onPageUpdate(0.05f);
+    if (before == OsdControlGoalsBase::kStarting) slots.push_back(pill.goalSlot);
+  }
+  EXPECT_EQ(slots, (std::vector<int32_t>{2, 1}));
 }
 
 TEST_F(OsdRaceMessagesTest, WithoutItsGoalPillTheBannerStaysHidden) {

@@ -67,7 +67,7 @@ protected:
          [this](Kart*) { return outOfFuel != nullptr && outOfFuel->count >= dryPosts + 2; }, true},
         {"6 damage state", [](Kart* k) { KartNetMessages::sendDamageState(k, KartDamage::kWrecked); },
          [](Kart* k) { return k->getDamage().getState() == KartDamage::kWrecked; }, false},
-        {"9 reset", [](Kart* k) { KartNetMessages::sendKartReset(k, *k->getWorldTransform()); },
+        {"9 reset", [](Kart* k) { KartNetMessages::sendKartTeleport(k, *k->getWorldTransform()); },
          [this](Kart* k) { return k->getResetCounter() == (counter + 2) % 4; }, true},
         {"10 ghost", [](Kart* k) { KartNetMessages::sendKartGhost(k, true); }, [](Kart* k) { return k->isNetGhost(); }, false},
         {"11 spline jump", [](Kart* k) { KartNetMessages::sendKartSplineJump(k, true, false); },

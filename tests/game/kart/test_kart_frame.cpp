@@ -108,8 +108,8 @@ TEST_F(KartFrame, MembersStartRestartAndShutDownInTheirOrder) {
                          "progress position ghost damagevalues statescreate");
   trace.clear();
   kart->restartForRace();
-  EXPECT_EQ(read(trace), "stop progress position restore powerup fuel ghost material restore jostle stop battery statesreset jostle")
-      << "restart, then the respawn and the reset at the start transform";
+  EXPECT_EQ(read(trace), "stop progress position restore powerup fuel ghost material stop battery statesreset jostle restore jostle")
+      << "restart, then the respawn: unghosted, reset at the start transform, repaired, jostle afresh";
   trace.clear();
   remove(kart);
   EXPECT_EQ(read(trace), "battery warning tutorial assist fuel damage powerup stop handlingstate ghost material jostle statesdestroy");

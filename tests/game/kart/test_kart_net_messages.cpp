@@ -1,6 +1,7 @@
 // The karts' race messages and the score awards between a host and a client over the loopback
 // session, as bytes: progress to the host, the host's standings, lapped and overtake events on
 // both sides, award batches, and messages from peers that do not hold.
+#include "kart_test_access.h"
 #include "kart_test_world.h"
 
 #include "framework/race_flow_requests.h"
@@ -444,7 +445,7 @@ TEST_F(KartNetMessagesTest, AResetPutsBackEveryCopyOfTheKartTheSendersToo) {
   NetworkMessaging::install(&client);
   const int32_t counter = kart->getResetCounter();
   const uint32_t before = sends();
-  KartNetMessages::sendKartReset(kart, target);
+  KartNetMessages::sendKartTeleport(kart, target);
   ASSERT_EQ(sends(), before + 1);
   EXPECT_EQ(NetSendLog::get().last()->message.category, 20u);
   EXPECT_EQ(NetSendLog::get().last()->message.deliverLocally, 1);
@@ -458,6 +459,30 @@ TEST_F(KartNetMessagesTest, AResetPutsBackEveryCopyOfTheKartTheSendersToo) {
   none.kartIndex = 12;
   deliver(host, KartNetMessages::kReset, NetFieldSchema::toBytes(&none, KartResetMessage::kSchema));
   EXPECT_EQ(kart->getResetCounter(), (counter + 2) % 4) << "no kart: nothing";
+}
+
+// A kart snapped to the ground in a session is teleported on every device, this one included,
+// through the reset message; alone it resets here without a message.
+TEST_F(KartNetMessagesTest, SnappingToTheGroundTeleportsEveryCopyOfTheKart) {
+  Kart* kart = karts[1];
+  KtMatrix4 target = *kart->getWorldTransform();
+  target.col[3].x += 5.0f;
+  for (const bool session : {true, false}) {
+    SCOPED_TRACE(session ? "in a session" : "alone");
+    NetworkMessaging::install(session ? &client : nullptr);
+    KartTestAccess::lastSafeTransform(*kart) = target;
+    const int32_t counter = kart->getResetCounter();
+    const uint32_t before = sends();
+    kart->snapToGround();
+    ASSERT_EQ(sends(), before + (session ? 1u : 0u));
+    if (session) EXPECT_EQ(NetSendLog::get().last()->message.id, KartNetMessages::kReset);
+    EXPECT_EQ(kart->getResetCounter(), (counter + 1) % 4) << "this device's kart at once";
+    EXPECT_NEAR(kart->getWorldTransform()->col[3].x, target.col[3].x, 1e-3f);
+    if (session) {
+      hub.pump();
+      EXPECT_EQ(kart->getResetCounter(), (counter + 2) % 4) << "the host's copy (the same kart here) too";
+    }
+  }
 }
 
 // Bytes from peers that do not hold, or name karts that are not here, change nothing and leave a

@@ -9,7 +9,10 @@
 
 #include "game/track/track_space_documents.h"
 #include "game/track/track_space_fixture.h"
+#include "camera_audio/cameras/camera_chase_component.h"
+#include "camera_audio/cameras/camera_system.h"
 #include "kart/kart_ai_view.h"
+#include "kart/kart_holder.h"
 #include "kt_kart_circuit.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -93,6 +96,24 @@ TEST_F(KartProgressTest, LapsCountOnlyAfterMoreThanHalfTheLap) {
     EXPECT_EQ(kart->getProgress().getLap(), c.lap);
     EXPECT_EQ(kart->getProgress().lapPending, c.pending);
   }
+}
+
+// A power-up teleport over half the lap still counts the lap: the stretch it skipped is driven.
+TEST_F(KartProgressTest, ATeleportAheadCountsTheStretchItSkipped) {
+  kart->getProgress().reset();
+  for (uint32_t i : {0u, 1u}) {
+    place(i, 0.5f);
+    kart->update(kProgressDt);
+  }
+  place(6, 0.5f);
+  kart->getProgress().placeAfterTeleport();
+  EXPECT_EQ(kart->getProgress().currentVolume, volume(6));
+  EXPECT_NEAR(kart->getProgress().maxLapDistance, kart->getProgress().lapDistance, 1e-3f) << "refreshed as teleported";
+  for (uint32_t i : {7u, 0u}) {
+    place(i, 0.5f);
+    kart->update(kProgressDt);
+  }
+  EXPECT_EQ(kart->getProgress().getLap(), 1);
 }
 
 // Driving round the ring through the update: distances follow the kart and the lap is counted.
@@ -509,6 +530,94 @@ TEST_F(KartProgressTest, ResetOnTrackStandsInItsLane) {
     EXPECT_EQ(lateral < 0.0f, c.lane == 1) << "lane 0 is the positive side";
     EXPECT_EQ(kart->getProgress().getLap(), 0);
     EXPECT_NE(kart->getProgress().getMainVolume(), nullptr);
+  }
+}
+
+namespace {
+// A weapon that holds the kart and counts being told of its resets.
+struct RecordingHolder : KtGameComponent, KartHolder {
+  void* getInterface(const KtObjectTypeInfo* type) override {
+    return type == &KartHolder::s_typeInfo ? static_cast<KartHolder*>(this) : KtGameComponent::getInterface(type);
+  }
+  void onHeldKartEvent(uint32_t) override {}
+  int32_t hitKart(Kart&) override { return 0; }
+  void onHeldKartReset(Kart&) override { ++told; }
+  int told = 0;
+};
+} // namespace
+
+// A stale hold would keep blocking the kart's boosts, hits and physics: every reset lets go, and
+// all but the race restart tell the holder to despawn.
+TEST_F(KartProgressTest, EveryResetLetsGoOfTheWeaponHoldingTheKart) {
+  struct Case {
+    const char* name;
+    void (*run)(Kart&);
+    int told;
+  };
+  const Case cases[] = {
+      {"reset", [](Kart& k) { k.reset(k.getResetTransform(), true); }, 1},
+      {"respawn", [](Kart& k) { k.respawn(); }, 1},
+      {"reset on the track", [](Kart& k) { k.resetOnTrack(nullptr, 100.0f, 0); }, 1},
+      {"snap to the ground", [](Kart& k) { k.snapToGround(); }, 1},
+      {"restart for the race", [](Kart& k) { k.restartForRace(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHolder holder;
+    KartTestAccess::heldBy(*kart) = static_cast<KtGameComponent*>(&holder);
+    c.run(*kart);
+    EXPECT_FALSE(kart->isHeld());
+    EXPECT_EQ(holder.told, c.told);
+  }
+}
+
+// A reset kart's own camera jumps to it instead of flying there; another kart's camera keeps
+// its easing.
+TEST_F(KartProgressTest, AResetTellsTheKartsOwnCameraToJump) {
+  CameraSystem cameras;
+  ASSERT_EQ(cameras.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  CameraChaseComponent own, other;
+  own.setUp(nullptr, 2);
+  other.setUp(nullptr, 2);
+  ASSERT_EQ(cameras.addChaseComponent(&own), 0);
+  ASSERT_EQ(cameras.addChaseComponent(&other), 0);
+  KartTestAccess::objectKey(*kart)[0] = 7;  // a key of its own, so the other camera's (none) differs
+  own.setTarget(kart);
+  own.chase().snap = 0;
+  other.chase().snap = 0;
+  kart->reset(kart->getResetTransform(), true);
+  EXPECT_EQ(own.chase().snap, 1);
+  EXPECT_EQ(other.chase().snap, 0);
+  EXPECT_EQ(cameras.removeChaseComponent(&own), 0);
+  EXPECT_EQ(cameras.removeChaseComponent(&other), 0);
+  (void)cameras.shutdown();
+}
+
+// Respawning, at the start or on the track, shows a hidden kart again (on every device, through
+// "FORCEKARTVIS"), drops its ghosting and repairs it; the handling starts afresh for one update.
+TEST_F(KartProgressTest, ARespawnShowsRepairsAndUnghostsTheKartForOneUpdate) {
+  struct Case {
+    const char* name;
+    void (*run)(Kart&);
+  };
+  const Case cases[] = {{"respawn", [](Kart& k) { k.respawn(); }}, {"reset on the track", [](Kart& k) { k.resetOnTrack(nullptr, 120.0f, 1); }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kart->forceVisible(0);
+    kart->forceVisible(0);
+    kart->setNetGhost(true);
+    kart->getGhostFlags().flags = 1u;
+    kart->getDamage().applyDamage(0.5f, 1, nullptr);
+    KartEventCount shown(*bus, "FORCEKARTVIS");
+    c.run(*kart);
+    EXPECT_EQ(shown.count, 1);
+    EXPECT_EQ(KartTestAccess::hideCounter(*kart), 0);
+    EXPECT_FALSE(kart->isNetGhost());
+    EXPECT_EQ(kart->getGhostFlags().flags, 0u);
+    EXPECT_EQ(kart->getDamage().getDamageRatio(), 0.0f);
+    EXPECT_TRUE(kart->isRespawned());
+    kart->update(kProgressDt);
+    EXPECT_FALSE(kart->isRespawned()) << "the flag lives for one update";
   }
 }
 

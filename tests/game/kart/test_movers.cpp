@@ -11,6 +11,8 @@
 #include "logic/events/kt_event_test_nodes.h"
 #include "world/events/kt_event_link_registry.h"
 #include "world/events/kt_world_object_node.h"
+#include "world/kt_properties_module.h"
+#include "world/kt_property_store.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "support/kt_capture_log.h"
 #include "base/io/kt_memory_read_stream.h"
@@ -380,6 +382,38 @@ TEST_F(MoverTest, ASpinnerTurnsInItsOwnFrameAndCirclesItsStartAtTheOffset) {
   spinner.transformAt(out, 1.5707963f);
   EXPECT_NEAR(out.col[3].x, 10.0f, 1e-5);
   EXPECT_NEAR(out.col[3].z, -1.0f, 1e-5);
+}
+
+// The console and live editors read (and may set) the spinner's axis and offset by name.
+TEST_F(MoverTest, ASpinnerPublishesItsAxisAndOffset) {
+  KtPropertiesModule properties;
+  ASSERT_EQ(properties.initialiseWith(&KtMemorySystem::getDefault(), KtPropertiesModule::kDefaultQueueSize), 0);
+  KtPropertyStore& store = *properties.getPropertyStore();
+  SpinnerMoverComponent spinner(&manager, &pool());
+  spinner.AxisVector = KtVector4{0.0f, 1.0f, 0.0f, 0.0f};
+  spinner.OffsetVector = KtVector4{2.0f, 0.0f, -1.0f, 0.0f};
+  struct Object : KtPropertyObject {
+    SpinnerMoverComponent* spinner = nullptr;
+    KtErrorCode publishProperties(KtPropertyStore& s, KtPropertyPath path, uint32_t) override { return spinner->publishProperties(s, path, 0); }
+  } object;
+  object.spinner = &spinner;
+  ASSERT_EQ(store.registerObject(&object, "Fan_1"), 0);
+  const struct {
+    const char* path;
+    KtVector4 expected;
+  } cases[] = {{"Fan_1.AxisVector", spinner.AxisVector}, {"Fan_1.OffsetVector", spinner.OffsetVector}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    KtPropertyHandle handle;
+    ASSERT_EQ(store.getHandleByPath(handle, c.path, KtPropertyHandle::kRead), 0);
+    KtVector4 read;
+    ASSERT_EQ(store.getProperty(handle, &read, sizeof(read)), 0);
+    EXPECT_EQ(read.x, c.expected.x);
+    EXPECT_EQ(read.z, c.expected.z);
+    EXPECT_EQ(store.releaseHandle(handle), 0);
+  }
+  EXPECT_EQ(store.unregisterObject("Fan_1"), 0);
+  (void)properties.shutdown();
 }
 
 namespace {

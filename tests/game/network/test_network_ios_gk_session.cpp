@@ -140,6 +140,22 @@ TEST(NetworkGKSession, CancelAndLostPeerPostOneEventEach) {
 
 void collectSessionLine(void* context, const char* line) { static_cast<std::vector<std::string>*>(context)->push_back(line); }
 
+// A session peer's address prints with the name the session gives it, once the session is open;
+// without a device the name is empty.
+TEST(NetworkGKSession, SessionAddressesPrintTheSessionsDisplayName) {
+  char text[64];
+  {
+    SessionFixture s;
+    ASSERT_EQ(NetworkIOSGKSessionImplementation::get(), &s.device);
+    s.connect({"2000"});
+    NetworkPeerAddress::toText(NetworkPeerAddress::fromPeerId("2000"), text, sizeof(text));
+    EXPECT_STREQ(text, "Fake (2000)");
+  }
+  EXPECT_EQ(NetworkIOSGKSessionImplementation::get(), nullptr);
+  NetworkPeerAddress::toText(NetworkPeerAddress::fromPeerId("2000"), text, sizeof(text));
+  EXPECT_STREQ(text, " (2000)");
+}
+
 TEST(NetworkGKSession, DebugPageWhileVisible) {
   SessionFixture f;
   f.connect({"7"});

@@ -25,7 +25,8 @@ namespace {
 constexpr int32_t kList = OverlayPageManager::kResultsListMultiplayer;
 constexpr int32_t kWaiting = OverlayPageManager::kResultsWaiting;
 constexpr int32_t kScore = OverlayPageManager::kResultsScoreMultiplayer;
-const char* const kModes[] = {"Race", "Elimination", "Refuel", "Pole Position", "Gates", "Double Time", "Time Trial", "Challenge", "Boss"};
+const char* const kModes[] = {"Race",      "Elimination", "Refuel",           "Pole Position",       "Gates",        "Double Time", "Time Trial",
+                              "Challenge", "Boss",        "Catch The Trophy", "Classic Elimination", "Total Racing", "Points Race"};
 const char* const kPillChildren[] = {"transition_anim", "player_id_container", "player_id", "player_id_colour_0", "player_id_colour_1",
                                      "player_position", "player_image", "player_name", "player_timescore", "player_points"};
 
@@ -51,8 +52,8 @@ class ResultsListTest : public OverlayCompositeWorld {
 protected:
   void SetUp() override {
     OverlayCompositeWorld::SetUp();
-    set("racemodes._RaceMode_instancebitmask0_", GameValueCode::kUnsigned, "511");
-    for (int i = 0; i < 9; ++i) set(("racemodes.RaceMode_" + std::to_string(i) + "._metadata_").c_str(), GameValueCode::kString, kModes[i]);
+    set("racemodes._RaceMode_instancebitmask0_", GameValueCode::kUnsigned, "8191");
+    for (int i = 0; i < 13; ++i) set(("racemodes.RaceMode_" + std::to_string(i) + "._metadata_").c_str(), GameValueCode::kString, kModes[i]);
     RaceModeTable::load(values.get());
     scores.network = &offline;
     ASSERT_EQ(scores.initialise(), 0);
@@ -166,7 +167,15 @@ TEST_F(ResultsListTest, EachPillShowsItsRowByTheRaceMode) {
       {"Pole Position", "lng_score", "1 lng_point", "2 lng_points"},
       {"Gates", "lng_score", "1 lng_point", "2 lng_points"},
       {"Elimination", "lng_time", "", "00:41.50"},
-      {"Time Trial", "lng_score", "", ""},  // no rule of its own: empty, never the last race's text
+      {"Time Trial", "lng_time", "01:23.25", "01:30.00"},
+      {"Refuel", "lng_time", "01:23.25", "01:30.00"},
+      {"Challenge", "lng_time", "01:23.25", "01:30.00"},
+      {"Boss", "lng_time", "01:23.25", "01:30.00"},
+      // the modes ranked by points show the points that ranked them
+      {"Catch The Trophy", "lng_score", "1 lng_point", "2 lng_points"},
+      {"Classic Elimination", "lng_score", "1 lng_point", "2 lng_points"},
+      {"Total Racing", "lng_score", "1 lng_point", "2 lng_points"},
+      {"Points Race", "lng_score", "1 lng_point", "2 lng_points"},
   };
   startList();
   finish({{2, 5, 1, 83.25f, 10, 1e38f}, {0, 0, 2, 90.0f, 8, 41.5f}});
@@ -306,6 +315,26 @@ TEST_F(ResultsListTest, OfflineTheFinishingOrderStaysWithoutPointsAndLeaves) {
   for (int32_t n = 0; n < 2; ++n) EXPECT_EQ(list().getNewPlace(n), -1) << n;
   frames(2, 0.0f);
   EXPECT_EQ(list().getState(), UiPage::kIdle);
+}
+
+// A field of three fills three places: the five pills beyond stay off, however long the list runs.
+TEST_F(ResultsListTest, TheListShowsTheFieldsRowsOnly) {
+  setNumber("ui.op_results_list_multiplayer.transition_time", "1");
+  setNumber("ui.op_results_list_multiplayer.pill_transition_time", "0.5");
+  setNumber("ui.op_results_list_multiplayer.pill_on_stagger_time", "0.25");
+  setNumber("ui.op_results_list_multiplayer.show_results_time", "5");
+  startList();
+  setMode("Race");
+  finish({{0, 0, 0, 60.0f, 1, 0.0f}, {1, 0, 0, 61.0f, 1, 0.0f}, {2, 0, 0, 62.0f, 1, 0.0f}});
+  overlays().showOverlay(kList);
+  frame(0.0f);
+  for (int32_t i = 1; i <= 40; ++i) {  // through every pill's fade to the hold, 4 s in
+    frame(0.1f);
+    for (int32_t n = 3; n < 8; ++n) ASSERT_EQ(pills[n]->getShown(), 0) << "pill " << n << " at frame " << i;
+  }
+  EXPECT_EQ(list().getSubState(), OP_ResultsListMultiplayer::kShowResults);
+  for (int32_t n = 0; n < 3; ++n) EXPECT_EQ(pills[n]->getShown(), 1) << n;
+  EXPECT_EQ(cuesPlayed(310), 3u) << "one cue a pill shown";
 }
 
 TEST_F(ResultsListTest, PillsFadeInOneAfterAnotherAndLeavingOnesFadeOut) {

@@ -148,6 +148,13 @@ const SessionStory kStories[] = {
      {[](LoopbackNetworkHub& hub) { hub.dropPeer(7), hub.setHost(8); }}, {0}, 1},
     {"TheFieldIsOlderThanTheNumbersAndAClientLeaves", [](LoopbackNetworkHub& hub) { hub.renumber(3, 9); },
      {[](LoopbackNetworkHub& hub) { hub.dropPeer(9); }}, {2}, 0},
+    // lost under loss during the countdown, the client hosts itself alone when the race starts,
+    // joins the host again, and then another client leaves
+    {"TheClientStartsAloneJoinsAgainAndAnotherClientLeaves",
+     [](LoopbackNetworkHub& hub) { hub.dropPeer(1), hub.dropPeer(3), hub.setHost(2); },
+     {[](LoopbackNetworkHub& hub) { hub.addPeer(1), hub.addPeer(3), hub.setHost(1); },
+      [](LoopbackNetworkHub& hub) { hub.dropPeer(3); }},
+     {2}, 0},
 };
 } // namespace
 

@@ -102,7 +102,8 @@ TEST_F(RaceManagerTest, EachRaceModeRunsItsSetUp) {
       {"Catch The Trophy", with(common, {"CatchTheTrophy"}), {"playersfinished", "player scorelimit"}, {1, 7, 0, 1}, 1},
       // equal points by the order of going out
       {"Classic Elimination", with(common, {"EliminationClassic"}), {"playersfinished"}, {1, 7, 6, 1}, 0},
-      {"Total Racing", with(common, {"TotalRacing"}), {"playersfinished", "player scorelimit"}, {1, 7, 0, 1}, 1},
+      // its score, or its laps when no badge gives the score
+      {"Total Racing", with(common, {"TotalRacing"}), {"playersfinished", "player scorelimit", "player lapscomplete"}, {1, 7, 0, 1}, 1},
       {"Points Race", common, {"playersfinished", "player lapscomplete"}, {1, 7, 0, 1}, 1},
   };
   for (const Case& c : kCases) {

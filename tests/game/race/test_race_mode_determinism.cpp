@@ -50,7 +50,7 @@ const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates", 
 // or the mode's rules moved.
 constexpr uint64_t kModeGoldenHash[kModes] = {0x518475d86126e56cull, 0x552bbef6336e932full, 0xe69d2b2ae74632d6ull,
                                               0xe603d3c01956f868ull, 0x7c88c6dd0429b923ull, 0x115faa6ca59c9a62ull,
-                                              0x20fb73200fc75ff6ull, 0x3ae377786262f206ull, 0x74856a1dc6abe0b2ull};
+                                              0x20fb73200fc75ff6ull, 0xb22b37e7473f2fe0ull, 0x74856a1dc6abe0b2ull};
 constexpr int kSeconds = 40;
 constexpr int kGateCount = 16;
 constexpr int kTrophySpawns = 8;  // as the test track's catch-the-trophy placement file places them

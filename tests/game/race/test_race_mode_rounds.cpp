@@ -307,17 +307,19 @@ TEST_P(ClassicField, TheResultsRankTheWinnerThenTheLastOutFirst) {
   for (int kart = c.karts - 1; kart >= 1; --kart) ranked.push_back(kart);
   for (uint32_t i = 0; i < system.results.count(); ++i) {
     EXPECT_EQ(system.results.finalAt(i)->entrant->slotIndex, ranked[i]) << "place " << i;
+    EXPECT_EQ(system.results.finalAt(i)->eliminated, i == 0 ? 0 : 1) << "the karts out of the last round are marked out, place " << i;
     points.push_back(static_cast<int>(system.results.finalAt(i)->points));
   }
   EXPECT_EQ(points, c.points);
 }
 
-// the winner +2, the last out +1 (from four karts on), the first out -2, the second -1, any between -1
+// the winner +2, the last out +1 (from four karts on), the first out -2, the second -1, any between
+// keeps its points (a round then gives as much as it takes, so a large field still reaches a victory)
 INSTANTIATE_TEST_SUITE_P(FieldSizes, ClassicField,
                          ::testing::Values(ClassicFieldCase{2, {5, 1}}, ClassicFieldCase{3, {5, 2, 1}},
-                                           ClassicFieldCase{4, {5, 4, 2, 1}}, ClassicFieldCase{5, {5, 4, 2, 2, 1}},
-                                           ClassicFieldCase{8, {5, 4, 2, 2, 2, 2, 2, 1}},
-                                           ClassicFieldCase{12, {5, 4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1}}),
+                                           ClassicFieldCase{4, {5, 4, 2, 1}}, ClassicFieldCase{5, {5, 4, 3, 2, 1}},
+                                           ClassicFieldCase{8, {5, 4, 3, 3, 3, 3, 2, 1}},
+                                           ClassicFieldCase{12, {5, 4, 3, 3, 3, 3, 3, 3, 3, 3, 2, 1}}),
                          [](const ::testing::TestParamInfo<ClassicFieldCase>& info) { return std::to_string(info.param.karts) + "Karts"; });
 
 TEST_F(ClassicRace, WithoutVictoryPointsTheFirstWinnerEndsTheMatch) {

@@ -43,7 +43,9 @@ TEST_F(RaceSettingsTest, EachModeKeepsWhatItRacesFor) {
     uint8_t scoreMode;
   } kCases[] = {{"Race", 3, 0, 0},       {"Gates", 0, 10, 1},        {"Time Trial", 0, 0, 0}, {"Elimination", 0, 10, 0},
                 {"Pole Position", 0, 10, 1}, {"Refuel", 3, 0, 0},     {"Challenge", 3, 0, 0},  {"Boss", 3, 0, 0},
-                {"Double Time", 3, 10, 1}};
+                {"Double Time", 3, 10, 1}, {"Catch The Trophy", 0, 10, 1}, {"Classic Elimination", 0, 10, 1},
+                // total racing keeps its laps: they end it when no badge awards its points
+                {"Total Racing", 3, 10, 1}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mode);
     launch(c.mode, 3, 10);

@@ -113,6 +113,16 @@ TEST_F(CrowdSystemTest, TheHighestPriorityRaisedInAFrameIsShownAndTiesKeepTheLas
   EXPECT_EQ(crowds.pending().kind, CrowdSystem::kPole);
 }
 
+// A raised message waits for every crowd; no racer's own slot takes it, and a slot past the
+// twelve racers reads none.
+TEST_F(CrowdSystemTest, ARaisedMessageIsPendingButNoRacersOwn) {
+  message(0, CrowdSystem::kLapRecord, 3, 2.0f, 11);
+  start(dateOf(2026, 6, 1));
+  crowds.raise(CrowdSystem::kLapRecord);
+  EXPECT_EQ(crowds.pending().kind, CrowdSystem::kLapRecord);
+  for (int32_t racer : {0, 5, 11, 12, -1}) EXPECT_EQ(crowds.racerMessage(racer).kind, CrowdSystem::kNone) << racer;
+}
+
 TEST_F(CrowdSystemTest, TheSeasonalMessageFollowsTheCalendarDate) {
   message(0, CrowdSystem::kChristmas, 1, 2.0f, 3);
   message(1, CrowdSystem::kHalloween, 1, 2.0f, 2);

@@ -2,6 +2,8 @@
 // frames, the glint's sweeps, the looping label, and packages or styles it cannot draw.
 #include "ui/controls/ui_button_default.h"
 
+#include "ui/common/ui_common.h"
+
 #include "base/text/kt_hash.h"
 #include "support/kt_capture_log.h"
 #include "ui_test_screen.h"
@@ -132,6 +134,32 @@ TEST_F(UiButtonDefaultTest, APriceButtonShowsItsCoinAndPriceAndDisabledOnlyItsTe
   button.setPrice(12500.0f, 0);
   EXPECT_EQ(std::strlen(button.getPriceText()), 4u) << button.getPriceText() << ": cut to four";
   button.setControl(nullptr);
+}
+
+// The shop's buy button turns a disabled confirm button into the coin or gem price button; a
+// currency the shop does not sell for changes only the label.
+TEST_F(UiButtonDefaultTest, TheShopsBuyButtonTakesTheCurrencysPriceLook) {
+  bindParts(control);
+  const struct {
+    int32_t currency;
+    int32_t style;
+    bool enabled;
+    const char* icons;  // gem 20, coin 21
+    const char* price;
+  } cases[] = {{0, 2, true, "21 ", "250"}, {1, 4, true, "20 ", "250"}, {3, 5, false, "", ""}};
+  for (const auto& c : cases) {
+    UiButtonDefault button(nullptr, 1, 5, "lng_fe_confirm", true, false, false);
+    button.setEnabled(false);
+    button.setControl(&control);
+    UiCommon::setBuyButton(button, "lng_buy_driver", 250.0f, c.currency, 3);
+    EXPECT_EQ(button.getStyle(), c.style) << c.currency;
+    EXPECT_EQ(button.isEnabled(), c.enabled) << c.currency;
+    EXPECT_EQ(shownOf({C::kGemIcon, C::kCoinIcon}), c.icons) << c.currency;
+    EXPECT_STREQ(button.getPriceText(), c.price) << c.currency;
+    EXPECT_STREQ(button.getTextKey(), "lng_buy_driver");
+    EXPECT_TRUE(button.isTextLocalised());
+    button.setControl(nullptr);
+  }
 }
 
 // Style 10 draws the short body and label while enabled, the long ones when not; style 8 shows

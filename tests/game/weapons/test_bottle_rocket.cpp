@@ -57,6 +57,25 @@ TEST_F(BottleRocketTest, ARideCarriesItsKartAlongTheLineAndLetsItGoWithTheRocket
   EXPECT_FLOAT_EQ(owner->getPowerupUseLockTime(), 2.0f);
 }
 
+// A rider reset elsewhere (a respawn) is let go where the reset put it: the rocket despawns, and
+// its return to the pool does not carry the kart back to the rocket.
+TEST_F(BottleRocketTest, AResetRiderIsLetGoWhereTheResetPutIt) {
+  ASSERT_NE(ring(), nullptr);
+  onRing(owner, 0.0f);
+  BottleRocketPowerupComponent* rocket = launchRocket();
+  ASSERT_NE(rocket, nullptr);
+  stepWeapons(0.5f);
+  KtMatrix4 away;
+  away.col[3] = KtVector4{40.0f, 2.0f, -40.0f, 1.0f};
+  owner->reset(away, true);
+  EXPECT_FALSE(owner->isHeld());
+  EXPECT_EQ(owner->getActiveBottleRocket(), nullptr);
+  EXPECT_FALSE(rocket->isLive()) << "the rocket despawns";
+  for (int i = 0; i < 3; ++i) stepWeapons(0.1f);
+  EXPECT_FLOAT_EQ(owner->getWorldTransform()->col[3].x, 40.0f) << "the pool's reset of the rocket leaves the kart where it is";
+  EXPECT_FLOAT_EQ(owner->getWorldTransform()->col[3].z, -40.0f);
+}
+
 // A hill on the ring: 3 m up over 24 m (up to a 1 in 5 slope), level for 18 m, then down over 18 m.
 float hill(float a) {
   const auto smooth = [](float t) { return t <= 0.0f ? 0.0f : (t >= 1.0f ? 1.0f : t * t * (3.0f - 2.0f * t)); };

@@ -8,6 +8,8 @@
 #include "support/kt_test_step.h"
 
 #include "camera_audio/audio/audio_event_player.h"
+#include "camera_audio/cameras/camera_chase_component.h"
+#include "camera_audio/cameras/camera_system.h"
 #include "framework/gamevalues/game_value.h"
 #include "track/track_space.h"
 #include "track/track_space_volume.h"
@@ -474,6 +476,27 @@ TEST_F(KartPositionAdvanceTest, PhasesTwoToFiveMoveTheKartToTheExitAndRestoreIt)
   const std::vector<int32_t> perks = perkEvents(entrants[0]);
   EXPECT_NE(std::find(perks.begin(), perks.end(), 146), perks.end());
   EXPECT_NE(std::find(perks.begin(), perks.end(), 147), perks.end());
+}
+
+// At the exit the kart's camera jumps there instead of flying after it across the track.
+TEST_F(KartPositionAdvanceTest, TheKartsCameraJumpsToTheExit) {
+  CameraSystem cameras;
+  ASSERT_EQ(cameras.initialiseWith(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr), 0);
+  CameraChaseComponent chase;
+  chase.setUp(nullptr, 2);
+  ASSERT_EQ(cameras.addChaseComponent(&chase), 0);
+  chase.setTarget(kart);
+  kart->getPositionAdvanceEffect().start(toward(0));
+  bool jumped = false;
+  for (int i = 0; i < 40 && kart->getPositionAdvanceEffect().active; ++i) {
+    chase.chase().snap = 0;
+    const float before = kart->getWorldTransform()->col[3].x;
+    kart->getPositionAdvanceEffect().update(0.1f);
+    if (before != 100.0f && kart->getWorldTransform()->col[3].x == 100.0f) jumped = chase.chase().snap == 1;
+  }
+  EXPECT_TRUE(jumped);
+  EXPECT_EQ(cameras.removeChaseComponent(&chase), 0);
+  (void)cameras.shutdown();
 }
 
 TEST_F(KartPositionAdvanceTest, ATargetWithoutAnExitKeepsThePreviousOneAndARunningAdvanceIgnoresAStart) {

@@ -14,6 +14,7 @@
 #include "kart/kart_hits.h"
 #include "physics/kt_physics_contact.h"
 #include "physics/kt_physics_world.h"
+#include "track/effects/distance_effect_component.h"
 #include "weapons/spawning/world_object_spawn_system.h"
 #include "support/kt_capture_log.h"
 #include "weapons/weapons/oil_splat_powerup_component.h"
@@ -266,6 +267,41 @@ TEST_F(WeaponsTest, AFailedRibbonIsNotKeptAndDeactivationDestroysOnlyMadeOnes) {
   ASSERT_EQ(weapon.deactivate(), 0);
   EXPECT_EQ(objects.liveCount(), 0u);
   EXPECT_EQ(weapon.ribbonCount, 0u);
+}
+
+TEST_F(WeaponsTest, AWeaponKeepsItsObjectsDistanceLookWhileActive) {
+  others.push_back(std::make_unique<TestWeapon>(kWeaponBalloon));
+  others.push_back(std::make_unique<TestWeapon>(kWeaponBalloon));
+  DistanceEffectComponent look;
+  spawns->setTypeSettings(kWOSSBalloon, {2});
+  spawns->requestType(kWOSSBalloon);
+  objects.nextComponents.push_back({others[0].get(), &look});
+  objects.nextComponents.push_back({others[1].get()});
+  spawns->buildPools();
+  for (int i = 0; i < 2; ++i) {
+    auto* weapon = static_cast<TestWeapon*>(weapons->spawnWeapon(kWeaponBalloon, use(karts[1])));
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_EQ(weapon->activate(), 0);
+    EXPECT_EQ(weapon->distanceEffect, weapon == others[0].get() ? &look : nullptr) << "an object without one has none";
+    weapon->update(0.1f);  // refreshes the look (none set without a model)
+    ASSERT_EQ(weapon->deactivate(), 0);
+    EXPECT_EQ(weapon->distanceEffect, nullptr);
+  }
+}
+
+TEST_F(WeaponsTest, ArbitrationInfluencesComeFromTheNamedInstanceOrStayEmpty) {
+  setMask("weapon_projectile_arbitration.homing._state_arbitration_instancebitmask0_", 1u);
+  setValue("weapon_projectile_arbitration.homing.state_arbitration_0._metadata_", "Chase");
+  setValue("weapon_projectile_arbitration.homing.state_arbitration_0.sticky.firstInfluence", "0.25");
+  publishValues();
+  WeaponArbitrationInfluences found;
+  WeaponPowerupComponent::loadArbitrationInfluences(found, "Chase", "homing");
+  ASSERT_NE(found.stickyFirst, nullptr);
+  EXPECT_NE(found.stickyFirst->value, nullptr);
+  WeaponArbitrationInfluences missing;
+  WeaponPowerupComponent::loadArbitrationInfluences(missing, "Nobody", "homing");
+  ASSERT_NE(missing.stickyFirst, nullptr) << "entries are never null";
+  EXPECT_EQ(missing.stickyFirst->value, nullptr);
 }
 
 // ---- the weapons system

@@ -31,10 +31,12 @@ constexpr const char* kMemoryMap =
 constexpr const char* kModuleMap =
     "<moduleSystem><contexts><context name=\"INGAME\"/></contexts><initialisation><modules>"
     "<module name=\"Application\" type=\"KtApplicationModule\" contextMask=\"ALWAYS\"/>"
+    "<module name=\"GameObjectBuilder\" type=\"KtGameObjectBuilderModule\" contextMask=\"ALWAYS\"/>"
     "<module name=\"ScriptSystem\" type=\"KtScriptSystemModule\" contextMask=\"ALWAYS\"/>"
     "<module name=\"StateMachine\" type=\"KtFlowModule\" contextMask=\"ALWAYS\"/>"
     "</modules></initialisation><threads><singleThreadedUpdate><update module=\"Application\"/>"
-    "<update module=\"ScriptSystem\"/><update module=\"StateMachine\"/></singleThreadedUpdate>"
+    "<update module=\"GameObjectBuilder\"/><update module=\"ScriptSystem\"/><update module=\"StateMachine\"/>"
+    "</singleThreadedUpdate>"
     "</threads></moduleSystem>";
 
 class FlowModuleTest : public ::testing::Test {
@@ -155,6 +157,50 @@ TEST_F(FlowModuleTest, TheFlowCodeTakenAnswersThirtySeven) {
   ASSERT_EQ(other.resolveModules(&system), 0);
   KtCaptureLog log;
   EXPECT_EQ(other.initialiseWith(maps.findPool("UPDATE", "VYR_FLOW"), &registry), KtErr::kAlreadyStarted);
+}
+
+// The script system needs the application and the builder whose definitions take its "Script"
+// factory; a missing or mistyped one is refused at resolution.
+TEST(ScriptSystemResolution, ApplicationAndGameObjectBuilderAreRequiredOfTheirClasses) {
+  struct Module {
+    const char* name;
+    const char* type;
+  };
+  const struct {
+    std::vector<Module> modules;
+    KtErrorCode code;
+    const char* logged;
+  } cases[] = {
+      {{{"Application", "KtApplicationModule"}, {"GameObjectBuilder", "KtGameObjectBuilderModule"}}, 0, nullptr},
+      {{{"Application", "KtApplicationModule"}}, KtErr::kInvalid,
+       "ScriptSystem: no \"GameObjectBuilder\" module of its class"},
+      {{{"Application", "KtApplicationModule"}, {"GameObjectBuilder", "KtFlowModule"}}, KtErr::kInvalid,
+       "ScriptSystem: no \"GameObjectBuilder\" module of its class"},
+      {{{"GameObjectBuilder", "KtGameObjectBuilderModule"}}, KtErr::kInvalid, "ScriptSystem: no \"Application\" module"},
+  };
+  for (const auto& c : cases) {
+    std::string modules, updates;
+    for (const Module& m : c.modules) {
+      modules += std::string("<module name=\"") + m.name + "\" type=\"" + m.type + "\" contextMask=\"ALWAYS\"/>";
+      updates += std::string("<update module=\"") + m.name + "\"/>";
+    }
+    SCOPED_TRACE(modules);
+    (void)KtObjectDirectory::init(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault());
+    const std::string text = "<moduleSystem><contexts><context name=\"INGAME\"/></contexts><initialisation><modules>" +
+                             modules + "</modules></initialisation><threads><singleThreadedUpdate>" + updates +
+                             "</singleThreadedUpdate></threads></moduleSystem>";
+    KtMemoryReadStream stream(text.data(), static_cast<uint32_t>(text.size()));
+    KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 4096);
+    KtXmlDocument doc(&KtMemorySystem::getDefault(), reader, 16384);
+    KtModuleSystem system(&KtMemorySystem::getDefault());
+    ASSERT_EQ(system.parse(doc.getRootElement()), 0);
+    ASSERT_EQ(system.start(nullptr), 0);
+    KtScriptSystemModule script;
+    KtCaptureLog log;
+    EXPECT_EQ(script.resolveModules(&system), c.code);
+    if (c.logged != nullptr) EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    (void)system.shutdown();
+  }
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(FlowTest, AChildLeavingByExitLeavesItsParentRunning) {
   EXPECT_EQ(machine.getRoot()->getPhase(), kFlowRunning);
 }
 
-TEST_F(FlowTest, TheRootLeavingByExitEndsTheTreeButKeepsTheFactories) {
+TEST_F(FlowTest, TheRootLeavingByExitEndsTheTreeAndForgetsTheFactories) {
   ASSERT_EQ(load("<state_machine><state name=\"Root\"><link id=\"_exit\"/></state></state_machine>"), 0);
   FlowScript::get().updates["Root"] = {4};
   KtCaptureLog log;
@@ -108,8 +108,10 @@ TEST_F(FlowTest, TheRootLeavingByExitEndsTheTreeButKeepsTheFactories) {
   EXPECT_EQ(frame(), (Calls{"Root:exit"}));
   EXPECT_EQ(machine.getRoot(), nullptr);
   EXPECT_TRUE(log.contains("left by \"_exit\"")) << log.text();
-  EXPECT_EQ(machine.getRegisteredCount(), 4u);
-  ASSERT_EQ(load("<state_machine><state name=\"A\"/></state_machine>"), 0) << "a second document loads";
+  EXPECT_EQ(machine.getRegisteredCount(), 0u);
+  EXPECT_EQ(machine.findFactory(KtInternedName::intern("A")), nullptr);
+  registerAll(machine);
+  ASSERT_EQ(load("<state_machine><state name=\"A\"/></state_machine>"), 0) << "a second document loads once registered again";
   EXPECT_EQ(frame(), (Calls{"A:enter"}));
 }
 

@@ -18,7 +18,7 @@ TEST(ActionMapXml, RequiredAttributesAndTheirFaults) {
       {"complete", R"(<ActionMap actionMapName="M" deviceName="pad" priority="3"/>)", 0, 1},
       {"hexadecimal priority", R"(<ActionMap actionMapName="M" deviceName="pad" priority="0x10"/>)", 0, 1},
       {"no priority", R"(<ActionMap actionMapName="M" deviceName="pad"/>)", KtErr::kBadNumber, 0},
-      {"a negative priority", R"(<ActionMap actionMapName="M" deviceName="pad" priority="-5"/>)", KtErr::kBadNumber, 0},
+      {"a negative priority reads as 0", R"(<ActionMap actionMapName="M" deviceName="pad" priority="-5"/>)", 0, 1},
       {"no name", R"(<ActionMap deviceName="pad" priority="1"/>)", KtErr::kBadNumber, 0},
       {"no device", R"(<ActionMap actionMapName="M" priority="1"/>)", KtErr::kBadNumber, 0},
       {"no attributes", R"(<ActionMap/>)", KtErr::kBadNumber, 0},

@@ -28,7 +28,8 @@ TEST(FrameClock, VariantsAreChosenByName) {
   EXPECT_EQ(KtFrameClock::create("vsync"), nullptr);
 }
 
-TEST(FrameClock, FiresEveryIntervalDisplayPeriods) {
+// The first call comes at once, with no wait for a refresh; the rest keep the interval.
+TEST(FrameClock, FiresAtOnceThenEveryIntervalDisplayPeriods) {
   for (int interval : {1, 2, 10}) {
     std::unique_ptr<KtFrameClock> clock(KtFrameClock::create("null"));
     Recorder recorder{clock.get(), {}};
@@ -37,7 +38,7 @@ TEST(FrameClock, FiresEveryIntervalDisplayPeriods) {
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(clock->fireNext());
     ASSERT_EQ(recorder.stamps.size(), 4u);
     for (size_t i = 0; i < recorder.stamps.size(); ++i)
-      EXPECT_EQ(recorder.stamps[i], (i + 1) * interval * KtFrameClock::kDisplayPeriodNs) << "interval " << interval;
+      EXPECT_EQ(recorder.stamps[i], i * interval * KtFrameClock::kDisplayPeriodNs) << "interval " << interval;
   }
 }
 
@@ -50,7 +51,7 @@ TEST(FrameClock, AnotherDisplayPeriodScalesTheIntervalsDeadlines) {
   clock->setFrameInterval(2);
   clock->start(&Recorder::fire, &recorder);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(clock->fireNext());
-  EXPECT_EQ(recorder.stamps, (std::vector<uint64_t>{40000000, 80000000, 120000000}));
+  EXPECT_EQ(recorder.stamps, (std::vector<uint64_t>{0, 40000000, 80000000}));
 }
 
 TEST(FrameClock, IntervalBelowOneIsIgnoredAndChangesApplyToTheNextFrame) {

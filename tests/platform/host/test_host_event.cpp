@@ -86,6 +86,25 @@ TEST(HostEvent, RefusesMalformedLinesWithACodeAndALogLine) {
   EXPECT_EQ(KtHostEvent::parse(nullptr, 0, event), KtErr::kInvalid);
 }
 
+// The reason names what is wrong: a frame that is not a number is not an unknown event.
+TEST(HostEvent, TheRefusalSaysWhichPartOfTheLineIsWrong) {
+  const struct {
+    const char* line;
+    const char* reason;
+  } cases[] = {{"x:resign", "the frame before ':' is not a whole number"},
+               {":active", "the frame before ':' is not a whole number"},
+               {"now:resign", "the frame before ':' is not a whole number"},
+               {"12foreground", "frame prefix is N:"},
+               {"sleep", "unknown event"},
+               {"url", "argument missing"}};
+  for (const auto& c : cases) {
+    KtCaptureLog log;
+    KtHostEvent event;
+    EXPECT_EQ(KtHostEvent::parse(c.line, strlen(c.line), event), KtErr::kInvalid) << c.line;
+    EXPECT_TRUE(log.contains(std::string("Event line refused: ") + c.reason)) << c.line << ": " << log.text();
+  }
+}
+
 TEST(HostEvent, LengthBoundsTheLine) {
   KtHostEvent event;
   ASSERT_EQ(KtHostEvent::parse("resignXYZ", 6, event), 0);

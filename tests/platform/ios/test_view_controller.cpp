@@ -15,7 +15,7 @@ TEST_F(ShellFixture, FirstFrameInitialisesTheEngineThenEveryFrameTicks) {
   EXPECT_EQ(recorder.take(), (Calls{"initialise", "tick 1", "tick 1", "tick 1"}));
   EXPECT_TRUE(VyrViewController::engineInitialised());
   EXPECT_EQ(gl().current, delegate->context()->handle());
-  EXPECT_EQ(link->timestamp(), 3 * 2 * KtFrameClock::kDisplayPeriodNs);
+  EXPECT_EQ(link->timestamp(), 2 * 2 * KtFrameClock::kDisplayPeriodNs);  // the first frame came at once
 }
 
 TEST_F(ShellFixture, AFailedInitialisationTicksNothingThenOrLater) {

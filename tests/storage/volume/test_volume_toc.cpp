@@ -226,9 +226,12 @@ TEST(VolumeTocTest, IncompatiblePatchesAreRefusedAndLeaveTheChainAsItWas) {
   blockSize.files = {file("dir/B", bytes("x"))};
   KtVolumeDesc emptyDirectory;
   emptyDirectory.folders = {"dir"};
+  // Names match without case: "Dir" and "dir" would both lie over the volume's one "dir".
+  KtVolumeDesc directoryTwice;
+  directoryTwice.files = {file("Dir/B", bytes("x")), file("dir/D", bytes("y"))};
   for (const Case& c : {Case{"own key with an AES block", ownKeyAes}, Case{"file over a directory", fileOverDirectory},
                         Case{"directory over a file", directoryOverFile}, Case{"other block size", blockSize},
-                        Case{"empty directory", emptyDirectory}}) {
+                        Case{"empty directory", emptyDirectory}, Case{"one directory named twice", directoryTwice}}) {
     Loaded base(lowerAbc());
     ASSERT_EQ(base.code, 0);
     const auto plain = patchToc(c.desc);

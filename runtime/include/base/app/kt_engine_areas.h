@@ -52,8 +52,8 @@ class KtIGfxArea {
 public:
   // The system in pool, which it gives its memory back to on destroy; null when pool refuses.
   virtual KtIGfxSystem* createSystem(KtIAllocPool& pool) = 0;
-  // The "ddenable" console command: switches a debug-draw group on or off; 2 when a group
-  // switched on was not off.
+  // The "ddenable" console command: switches a debug-draw group on or off; switching one on
+  // always answers 2.
   [[nodiscard]] virtual KtErrorCode switchDebugDrawGroup(const char* name, bool on) = 0;
 
 protected:

@@ -44,6 +44,9 @@ public:
   KtErrorCode publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t flags) override;
   void onTransformChanged(const KtMatrix4& transform) override { setTransform(transform); }
   virtual void setTransform(const KtMatrix4& transform);
+  // Moves the body to transform on its own, its world object staying where it is (a body that
+  // follows an animation); nothing without a shape.
+  virtual void moveTo(const KtMatrix4& transform);
 
   // shape (terminated): "box" (half extents size x 0.5), "sphere" (radius) or "capsule" (radius,
   // half length length x 0.5); null with known false for another name, with known true when

@@ -18,7 +18,8 @@ public:
   // Current time of this clock, nanoseconds.
   virtual uint64_t now() = 0;
 
-  // Starts calling target (replacing any earlier one); the first deadline is one interval away.
+  // Starts calling target (replacing any earlier one); the first call comes at once (no frame
+  // waits for a refresh before the first picture), the deadlines count on from it.
   void start(Callback target, void* user);
   // Stops the calls (the display link's invalidate).
   void invalidate();
@@ -51,4 +52,5 @@ private:
   bool m_freeRunning = false;
   uint64_t m_timestamp = 0;
   uint64_t m_fired = 0;
+  bool m_startPending = false;
 };

@@ -60,6 +60,12 @@ void ktEngineSetProgramOptions(const KtProgramOption* options, uint32_t count);
 // time X ms, K warnings". A failed launch or start-up answers its code, runs no frame and says
 // why in result->failure.
 [[nodiscard]] KtErrorCode ktEngineRun(const KtEngineOptions& options, KtEngineRunResult* result);
+// The run goes on, but what the player did in it is not kept (a save could not be written):
+// a run that would have ended with 0 ends with code instead (the first one given; 1 for a code
+// that would read as success or as a signal). Any thread.
+void ktEngineSetUnkeptProgress(KtErrorCode code);
+// The code given so far, 0 for none.
+KtErrorCode ktEngineUnkeptProgress();
 // Queues a platform event line for the running shell (any thread): 22 for a bad line, 6
 // when no shell runs.
 [[nodiscard]] KtErrorCode ktEnginePostEvent(const char* line);

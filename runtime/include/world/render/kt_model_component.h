@@ -116,6 +116,9 @@ public:
   static KtModelComponentFactory* getFactory();
   // Syncs every queued component in queue order, then empties the queue.
   static void syncAll();
+  // Empties the queue unsynced, where nothing draws: the dirty bits stay, so a component is
+  // not queued again and the render side is never fed.
+  static void discardAll();
 
 private:
   KtModelComponentFactory& m_factory;
@@ -166,6 +169,7 @@ public:
   static void destroyFactory(KtGameObjectDefinitions* defs);
   static KtMultiModelComponentFactory* getFactory();
   static void syncAll();
+  static void discardAll();
 
 private:
   KtMultiModelComponentFactory& m_factory;

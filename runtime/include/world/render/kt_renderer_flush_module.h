@@ -8,6 +8,7 @@
 
 class KtApplicationModule;
 class KtIAllocPool;
+class KtRendererModule;
 class KtWorkerSet;
 
 // Syncs the model, then the multi-model components, then sets its signal.
@@ -17,6 +18,8 @@ public:
   const char* getName() const { return "SyncModelComponent"; }
   uint32_t getSize() const { return 60; }
   KtSignal done{true, false};
+  // Off where nothing draws: the queued components are dropped instead of synced.
+  bool feedsRenderer = true;
 };
 
 class KtRendererFlushModule : public KtModule {
@@ -28,7 +31,7 @@ public:
   static constexpr uint32_t kInlineModels = 256;
 
   ~KtRendererFlushModule() override;
-  // "Application" is required (22).
+  // "Application" is required (22); "RendererModule" tells whether anything draws.
   KtErrorCode resolveModules(KtModuleSystem* system) override;
   // Without the job or the worker set the module runs the sync inline.
   KtErrorCode initialise() override;
@@ -47,6 +50,7 @@ private:
   void waitUntilIdle();
 
   KtApplicationModule* m_application = nullptr;
+  KtRendererModule* m_renderer = nullptr;
   KtIAllocPool* m_pool = nullptr;
   KtWorkerSet* m_workers = nullptr;
   KtModelSyncJob* m_job = nullptr;

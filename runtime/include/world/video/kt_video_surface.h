@@ -9,6 +9,7 @@
 
 class KtGfx;
 class KtGfxTexture2D;
+class KtIAllocPool;
 class KtIVideoDecoder;
 struct KtVideoPlane;
 
@@ -27,19 +28,37 @@ public:
   [[nodiscard]] virtual KtErrorCode drawPlanes(void* const (&planes)[3]) = 0;
 };
 
-// The graphics device's textures as plane textures: single-channel 2-D textures, locked by
-// mapping (this device layer's mappings give no memory).
+// The graphics device's textures as plane textures: single-channel 2-D textures whose frames are
+// written into memory of their own and handed to the device at unlock (this device layer maps no
+// texture), drawn as a full-target quad with the video shader, which turns the Y, U and V planes
+// into colour. The nine draw resources are made at the first draw and released with the object.
 class KtGfxVideoTextureDevice final : public KtVideoTextureDevice {
 public:
-  explicit KtGfxVideoTextureDevice(KtGfx* device) : m_device(device) {}
+  // allocator: where the planes' frame memory comes from.
+  KtGfxVideoTextureDevice(KtGfx* device, KtIAllocPool* allocator) : m_device(device), m_allocator(allocator) {}
+  ~KtGfxVideoTextureDevice() override;
+  KtGfxVideoTextureDevice(const KtGfxVideoTextureDevice&) = delete;
+  KtGfxVideoTextureDevice& operator=(const KtGfxVideoTextureDevice&) = delete;
+
   void* createTexture(uint32_t width, uint32_t height) override;
   KtErrorCode lockTexture(void* texture, uint8_t*& data, uint32_t& pitch) override;
+  // 12 when the device refuses the frame's texture: the previous frame stays.
   KtErrorCode unlockTexture(void* texture) override;
   KtErrorCode releaseTexture(void* texture) override;
+  // 14 when the draw resources cannot be made.
   KtErrorCode drawPlanes(void* const (&planes)[3]) override;
 
+  // The device texture of a plane texture this object made.
+  static KtGfxTexture2D* deviceTexture(const void* texture);
+
 private:
+  struct Resources;
+  bool makeResources();
+
   KtGfx* m_device;
+  KtIAllocPool* m_allocator;
+  Resources* m_resources = nullptr;
+  bool m_tried = false;
 };
 
 class KtVideoSurface {

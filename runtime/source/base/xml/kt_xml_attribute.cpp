@@ -36,9 +36,13 @@ int digitValue(char c, uint32_t base) {
   return KtErr::kOk;
 }
 
+// A negative value clamps to the bottom of the range, as larger values clamp to the top.
 [[nodiscard]] KtErrorCode parseUnsigned(const char* text, uint64_t maximum, uint64_t& out) {
   if (!text) return KtErr::kMalformed;
-  if (*text == '-') return KtErr::kMalformed;
+  if (*text == '-') {
+    out = 0;
+    return KtErr::kOk;
+  }
   if (text[0] == '0' && text[1] == 'x') return parseDigits(text + 2, 16, maximum, out);
   return parseDigits(text, 10, maximum, out);
 }

@@ -188,9 +188,9 @@ KtInternedName KtFlowStateMachine::tick(KtFlowState* state, double dt) {
 void KtFlowStateMachine::update(double dt) {
   if (m_root == nullptr) return;
   if (tick(m_root, dt) != KtFlowState::exitName()) return;
-  // The factories stay: the game registers its states once, and a later document needs them.
-  KtLog::outputArgs("ENGINE", "flow: %s left by \"_exit\", the tree ends\n", m_root->getName().c_str());
-  destroyTree();
+  // The machine ends with its root: the factories go too, a later document registers anew.
+  KtLog::outputArgs("ENGINE", "flow: %s left by \"_exit\", the tree and its factories end\n", m_root->getName().c_str());
+  reset();
 }
 
 KtFlowState* KtFlowStateMachine::getActiveLeaf() const {

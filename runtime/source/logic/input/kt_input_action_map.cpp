@@ -122,7 +122,7 @@ KtErrorCode KtInputActionMap::parse(KtIXmlReader& reader) {
     any = true;
     if (KtString::compare(attribute.name, "actionMapName") == 0) name = KtInternedName::intern(attribute.value);
     else if (KtString::compareN(attribute.name, "deviceName", 10) == 0) addDeviceName(KtInternedName::intern(attribute.value));
-    // A value the attribute reader refuses ("-5", "x") leaves the map without a priority.
+    // A value the attribute reader refuses ("x") leaves the map without a priority; "-5" reads as 0.
     else if (KtString::compare(attribute.name, "priority") == 0) priorityOk = attribute.getUInt32(m_priority) == 0;
   }
   if (!any || !name.isValid() || !priorityOk || m_deviceNameCount == 0) {

@@ -40,8 +40,9 @@ KtErrorCode KtScriptSystemModule::resolveModules(KtModuleSystem* system) {
   m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "ScriptSystem: no \"Application\" module");
   m_builder = ktFindModule<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
-  KT_FAIL_IF(m_builder == nullptr && system->findModule("GameObjectBuilder") != nullptr, KtErr::kInvalid,
-             "ScriptSystem: \"GameObjectBuilder\" is of another class");
+  // The "Script" component factory lives in the builder's definitions: without it no script
+  // component could be made.
+  KT_FAIL_IF(m_builder == nullptr, KtErr::kInvalid, "ScriptSystem: no \"GameObjectBuilder\" module of its class");
   return 0;
 }
 
@@ -137,11 +138,11 @@ KtErrorCode KtScriptSystemModule::shutdown() {
 KtErrorCode KtScriptSystemModule::loadScript(const char* text, uint32_t length, const char* environment) {
   KT_FAIL_IF(m_context == nullptr, KtErr::kMissingObject, "ScriptSystem: no context to load %s", environment);
   KtMutexLock lock(m_context->getLock());
-  return m_context->runChunkInEnvironment(text, length, environment);
+  return m_context->loadEnvironment(text, length, environment);
 }
 
 KtErrorCode KtScriptSystemModule::unloadScript(const char* environment) {
   if (m_context == nullptr) return 0;
   KtMutexLock lock(m_context->getLock());
-  return m_context->clearGlobal(environment);
+  return m_context->removeEnvironment(environment);
 }

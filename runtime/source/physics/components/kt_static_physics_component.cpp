@@ -145,6 +145,11 @@ void KtStaticPhysicsComponent::setTransform(const KtMatrix4& transform) {
   m_fixedObject->updateBroadphase();
 }
 
+void KtStaticPhysicsComponent::moveTo(const KtMatrix4& transform) {
+  // a fixed object carries no velocity: the move places it, and its broadphase entry follows
+  setTransform(transform);
+}
+
 void KtStaticPhysicsComponent::rebuild() {
   destroyShape();
   if (createShape() != 0) return;  // logged; the component stays without a shape

@@ -51,6 +51,7 @@ void KtFrameClock::start(Callback target, void* user) {
   m_target = target;
   m_user = user;
   m_timestamp = now();
+  m_startPending = true;
 }
 
 void KtFrameClock::invalidate() {
@@ -64,7 +65,7 @@ void KtFrameClock::setFrameInterval(int interval) {
 
 bool KtFrameClock::fireNext() {
   if (!m_target) return false;
-  if (m_freeRunning) {
+  if (m_freeRunning || m_startPending) {
     m_timestamp = now();
   } else {
     const uint64_t step = m_periodNs * static_cast<uint64_t>(m_interval);
@@ -74,6 +75,7 @@ bool KtFrameClock::fireNext() {
     sleepUntil(deadline);
     m_timestamp = deadline;
   }
+  m_startPending = false;
   ++m_fired;
   m_target(m_user);
   return true;

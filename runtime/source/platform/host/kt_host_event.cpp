@@ -73,6 +73,9 @@ KtErrorCode KtHostEvent::parse(const char* line, size_t length, KtHostEvent& out
   for (const Word& w : kWords) {
     if (KtString::length(w.text) == static_cast<size_t>(wordEnd - p) && memcmp(w.text, p, wordEnd - p) == 0) word = &w;
   }
+  // "x:resign": a frame prefix that is no number, not an event named "x:resign"
+  if (!word && memchr(p, ':', static_cast<size_t>(wordEnd - p)) != nullptr)
+    return bad("the frame before ':' is not a whole number");
   if (!word) return bad("unknown event");
   out.kind = word->kind;
   const char* argument = wordEnd;

@@ -193,6 +193,16 @@ struct FramePass {
   return set(text);
 }
 
+bool makeFolders(const char* path);
+
+// The documents folder is made as soon as it is named, so the outputs named after it may lie
+// inside it; one that cannot be made is reported once the run starts.
+KtErrorCode takeDocuments(const char* text) {
+  if (KtErrorCode code = folder(text, &KtPath::setDocumentsFolder)) return code;
+  (void)makeFolders(KtPath::getDocumentsFolder());
+  return 0;
+}
+
 // One option of the command line: its name, the name of its value (null: takes none), one
 // line of help, the reason given when the value is refused, and what it sets.
 struct Option {
@@ -250,7 +260,7 @@ const Option kOptions[] = {
      [](KtEngineOptions& o, const char*) { return o.consoleFd = STDIN_FILENO, 0; }},
     {"--documents", "DIR", "the documents folder, made if missing (or $KOVA_DOCUMENTS, else $HOME/Documents)",
      "not a folder name",
-     [](KtEngineOptions&, const char* v) { return folder(v, &KtPath::setDocumentsFolder); }},
+     [](KtEngineOptions&, const char* v) { return takeDocuments(v); }},
     {"--resources", "DIR", "the folder holding data/ (or $KOVA_RESOURCES, else found near the program)",
      "not a folder name",
      [](KtEngineOptions&, const char* v) { return folder(v, &KtPath::setBundleResourcesFolder); }},
@@ -302,6 +312,7 @@ void ktEnginePrintUsage(FILE* out) {
     printOption(out, g_programOptions[i].name, g_programOptions[i].value, g_programOptions[i].help);
   fprintf(out, "\nExit status: 0 after a run that ended normally; a failed start-up or a refused option\n"
                "ends with the engine's code (1 where there is none) and one line on standard error;\n"
+               "a run whose progress could not be saved ends with the save's code after its line;\n"
                "128 + N after signal N (SIGHUP, SIGINT, SIGTERM) stopped the run.\n");
 }
 
@@ -343,6 +354,17 @@ void ktEnginePrintUsage(FILE* out) {
   }
   return 0;
 }
+
+namespace {
+std::atomic<KtErrorCode> g_unkeptProgress{0};
+} // namespace
+
+void ktEngineSetUnkeptProgress(KtErrorCode code) {
+  KtErrorCode none = 0;
+  (void)g_unkeptProgress.compare_exchange_strong(none, code > 0 && code < 128 ? code : 1);
+}
+
+KtErrorCode ktEngineUnkeptProgress() { return g_unkeptProgress.load(); }
 
 [[nodiscard]] KtErrorCode ktEnginePostEvent(const char* line) {
   VyrApplication* application = g_running.load();
@@ -626,5 +648,6 @@ int ktEngineMain(int argc, char** argv) {
     return rc > 0 && rc < 128 ? rc : 1;
   }
   if (const int number = g_stopSignal.load(); number != 0) return 128 + number;
-  return 0;
+  // the line saying why was written when it happened
+  return ktEngineUnkeptProgress();
 }

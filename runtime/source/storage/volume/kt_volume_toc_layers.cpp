@@ -77,10 +77,18 @@ KtErrorCode KtVolumeToc::mergeTree(KtVolumeToc& patch, uint32_t patchFirst, uint
   uint32_t last = patchFirst;
   // The patch's own tree was checked acyclic; the count bounds the walk all the same.
   for (uint32_t steps = 0; steps <= patch.m_ownNodes; ++steps) {
+    // The walk stays in the patch's own lists; one that leads elsewhere was laid already (its
+    // last name now leads on to lower ones) and must not be laid again.
+    KT_FAIL_IF(node < patch.m_firstNode || node - patch.m_firstNode >= patch.m_ownNodes, KtErr::kInvalid,
+               "volume: a patch list leads out of the patch after %s", node == last ? "its start" : getName(last));
     last = node;
     const char* name = getName(node);
     uint32_t below = lowerFirst;
     while (below != kNoNode && KtString::compareNoCase(getName(below), name) != 0) below = nextSibling(below);
+    // Only this merge overrides a name of the list it walks: one met again is a name the patch
+    // gives twice, and merging it twice would lay the patch's own nodes over each other.
+    KT_FAIL_IF(below != kNoNode && (getFlags(below) & kOverridden), KtErr::kInvalid,
+               "volume: patch names %s twice in one directory", name);
     if (below != kNoNode) {
       const bool directory = isDirectory(node);
       KT_FAIL_IF(directory != isDirectory(below), KtErr::kInvalid, "volume: patch puts a file over a directory at %s", name);

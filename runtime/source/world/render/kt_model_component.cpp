@@ -433,6 +433,10 @@ void KtModelComponent::syncAll() {
   factory->dirtyList.clear();
 }
 
+void KtModelComponent::discardAll() {
+  if (g_modelFactory != nullptr) g_modelFactory->dirtyList.clear();
+}
+
 KtMultiModelComponent::KtMultiModelComponent(KtMultiModelComponentFactory& factory) : m_factory(factory) {
   const uint32_t low = KtRenderer::kHiddenMask & 0xffu;
   m_slots[0].mask = m_slots[1].mask = low * 0x01010101u;
@@ -555,4 +559,8 @@ void KtMultiModelComponent::syncAll() {
   if (factory == nullptr) return;
   for (KtMultiModelComponent* component : factory->dirtyList) component->sync();
   factory->dirtyList.clear();
+}
+
+void KtMultiModelComponent::discardAll() {
+  if (g_multiFactory != nullptr) g_multiFactory->dirtyList.clear();
 }

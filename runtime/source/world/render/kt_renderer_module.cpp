@@ -771,6 +771,11 @@ KtErrorCode KtRendererModule::createRenderer() {
   m_renderer = ktPoolNew<KtRenderer>(pool, params);
   KT_FAIL_IF(m_renderer == nullptr, KtErr::kNoMemory, "RendererModule: no room for the renderer");
   KT_FAIL_IF(!m_renderer->isComplete(), KtErr::kNoMemory, "RendererModule: the renderer lacks members");
+  if (m_setup.device != nullptr && m_setup.device->discardsDrawing()) {
+    // nothing shows what the scenes would draw: only the commands keep running
+    m_renderer->setDrawsScenes(false);
+    KtLog::outputArgs("ENGINE", "RendererModule: the device discards drawing; scenes are not drawn\n");
+  }
   m_recorder = ktPoolNew<KtRenderCommandRecorder>(pool, pool, m_setup.recordCommands);
   KT_FAIL_IF(m_recorder == nullptr, KtErr::kNoMemory, "RendererModule: no room for the proxies' render side");
   // a recording render side keeps the particle commands; otherwise the plug-in runs them

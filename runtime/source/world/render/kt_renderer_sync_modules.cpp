@@ -24,9 +24,14 @@ KT_DEFINE_MODULE_FACTORY(KtRendererFenceModule);
 KT_DEFINE_MODULE_FACTORY(KtRendererFrameSyncModule);
 
 namespace {
-void syncAllModels() {
-  KtModelComponent::syncAll();
-  KtMultiModelComponent::syncAll();
+void syncAllModels(bool feedsRenderer) {
+  if (feedsRenderer) {
+    KtModelComponent::syncAll();
+    KtMultiModelComponent::syncAll();
+  } else {
+    KtModelComponent::discardAll();
+    KtMultiModelComponent::discardAll();
+  }
 }
 
 uint32_t queuedModels() {
@@ -37,7 +42,7 @@ uint32_t queuedModels() {
 } // namespace
 
 void KtModelSyncJob::execute(KtWorkerThreadTask*) {
-  syncAllModels();
+  syncAllModels(feedsRenderer);
   // an auto-reset signal cannot refuse to be set
   (void)done.set();
 }
@@ -48,6 +53,7 @@ KtRendererFlushModule::~KtRendererFlushModule() { (void)shutdown(); }
 KtErrorCode KtRendererFlushModule::resolveModules(KtModuleSystem* system) {
   m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "RendererFlush: no \"Application\" module");
+  m_renderer = ktFindModule<KtRendererModule>(system, "RendererModule");  // absent: models always sync
   return 0;
 }
 
@@ -69,8 +75,10 @@ void KtRendererFlushModule::initialiseWith(KtIAllocPool* pool, KtWorkerSet* work
 }
 
 KtErrorCode KtRendererFlushModule::update(const KtFrameTime&) {
+  const KtRenderer* renderer = m_renderer != nullptr ? m_renderer->getRenderer() : nullptr;
+  const bool feeds = renderer == nullptr || renderer->drawsScenes();
   if (!isEnabled()) {
-    syncAllModels();
+    syncAllModels(feeds);
     return 0;
   }
   // The worker clears busy just after it signals; a job still marked busy would be queued a
@@ -80,7 +88,8 @@ KtErrorCode KtRendererFlushModule::update(const KtFrameTime&) {
   (void)m_job->done.reset();
   // The fence waits for the sync right after this module: a small one costs less here than
   // waking a worker for it and waiting.
-  if (queuedModels() < m_inlineModels) {
+  m_job->feedsRenderer = feeds;
+  if (!feeds || queuedModels() < m_inlineModels) {
     m_job->execute(nullptr);
     return 0;
   }

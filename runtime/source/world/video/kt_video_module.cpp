@@ -45,7 +45,7 @@ KtErrorCode KtVideoModule::initialise() {
   KtGfx* platformDevice = gfx != nullptr ? gfx->getPlatformDevice() : nullptr;
   KtVideoTextureDevice* device = nullptr;
   if (rendererPool != nullptr && platformDevice != nullptr) {
-    device = ktPoolNew<KtGfxVideoTextureDevice>(rendererPool, platformDevice);
+    device = ktPoolNew<KtGfxVideoTextureDevice>(rendererPool, platformDevice, rendererPool);
     m_ownsDevice = device != nullptr;
   }
   auto* storageSystem = m_application != nullptr ? static_cast<KtStorageSystem*>(m_application->getStorageSystem()) : nullptr;

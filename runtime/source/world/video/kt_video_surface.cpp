@@ -2,9 +2,6 @@
 #include "world/video/kt_video_surface.h"
 
 #include "base/core/kt_log.h"
-#include "gfx/kt_gfx.h"
-#include "gfx/kt_gfx_object.h"
-#include "gfx/kt_gfx_types.h"
 #include "world/video/kt_video_player.h"
 
 #include <cstring>
@@ -70,45 +67,3 @@ KtErrorCode KtVideoSurface::releaseTextures() {
 }
 
 KtErrorCode KtVideoSurface::draw() { return m_device->drawPlanes(m_planes); }
-
-void* KtGfxVideoTextureDevice::createTexture(uint32_t width, uint32_t height) {
-  KtGfxTexture2DDesc desc;
-  desc.width = width;
-  desc.height = height;
-  desc.levelCount = 1;
-  desc.format = kGfxFormatL8;
-  return m_device->createTexture2D(&desc, nullptr);
-}
-
-KtErrorCode KtGfxVideoTextureDevice::lockTexture(void* texture, uint8_t*& data, uint32_t& pitch) {
-  data = nullptr;
-  pitch = 0;
-  KtGfxMapRequest request;
-  request.buffer = static_cast<KtGfxTexture2D*>(texture);
-  // A mapped texture of this device layer shows no memory to write through, so a mapping the
-  // device grants is handed straight back: the surface then answers 14 for the plane.
-  if (KtGfxMappedTexture2D* mapping = m_device->mapTexture2D(&request)) return m_device->unmapTexture2D(mapping);
-  return 0;
-}
-
-KtErrorCode KtGfxVideoTextureDevice::unlockTexture(void*) { return 0; }
-
-KtErrorCode KtGfxVideoTextureDevice::releaseTexture(void* texture) {
-  return m_device->destroyTexture2D(static_cast<KtGfxTexture2D*>(texture));
-}
-
-KtErrorCode KtGfxVideoTextureDevice::drawPlanes(void* const (&planes)[3]) {
-  KtErrorCode last = 0;
-  auto keep = [&last](KtErrorCode code) {
-    if (code != 0) last = code;
-  };
-  keep(m_device->setPrimitiveTopology(kGfxTriangleStrip));
-  keep(m_device->setBlendState(nullptr, nullptr));
-  keep(m_device->setDepthStencilState(nullptr, 0));
-  keep(m_device->setRasteriserState(nullptr));
-  static const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  keep(m_device->setPSConstant(0, kWhite, 1));
-  for (int32_t unit = 0; unit < 3; ++unit) keep(m_device->setPSTexture2D(unit, static_cast<KtGfxTexture2D*>(planes[unit])));
-  keep(m_device->draw(0, 2));
-  return last;
-}
