@@ -15,7 +15,7 @@ sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 for run in visit walk; do
   drawing="--gl null --gfx null"
   [ "$run" = walk ] && [ -n "$probe" ] && mkdir -p "$dir/frames" &&
-    drawing="--screen 640x480 --dump-frames $dir/frames --dump-every 30 --draw-dumped-only"
+    drawing="--screen 640x480 --dump-frames $dir/frames --dump-every 40 --draw-dumped-only"
   "$kova" --resources "$source" --documents "$dir/docs" --log $drawing --sound null --fps 0 --fixed-step \
     --frames 2400 --touch-replay "$source/tests/program/kova_my_goals_taps.txt" > "$dir/$run.txt" 2>&1 || { echo "$run exit $?"; exit 1; }
 done
