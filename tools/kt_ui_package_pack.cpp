@@ -53,6 +53,7 @@ bool save(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 // The element ids the screens' nodes and the layout's elements meet by.
 constexpr uint32_t kSubtitleId = 300, kSubtitleGroupId = 301, kTitlePanelId = 302;
+constexpr uint32_t kBackdropSignName = 9520;  // the main menu's "logo_name" element
 // The grid card's two layouts, the short one's four slots and the standard one's eight: the
 // element ids of their rating texts (plain, then over), heads and slots, their slots' node ids,
 // and where their rows stand.
@@ -170,11 +171,15 @@ std::vector<uint8_t> screens() {
   // the title's panel follows the screen: hidden with it when the boot page leaves, so neither
   // the title nor its subtitle stays over the race
   const uint32_t titlePanel = w.node("UIEN", 17, {}, {{"elementId", w.u32(kTitlePanelId)}});
-  // the subtitle's words from the language table, in the player's language
-  const uint32_t subtitleLabel = w.node("UILB", 18, {}, {{"stringId", w.text("lng_hud_msg_getready")}, {"localiseString", w.w.boolean(true)},
+  // the subtitle's words from the language table, in the player's language: a line of the
+  // loading's, as the boot loads (the race's "get ready" has no place on the legal screen)
+  const uint32_t subtitleLabel = w.node("UILB", 18, {}, {{"stringId", w.text("lng_loading_string_03")}, {"localiseString", w.w.boolean(true)},
                                                           {"elementId", w.u32(kSubtitleId)}});
+  // the backdrop's sign, which the boot page shows behind its logos, carries the game's name as
+  // on the main menu: without it the sign stood empty
+  const uint32_t signName = w.node("UILB", 19, {}, {{"elementId", w.u32(kBackdropSignName)}});
   std::vector<uint32_t> titleControls = {w.node("UIBT", 11, {w.node("UILB", 12)}), w.node("UIBT", 13), fadeOut, fadeIn, centre,
-                                         titlePanel, subtitleLabel};
+                                         titlePanel, subtitleLabel, signName};
   for (uint32_t boot : bootPageControls(w)) titleControls.push_back(boot);
   const uint32_t title =
       w.node("SNBS", 10, titleControls,

@@ -50,7 +50,9 @@ constexpr DriverPicture kDriverPictures[] = {
     {"op_help_buttons", "CBHB", "button1", -0.37f, 0.38f, 0.1f, 0.08f, "dot", Look::kChild},
     {"op_help_buttons", "CBHB", "button2", -0.24f, 0.38f, 0.1f, 0.08f, "dot", Look::kChild},
     {"op_help_buttons", "CBHB", "button3", -0.11f, 0.38f, 0.1f, 0.08f, "dot", Look::kChild},
-    {"op_driver_panel", "CBTP", "pill_button", 0.335f, 0.25f, 0.4f, 0.08f, "logo", Look::kButton},
+    // it and the panel's backing stop short of the currency's column on the right, whose gem
+    // count they would cover
+    {"op_driver_panel", "CBTP", "pill_button", 0.3f, 0.25f, 0.33f, 0.08f, "logo", Look::kButton},
     {"op_driver_panel", "CBTB", "panel_button", 0.5f, 0.25f, 0.06f, 0.06f, "dot", Look::kChild},
     {"op_driver_panel", "CBTB", "summary_button_perk[0]", 0.18f, 0.07f, 0.1f, 0.09f, "icon", Look::kChild},
     {"op_driver_panel", "CBTB", "summary_button_perk[1]", 0.3f, 0.07f, 0.1f, 0.09f, "icon", Look::kChild},
@@ -64,7 +66,7 @@ constexpr DriverPicture kDriverPictures[] = {
     {"mp_fe_driver_kart", "CTBS", "driver_kart_backdrop", -0.25f, 0.0f, 0.5f, 0.5f, "bar", Look::kScreen},
     {"mp_fe_driver_perks", "CBTP", "perkinfo_equip_button", 0.335f, -0.28f, 0.3f, 0.08f, "head", Look::kButton},
     // the panel's backing, under its controls while the overlay is on
-    {"op_driver_panel", "CTBS", "panel_backing", 0.335f, -0.025f, 0.48f, 0.69f, "sky", Look::kScreen},
+    {"op_driver_panel", "CTBS", "panel_backing", 0.31f, -0.025f, 0.43f, 0.69f, "sky", Look::kScreen},
 };
 constexpr uint32_t kDriverPictureCount = sizeof(kDriverPictures) / sizeof(kDriverPictures[0]);
 // The help row's kinds: the overlay names a button's image by its kind's override, which tints

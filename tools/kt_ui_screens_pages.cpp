@@ -95,7 +95,7 @@ uint32_t picture(KtUIPackageWriter& w, uint32_t node, float x, float y, float wi
 // picture's child, so it shows and fades with it; its transform undoes the picture's size, so the
 // text keeps its proportions. A name, not a language text.
 uint32_t namedLogo(KtUIPackageWriter& w, uint32_t node, float x, float y, float width, float height, const char* colour,
-                   const char* name) {
+                   const char* name, const char* layer = "") {
   // centring moves the line half its box left in the picture's scaled units: start it the
   // difference to the right, so the line stands centred on the picture
   const float box = width - 0.02f, shift = box * 0.5f * (1 - 1 / width);
@@ -103,7 +103,9 @@ uint32_t namedLogo(KtUIPackageWriter& w, uint32_t node, float x, float y, float 
   const uint32_t line = w.element(kPagesText, "logo_name_" + std::to_string(node), {{"alwaysActive", "true"}, {"eLayer.layer", "44"}}, {},
                                   {{"transform", w.w.value("matrix4", at)}, {"style", w.text("page_title")},
                                    {"debugText", w.text(name)}, {"boxWidth", w.f32(box)}, {"wrapping", w.text("clampwidth")}});
-  return ktUiPictureElement(w, "picture_" + std::to_string(node), elementOf(node), x, y, width, height, model(colour), {}, {line});
+  KtUIPackageWriter::Params params;
+  if (layer[0] != 0) params.push_back({"eLayer.layer", layer});
+  return ktUiPictureElement(w, "picture_" + std::to_string(node), elementOf(node), x, y, width, height, model(colour), params, {line});
 }
 
 uint32_t textLine(KtUIPackageWriter& w, uint32_t node, float x, float y, const char* style) {
@@ -170,7 +172,7 @@ std::vector<uint32_t> pageScreens(KtUIPackageWriter& w) {
 
 // Boot: the two logos side by side below the title, the legal text under them, the spinner in
 // the lower right. Loading: a backdrop over the whole screen, the first race's text in a box,
-// the logo under it and the loading bar and text at the bottom; the way back's hint in the
+// the logo with its name under it and the loading bar and text at the bottom; the way back's hint in the
 // middle: its picture left of its title and body, between a dark strip above and an amber one
 // below (the page layers the hint's parts by their order, so none of them overlaps another). Pause: a dark box in the middle,
 // the quit button in its middle and the resume button in its lower half (taps at the screen points
@@ -185,7 +187,7 @@ uint32_t pagesLayout(KtUIPackageWriter& w) {
        // under the way back's hint, whose parts the page lays from layer 4 up
        picture(w, kLoadingBackground, 0, 0, 1.4f, 1.0f, "sky", "3"),
        picture(w, kLoadingTutorialContainer, 0, 0.12f, 0.9f, 0.22f, "crowd", "38"),
-       textLine(w, kLoadingTutorialText, -0.4f, 0.12f, "tutorial_text"), picture(w, kLoadingLogo, 0, -0.12f, 0.3f, 0.12f, "logo", "38"),
+       textLine(w, kLoadingTutorialText, -0.4f, 0.12f, "tutorial_text"), namedLogo(w, kLoadingLogo, 0, -0.12f, 0.3f, 0.12f, "logo", "KOVA", "38"),
        picture(w, kLoadingBarGeom, 0, -0.3f, 0.6f, 0.03f, "bar", "38"), textLine(w, kLoadingText, -0.3f, -0.36f, "grid"),
        picture(w, kLoadingSpinner, 0.55f, -0.38f, 0.05f, 0.06f, "white", "38"),
        group(w, kHintRoot, 0, 0.05f,

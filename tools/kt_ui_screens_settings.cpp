@@ -33,6 +33,7 @@ struct SettingsPicture {
   int32_t button = -1;         // a list row's button id
   bool hit = false;            // a clear hit box over a picture of its own
   uint32_t parentNode = 0;     // the holding control's id, where its name is not unique on the page
+  bool text = false;           // the control draws through a text of its own (no picture)
 };
 
 // Screen points on kova's window a tap can use: my stuff's music button (0.59, 0.45), its exit
@@ -65,7 +66,8 @@ const SettingsPicture kSettingsPictures[] = {
 constexpr const char* kSettingsPages[] = {"mp_fe_my_stuff", "mp_credits", "mp_fe_lobby", "mp_debug", "mp_my_goals"};
 
 // The goal pill's parts, in the pill's order: it needs them all, or it stays hidden. Of its
-// pictures only the current goal's background is drawn.
+// pictures only the backgrounds are drawn, each under the goal's text (the current goal's and the
+// incoming one's, which the pill shows while a goal comes in).
 constexpr const char* kPillParts[] = {
     "enter_anim",          "old_goal_outro_anim", "old_background",   "previous_text",    "previous_text_locked",
     "progress_bar",        "old_lock",            "old_licence",      "old_tick_anim",    "old_skip_button",
@@ -117,9 +119,10 @@ std::vector<SettingsPicture> settingsPictures() {
     all.push_back({"mp_my_goals", "CGLP", pill, id, 0, 0, 0, 0, nullptr});
     for (uint32_t k = 0; k < sizeof(kPillParts) / sizeof(kPillParts[0]); ++k) {
       const std::string part = kPillParts[k];
-      const bool drawn = part == "old_background";
+      const bool drawn = part == "old_background" || part == "new_background";
+      const bool text = part == "previous_text" || part == "new_text";
       all.push_back({"mp_my_goals", pillPartType(part), part, id + 1 + k, 0.5f, 0.3f + 0.2f * float(g), drawn ? 0.6f : 0,
-                     drawn ? 0.15f : 0, drawn ? "gauge" : nullptr, pill});
+                     drawn ? 0.15f : 0, drawn ? "gauge" : nullptr, pill, -1, false, 0, text});
       if (pillPartType(part) != "CSPB") continue;
       // every pill has its bars by the same names: their parts name the bar by its id
       const uint32_t bar = kBarPartsFirst + 20 * (2 * g + (part == "progress_bar" ? 0 : 1));
@@ -152,7 +155,7 @@ uint32_t settingsNode(KtUIPackageWriter& w, const std::vector<SettingsPicture>& 
     if (c.page == p.page && c.parent == p.control && (c.parentNode == 0 || c.parentNode == p.id))
       children.push_back(settingsNode(w, all, c));
   std::vector<KtUIPackageWriter::Entry> extra = {{"controlId", w.u32(KtHash::djb2(p.control.c_str()))}};
-  if (p.colour != nullptr) extra.push_back({"elementId", w.u32(p.id)});
+  if (p.colour != nullptr || p.text) extra.push_back({"elementId", w.u32(p.id)});
   if (p.button >= 0) extra.push_back({"buttonId", w.u32(uint32_t(p.button))});
   // a picture no page binds (an exit's look and icon) is an engine label node, which shows with its
   // screen: a game control stays hidden until its page shows it
@@ -208,12 +211,21 @@ std::vector<uint32_t> settingsScreens(KtUIPackageWriter& w) {
 std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w) {
   std::vector<uint32_t> pictures;
   for (const SettingsPicture& p : settingsPictures())
-    // The race launcher's and the goal pills' pictures stay out: with them the front end's panel
-    // holds more pictures than the UI draws, and the main menu's backdrop is the one left undrawn.
-    if (p.colour != nullptr && p.page != "mp_debug" && p.page != "mp_my_goals")
+    // The race launcher's pictures stay out: with them the front end's panel holds more pictures
+    // than the UI draws, and the main menu's backdrop is the one left undrawn.
+    if (p.colour != nullptr && p.page != "mp_debug")
       pictures.push_back(ktUiPictureElement(w, std::string("settings_picture_") + std::to_string(p.id), p.id,
                                             (p.x - 0.5f) * kScreenWidth, (0.5f - p.y) * kScreenHeight,
                                             p.w * kScreenWidth, p.h * kScreenHeight, ktHudPictureModel(p.colour)));
+  // the goal pills' texts, over their backgrounds
+  for (const SettingsPicture& p : settingsPictures()) {
+    if (!p.text) continue;
+    // a line's baseline a little below the pill's middle, so the line sits across it
+    const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, (p.x - 0.5f) * kScreenWidth, (0.48f - p.y) * kScreenHeight, 0, 1};
+    pictures.push_back(w.element(kSettingsText, "settings_text_" + std::to_string(p.id), {{"eLayer.layer", "20"}}, {},
+                                 {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")}, {"halign", w.text("centre")},
+                                  {"debugText", w.text("")}, {"elementId", w.u32(p.id)}, {"boxWidth", w.f32(0.55f)}}));
+  }
   for (uint32_t i = 0; i < sizeof(kSettingsLabels) / sizeof(kSettingsLabels[0]); ++i) {
     const SettingsLabel& l = kSettingsLabels[i];
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, (l.x - 0.5f) * kScreenWidth, (0.5f - l.y) * kScreenHeight, 0, 1};

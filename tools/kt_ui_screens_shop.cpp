@@ -40,10 +40,12 @@ struct ShopChild {
 const ShopChild kShopChildren[] = {
     {"screen_hitbox", "CTBS", kHitBox, 0.0f, 0.0f, 1.1f, 0.8f, "clear"},
     // the shop's backdrop, shown for the whole visit: its texts read on it, not on the sky
-    {"transition_anim", "CTBS", kPicture, 0.0f, 0.0f, 1.22f, 0.84f, "lamp"},
+    // it stops short of the currency's column on the right, and the exit and home buttons stand
+    // left of it: the stars and gems the shop sells stay in view
+    {"transition_anim", "CTBS", kPicture, -0.02f, 0.0f, 1.12f, 0.84f, "lamp"},
     {"title", "CSTB", kLine, -0.5f, 0.36f, 0, 0, "grid"},
-    {"exit_button", "CBTB", kPicture, 0.5f, 0.36f, 0.13f, 0.07f, "pause"},
-    {"home_button", "CBTB", kPicture, 0.36f, 0.36f, 0.13f, 0.07f, "pause"},
+    {"exit_button", "CBTB", kPicture, 0.38f, 0.36f, 0.13f, 0.07f, "pause"},
+    {"home_button", "CBTB", kPicture, 0.24f, 0.36f, 0.13f, 0.07f, "pause"},
     // the buy button's picture: the panel's root shows with the panel (the button is a hit box)
     {"info_panel_anim", "CTBS", kPicture, 0.38f, -0.32f, 0.16f, 0.08f, "gauge"},
     {"info_panel_text", "CSTB", kLine, -0.45f, -0.3f, 0, 0, "grid"},

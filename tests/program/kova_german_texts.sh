@@ -23,7 +23,7 @@ read_frames "$dir/frames" "$probe" "$dir" > "$dir/texts.txt" || exit 1
 awk '
   { text = substr($0, index($0, " ") + 1) }
   /lng_/ { print "KEY_SHOWN at frame " $1 ": " text }
-  text ~ /GET READY|Single Player|Settings|Credits|Classic Cup|Boss unlocked|Continue|France/ { print "ENGLISH at frame " $1 ": " text }
+  text ~ /Painting the kerbs|Single Player|Settings|Credits|Classic Cup|Boss unlocked|Continue|France/ { print "ENGLISH at frame " $1 ": " text }
   text ~ /eigener/ { boot = 1 }
   # the reader often misses a first or last letter of the longer words
   text ~ /Einzelspieler/ && text ~ /stellungen/ && text ~ /Mitwirkend/ { menu = 1 }
@@ -37,9 +37,9 @@ awk '
     if (popup) print "POPUP_IN_GERMAN"
     if (card) print "CARD_IN_GERMAN"
   }' "$dir/texts.txt"
-# the boot page's subtitle, pale green on the sky where the reader misses it: "MACH DICH BEREIT"
-# reaches x 330-410 left of the middle, which "GET READY" never does
+# the boot page's subtitle, pale green on the sky where the reader misses it: "Randsteine werden
+# gestrichen" reaches x 270-340 left of the middle, which "Painting the kerbs" never does
 for f in "$dir"/frames/*.png; do
-  echo $("$probe" "$f" --near 144,255,112,40 330,240,410,310) $("$probe" "$f" --near 144,255,112,40 420,240,600,310)
+  echo $("$probe" "$f" --near 144,255,112,40 270,240,340,310) $("$probe" "$f" --near 144,255,112,40 420,240,600,310)
 done | awk '$1 >= 200 && $9 >= 500 { wide = 1 } END { if (wide) print "SUBTITLE_IN_GERMAN" }'
 rm -rf "$dir/frames"

@@ -25,10 +25,11 @@ grep -E '^\[GAME\] (Menu: |mp_shop: |Analytics: MONE_(ConfirmPurchase1|CoinsGain
 sed -nE 's/.*MONE_ConfirmPurchase1 .*CurrentStars\^([0-9]+)\^.*/\1/p; s/.*mp_shop: bought pack 2, balance ([0-9]+) Stars.*/\1/p' "$dir/shop.txt" |
   awk 'NR == 1 { before = $1 } NR == 2 && $1 == before + 500 { print "STARS_BEFORE_AND_AFTER_THE_PACK " before " " $1 }'
 # the list's panels (purple) and the information panel's buy button (blue), as kova_shop.sh reads
-# them, and the exit button (pink, top right: the grid's, before a category shows)
+# them, and the exit button (pink, top right left of the currency's column: the grid's, before a
+# category shows)
 for f in "$dir"/frames/*.png; do
   echo $("$probe" "$f" --as 1024x768 --near 140,64,255,30 234,366,594,544) $("$probe" "$f" --as 1024x768 --near 61,161,255,30 714,633,820,704) \
-    $("$probe" "$f" --as 1024x768 --near 255,61,120,30 810,40,890,90) "$f"
+    $("$probe" "$f" --as 1024x768 --near 255,61,120,30 730,40,800,90) "$f"
 done > "$dir/probed.txt"
 awk '$1 >= 40000 && $9 >= 6000 && !s { s = 1; print "SHOP_LIST_DRAWN" }
   s && $1 == 0 && !g { g = 1; print "SHOP_LIST_GONE" }' "$dir/probed.txt"
@@ -42,10 +43,11 @@ exit_at=$(awk '$17 >= 3000 && ++n == 2 { print $NF; exit }' "$dir/probed.txt")
 read_at=$(awk '$1 >= 40000 && $9 >= 6000 { print $NF; exit }' "$dir/probed.txt")
 for f in $exit_at $read_at; do cp "$f" "$dir/read/"; done
 # the home button's label there (white on the button, which OCR reads poorly among the texts)
-[ -n "$read_at" ] && [ "$("$probe" "$read_at" --as 1024x768 --near 255,255,255,60 712,36,796,92 | cut -d' ' -f1)" -ge 100 ] &&
+[ -n "$read_at" ] && [ "$("$probe" "$read_at" --as 1024x768 --near 255,255,255,60 630,36,714,92 | cut -d' ' -f1)" -ge 100 ] &&
   echo SHOP_HOME_LABELLED
 . "$(dirname "$0")/kova_read_frames.sh"
 read_frames "$dir/read" "$probe" "$dir" | awk '/lng_/ { print "KEY_SHOWN in the shop: " $0; next }
-  /Back/ && /Offers/ && !/Star Pack/ { print "SHOP_EXIT_READ"; next }
+  # the reader often drops the last letter of the exit label by the currency column beside it
+  /Bac/ && /Offers/ && !/Star Pack/ { print "SHOP_EXIT_READ"; next }
   /Offers/ && /Perks/ && /Drivers/ && /Big Star Pack/ && /handful of Stars/ { print "SHOP_READ"; next } { print "SHOP: " $0 }'
-rm -rf "$dir/frames" "$dir/read"
+[ -n "${KEEP:-}" ] || rm -rf "$dir/frames" "$dir/read"
