@@ -83,6 +83,14 @@ float GameValueFloat::readEntryNumber(const GameValueEntry* entry) {
   return entry != nullptr ? readNumber(entry->value) : 0.0f;
 }
 
+float GameValueFloat::readNumber(const GameValue* value, float fallback) {
+  if (value == nullptr) return fallback;
+  // One type query: the handling reads many values a frame.
+  const GameValueType type = value->getType();
+  if (type == GameValueType::kFloat) return static_cast<const GameValueFloat*>(value)->value;
+  return type == GameValueType::kInt ? static_cast<float>(static_cast<const GameValueInt*>(value)->value) : fallback;
+}
+
 int32_t GameValueInt::read(const GameValue* value, int32_t fallback) {
   return value && value->getType() == GameValueType::kInt ? static_cast<const GameValueInt*>(value)->value
                                                           : fallback;
