@@ -146,6 +146,7 @@ TEST_F(MapFixture, RefusedValuesAreOneLineEachNamingFileElementAttributeAndValue
       {"<HEAP name='A' size='1024G'/>", KtErr::kBadNumber, "<HEAP size=\"1024G\"> refused: larger than a pool can be"},
       {"<HEAP name='A' size='-1'/>", KtErr::kBadNumber, "<HEAP size=\"-1\"> refused: not a size"},
       {"<SLOT name='S' size='1K' slotSize='9G'/>", KtErr::kBadNumber, "<SLOT slotSize=\"9G\"> refused"},
+      {"<HEAP name='A' size='1K' align='-16'/>", 0, "<HEAP align=\"-16\"> refused: not a whole number"},
       {"<HEAP name='A' size='1K' align='16b'/>", 0, "<HEAP align=\"16b\"> refused: not a whole number"},
       {"<HEAP name='A' size='1K' shared='maybe'/>", 0, "<HEAP shared=\"maybe\"> refused"},
       {"<HEAP name='A' size='1K'/><HEAP name='A' size='1K'/>", 0,

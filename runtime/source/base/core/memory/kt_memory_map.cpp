@@ -54,12 +54,18 @@ const char* sizeRefusal(const char* text, KtErrorCode code) {
   return code == KtErr::kOutOfRange ? "larger than a pool can be (at most 4G - 1 bytes)" : "not a size";
 }
 
+// The attribute reader takes "-16" as 0; a pool setting of 0 from a negative text would build no
+// pool (an alignment of 0), so a map refuses it with a warning and keeps the inherited value.
+bool readWhole(const KtXmlAttribute& a, uint32_t& value) {
+  return a.value != nullptr && a.value[0] != '-' && a.getUInt32(value) == 0;
+}
+
 void applySetting(uint32_t index, const KtXmlAttribute& a, KtPoolSettings& s, Refusals& r) {
   uint32_t* words[] = {&s.align, &s.virtualMemory, &s.shared, &s.track, &s.assertOnFail, &s.override, &s.pagesize};
   bool* flags[] = {&s.trashOnAlloc, &s.trashOnFree, &s.boundsChecking};
   if (index <= kPagesize) {
     uint32_t value;
-    if (a.getUInt32(value) != 0) return r.refuse(a, "not a whole number from 0 to 4294967295", false);
+    if (!readWhole(a, value)) return r.refuse(a, "not a whole number from 0 to 4294967295", false);
     *words[index] = value;
   } else {
     bool value;
@@ -97,7 +103,7 @@ void applyOwn(uint32_t index, const KtXmlAttribute& a, KtPoolElement& e, uint32_
     break;
   case kBinCount:
     if (!(fields & KtPoolElement::kBinCount)) break;
-    if (a.getUInt32(value) != 0) {
+    if (!readWhole(a, value)) {
       r.ownRefused |= KtPoolElement::kBinCount;
       return r.refuse(a, "not a whole number from 0 to 4294967295", true);
     }
@@ -229,7 +235,7 @@ KtErrorCode KtMemoryMap::Loader::buildPool(KtPoolFactory* factory, KtIAllocPool*
           uint32_t* bound = KtString::compare(a.name, "min") == 0   ? &min
                             : KtString::compare(a.name, "max") == 0 ? &max
                                                                     : nullptr;
-          if (bound != nullptr && a.getUInt32(*bound) != 0)
+          if (bound != nullptr && !readWhole(a, *bound))
             refusals.refuse(a, "not a whole number from 0 to 4294967295", false);
         }
         if (binIndex < e.binCount && ktFillBucketBin(map, pool, binIndex, binPool ? binPool : "", min, max) != 0)
