@@ -53,9 +53,10 @@ void KtRenderer::renderFrame(double timeA, double timeB) {
   if (m_processor != nullptr) m_processor->destroyDeferred();
   const bool overlay = m_drawsScenes && m_overlay != nullptr && m_overlay->getState() == 1;
   if (overlay) m_overlay->prepare();
+  // new models draw once before they are first seen; the list empties over a few frames, and a
+  // loading race waits for it to, so it runs whether or not the scenes are drawn
+  if (m_started && m_models != nullptr && m_models->hasPrewarmWork()) m_models->prewarm();
   if (m_started && m_drawsScenes) {
-    // new models draw once before they are first seen; the list empties over a few frames
-    if (m_models != nullptr && m_models->hasPrewarmWork()) m_models->prewarm();
     m_rtDebug->beginFrame();
     m_accumulators[0] = accumulate(m_accumulators[0], timeA);
     m_accumulators[1] = accumulate(m_accumulators[1], timeB);
