@@ -53,8 +53,8 @@ void KtRenderer::renderFrame(double timeA, double timeB) {
   if (m_processor != nullptr) m_processor->destroyDeferred();
   const bool overlay = m_drawsScenes && m_overlay != nullptr && m_overlay->getState() == 1;
   if (overlay) m_overlay->prepare();
-  // New models draw once before they are first seen; the list empties over a few frames. Also
-  // where nothing is drawn: the loading waits for the list to empty before the race starts.
+  // new models draw once before they are first seen; the list empties over a few frames, and a
+  // loading race waits for it to, so it runs whether or not the scenes are drawn
   if (m_started && m_models != nullptr && m_models->hasPrewarmWork()) m_models->prewarm();
   if (m_started && m_drawsScenes) {
     m_rtDebug->beginFrame();
