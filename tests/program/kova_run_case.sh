@@ -65,11 +65,18 @@ case "$name" in
     ! grep -q "cannot" "$work/stderr" || exit 1
     ;;
   unwritable-documents)
-    # A documents folder that cannot be made or written says so; the run goes on without it.
-    "$kova" --resources "$source" --documents /dev/null/documents --fps 0 --frames 2 2> "$work/stderr" || exit 1
+    # A documents folder that cannot be made or written says so; the run goes on without it, and
+    # its exit code says that what it did was not kept (no save could be written).
+    "$kova" --resources "$source" --documents /dev/null/documents --fps 0 --frames 2 2> "$work/stderr"
+    status=$?
     cat "$work/stderr"
     grep -q '^kova: cannot use the documents folder "/dev/null/documents": cannot write it: .*; user defaults will not be kept$' \
       "$work/stderr" || { echo "not said"; exit 1; }
+    if grep -q '^kova: the game could not be saved' "$work/stderr"; then
+      [ "$status" -ne 0 ] || { echo "a lost save ended with 0"; exit 1; }
+    else
+      [ "$status" -eq 0 ] || exit 1
+    fi
     ;;
   *) echo "unknown case $name"; exit 2 ;;
 esac
