@@ -33,7 +33,6 @@
 #include "storage/bundle/kt_dst_bundle_loader.h"
 #include "storage/manager/kt_storage_system.h"
 #include "ui/system/ui_automation.h"
-#include "ui/system/ui_tutorial_flags.h"
 #include "ui/system/ui_flow_manager.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "world/loading/kt_bundle_set.h"
@@ -56,8 +55,6 @@ Options g_options;
 const char* const kDifficulties[] = {"easy", "medium", "hard"};
 // The bundle of the test track's karts, which the boot script loads.
 constexpr const char* kTrackBundle = "track_kart_test";
-// The controls chooser's prompt among the UI's tutorial flags (the game page shows it at the reveal).
-constexpr int32_t kControlsPrompt = 25;
 // The track the quick race is launched on: the sample data's first (its files are data/tracks/kart_test).
 constexpr const char* kTrack = "Harbour Loop";
 
@@ -181,8 +178,7 @@ void ProgramRace::applyOptions() {
   ui->lapCount = g_options.laps;
   // the mode's own points to win, as the settings of a launch fill them
   const int32_t mode = RaceModeTable::findIndex(g_options.mode);
-  const uint32_t modeIndex = mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode);
-  ui->pointsToWin = static_cast<int32_t>(RaceSettings::forLaunch(kTrack, modeIndex, 0).scoreLimit);
+  ui->pointsToWin = static_cast<int32_t>(RaceSettings::forLaunch(kTrack, mode == RaceModeTable::kNone ? 0u : static_cast<uint32_t>(mode), 0).scoreLimit);
   // the launch takes the framework's current track and the race settings' most entrants
   std::snprintf(CurrentRaceSettings::getCurrent().trackName, sizeof(CurrentRaceSettings::getCurrent().trackName), "%s", kTrack);
   CurrentRaceSettings::getCurrent().entrantCount = KartSampleGrid::gridKarts();
@@ -248,9 +244,6 @@ void ProgramRace::takeLead() {
   lead->controller = 1;
   if (lead->profile != nullptr) lead->profile->gameOptions.setControlType(2, false);
   else lead->controlScheme = 2;
-  // The command line chose the controls a recorded drive steers with: no chooser over its race.
-  if (UiTutorialFlags* flags = UiTutorialFlags::instance(); replayed && flags != nullptr && flags->shouldShow(kControlsPrompt) != 0)
-    flags->markDone(kControlsPrompt);
   // Not the first event's prompts either: a prompt queued behind a race the computer drives
   // would come up over its end.
   if (replayed || lead->profile == nullptr) return;
@@ -301,10 +294,7 @@ void ProgramRace::followRace(KartSystem& system, float dt) {
   if (!m_green && state >= eRaceRunning) {
     m_green = true;
     // A recorded drive is the player's from the green light: its frames count from there.
-    if (KtTouchReplay* replay = KtTouchReplay::active()) {
-      if (replay->isHeld()) replay->restart();
-      m_replayFrames = 0;
-    }
+    if (KtTouchReplay* replay = KtTouchReplay::active(); replay != nullptr && replay->isHeld()) replay->restart();
     KtLog::outputArgs("GAME", "Quick race: green light at %.2f s\n", static_cast<double>(m_time));
   }
   for (int32_t i = 0; i < m_karts; ++i)
@@ -446,18 +436,11 @@ void ProgramRace::update(KartSystem& system, GameModule* game, float dt) {
       enterRace(system, game);
       [[fallthrough]];
     case kRacing:
-      if (m_replayFrames >= 0) ++m_replayFrames;
       followRace(system, dt);
       if (state >= eRaceFinished || (state == eRaceIdle && m_green)) finishRace(system);
       return;
     case kFinished: {
-      // Through the results pages and back to the front end, where the program ends. A recorded
-      // drive that has no touch left leaves the results to play themselves.
-      if (replay != nullptr && m_replayFrames >= 0 && ++m_replayFrames > static_cast<int32_t>(replay->lastFrame()) + kReplayMargin &&
-          !UiAutomation::s_running) {
-        UiAutomation::s_running = m_automation = true;
-        KtLog::outputArgs("GAME", "Quick race: the recorded drive is over, the results play themselves\n");
-      }
+      // Through the results pages and back to the front end, where the program ends.
       const bool idle = state == eRaceIdle && UiFlow::instance().phase == UiFlow::kFrontEnd;
       m_time += dt;
       if (!idle && ++m_frames < kIdleFrames) return;

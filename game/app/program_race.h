@@ -83,10 +83,6 @@ private:
   Stage m_stage = kBooting;
   int32_t m_frames = 0;
   int32_t m_emptyFrames = 0;  // frames the entered race has stood without a kart
-  // Frames since a recorded drive went on at the green light (-1 before), and how many past its
-  // last touch the results wait for a tap before they play themselves.
-  int32_t m_replayFrames = -1;
-  static constexpr int32_t kReplayMargin = 120;
   float m_time = 0.0f;  // from the race's entry
   bool m_green = false;
   bool m_formedField = false;

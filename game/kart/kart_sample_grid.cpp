@@ -140,7 +140,7 @@ const KtVector<float>* centreLine() {
 }
 } // namespace
 
-bool KartSampleGrid::buildCentreLineRoute(const KtMatrix4* grid) {
+bool KartSampleGrid::buildCentreLineRoute(const KtMatrix4& grid) {
   TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
   TrackSpace* space = spaces != nullptr ? spaces->getTrackSpace(0) : nullptr;
   const KtVector<float>* line = centreLine();
@@ -150,9 +150,9 @@ bool KartSampleGrid::buildCentreLineRoute(const KtMatrix4* grid) {
   // The start line: the nearest point ahead of the first grid kart.
   uint32_t start = 0;
   float best = 1e30f;
-  for (uint32_t i = 0; grid != nullptr && i < points; ++i) {
-    const float dx = (*line)[2 * i] - grid->col[3].x, dz = (*line)[2 * i + 1] - grid->col[3].z;
-    if (dx * grid->col[2].x + dz * grid->col[2].z > 0.0f && dx * dx + dz * dz < best) best = dx * dx + dz * dz, start = i;
+  for (uint32_t i = 0; i < points; ++i) {
+    const float dx = (*line)[2 * i] - grid.col[3].x, dz = (*line)[2 * i + 1] - grid.col[3].z;
+    if (dx * grid.col[2].x + dz * grid.col[2].z > 0.0f && dx * dx + dz * dz < best) best = dx * dx + dz * dz, start = i;
   }
   // Wide and tall enough for the grass, the crest's jumps and the slope's rise.
   const float width[2] = {-16.0f, 16.0f}, trackWidth[2] = {-6.0f, 6.0f}, height[2] = {-10.0f, 30.0f};
@@ -178,7 +178,7 @@ bool KartSampleGrid::buildCentreLineRoute(const KtMatrix4* grid) {
     return false;
   }
   space->loaded = 1;
-  KtLog::outputArgs("GAME", "Track spaces: a route of %u volumes, %.1f m a lap\n", points,
+  KtLog::outputArgs("GAME", "Track spaces: a route of %u volumes, %.1f m a lap, along the centre line\n", points,
                     static_cast<double>(space->getMainLength()));
   return true;
 }

@@ -36,9 +36,8 @@ public:
   // race launched from the menus takes them too: the test track carries no track-space object.
   static bool loadTrackSpaces();
   // Without them, a route of volumes along the test track's centre line (its game value), from
-  // just ahead of the grid kart at grid (the line's first point without one), so laps and
-  // standings count; false when none is made.
-  static bool buildCentreLineRoute(const KtMatrix4* grid);
+  // just ahead of the grid kart at grid, so laps and standings count; false when none is made.
+  static bool buildCentreLineRoute(const KtMatrix4& grid);
 
   // Whether a kart log is asked for: the kart system then runs the log's watch over whichever
   // race the race flow runs.

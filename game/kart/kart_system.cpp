@@ -436,10 +436,9 @@ void KartSystem::onWorldLoadEnd(MessageRecord*) {
   if (m_physicsWorld != nullptr) m_physicsWorld->setOrthonormaliseEveryStep(true);
   // Before the race initialises and spawns its karts: their progress is sized by the route. The
   // menus' tracks all race on the test track's circuit.
-  // Without them the route runs along the centre line, from the grid's first kart when there is one.
+  // Without them the route runs along the centre line from the grid (its karts came with the track's bundle).
   const Kart* first = getKart(0);
-  const KtMatrix4 grid = first != nullptr ? first->getPhysics().getTransform() : KtMatrix4();
-  if (!KartSampleGrid::loadTrackSpaces() && !KartSampleGrid::buildCentreLineRoute(first != nullptr ? &grid : nullptr))
+  if (!KartSampleGrid::loadTrackSpaces() && (first == nullptr || !KartSampleGrid::buildCentreLineRoute(first->getPhysics().getTransform())))
     KtLog::warning("GAME", "KartSystem: the race has no route; laps will not count\n");
   if (onRaceLoaded() != 0) KtLog::warning("GAME", "KartSystem: the race's karts hear no race messages\n");
 }

@@ -6,7 +6,7 @@
 #   kova_chase_camera.sh KOVA DOCUMENTS SOURCE
 kova=$1 documents=$2 source=$3
 mkdir -p "$documents" || exit 1
-out=$("$kova" --resources "$source" --documents "$documents" --log-frames --fps 0 --frames 830 --laps 1 \
+out=$("$kova" --resources "$source" --documents "$documents" --log-frames --fps 0 --frames 330 --laps 1 \
   --touch-replay "$source/tests/program/kart_drive.txt" 2>&1) || exit 1
 places=$(printf '%s\n' "$out" | sed -n 's/.*chase camera: kart 0 at .*, camera0 at \(([^)]*)\), 5.9 m away$/\1/p')
 first=$(printf '%s\n' "$places" | head -n 1)

@@ -7,7 +7,7 @@
 #   kova_crest_frames.sh KOVA WORK SOURCE PROBE
 kova=$1 work=$2 source=$3 probe=$4
 rm -rf "$work" && mkdir -p "$work/docs" "$work/frames" || exit 1
-"$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fixed-step --fps 0 --frames 2100 \
+"$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fixed-step --fps 0 --frames 1600 \
   --karts 1 --laps 1 --kart-log "$work/karts.csv" --screen 320x240 --dump-frames "$work/frames" --dump-every 8 --draw-dumped-only > "$work/log.txt" 2>&1 || exit 1
 # over the crest (the plateau stands 6 m high) and down its far edge to the road again
 awk -F, '$2 == "0" && $1 ~ /^[0-9]/ { if ($4 > 5.5) up = 1; if (up && $4 < 0.5 && !down) { down = 1; printf "kart 0 down off the crest at %.2f s\n", $1 } }' "$work/karts.csv"

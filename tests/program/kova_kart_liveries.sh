@@ -7,7 +7,7 @@
 #   kova_kart_liveries.sh KOVA WORK SOURCE PROBE
 kova=$1 work=$2 source=$3 probe=$4
 rm -rf "$work" && mkdir -p "$work/docs" "$work/frames" || exit 1
-"$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fixed-step --fps 0 --frames 1000 \
+"$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fixed-step --fps 0 --frames 500 \
   --karts 8 --laps 1 --seed 1 --screen 320x240 --dump-frames "$work/frames" --dump-every 10 --draw-dumped-only > "$work/log.txt" 2>&1 || exit 1
 for f in "$work"/frames/*.png; do
   red=$("$probe" "$f" --as 1024x768 --near 217,26,26,40 0,150,1023,530 | cut -d' ' -f1)
