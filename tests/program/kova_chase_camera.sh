@@ -1,5 +1,5 @@
 #!/bin/sh
-# kova's race with kart 0 driven from recorded touches, past the start lights: prints
+# kova's sample race with kart 0 driven from recorded touches, past the start lights: prints
 # CAMERA_FOLLOWS when the chase camera moved between its first and last logged places and the
 # renderer's camera0 stood at one of the later places (the renderer takes the viewport's record a
 # frame or two later).

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The program's race drawn until kart 0 has gone over the plateau's crest and dropped off its far edge
+# The sample race drawn until kart 0 has gone over the plateau's crest and dropped off its far edge
 # (about 25 s into the race), a frame dumped every 8: the chase camera never goes into the hill or
 # the kart, so no race frame (past the boot's splash) is filled by one colour. Prints the kart's
 # highest point and its landing, the fullest colour's share over the race frames, and the verdict.

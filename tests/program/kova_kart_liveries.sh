@@ -1,5 +1,5 @@
 #!/bin/sh
-# The program's race drawn over its start, a frame dumped every 10: kart 1 (the second livery's cyan
+# The sample race drawn over its start, a frame dumped every 10: kart 1 (the second livery's cyan
 # paint) draws level with kart 0 (the first livery's red) in view of the chase camera, so some
 # frames show both colours in the race area (above the HUD's lower boxes). Prints how many frames
 # show each paint and both, then the verdict. Only the dumped frames are drawn, at 320x240; the
