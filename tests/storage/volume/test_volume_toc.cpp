@@ -290,6 +290,8 @@ TEST(VolumeTocTest, CraftedPatchTablesAreRefusedBeforeUse) {
       {"data beyond the part", nodes + 20, 0x7FFFFFF0},
       {"part name out of range", parts + 8, 0x10000},
       {"empty name", entries + 8, 3},
+      {"links over the entries", 148, entries},
+      {"infos over the nodes", 140, nodes},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = good;

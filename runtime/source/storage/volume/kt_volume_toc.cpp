@@ -183,6 +183,15 @@ KtErrorCode KtVolumeToc::checkLayout() {
     KT_FAIL_IF(offsets[t] < kHeaderBytes || offsets[t] > m_size, KtErr::kInvalid, "volume: table %u at %u outside the TOC",
                t, offsets[t]);
   }
+  // Tables at one offset would be one region read two ways, and an attach writes the links and
+  // infos after the checks: only the blocks, which may be empty and are never written, may share
+  // an offset with a table that is only read.
+  for (uint32_t t = 0; t < kRead; ++t)
+    for (uint32_t u = t + 1; u < kRead; ++u) {
+      const bool written = t == kInfos || t == kLinks || u == kInfos || u == kLinks;
+      KT_FAIL_IF(offsets[t] == offsets[u] && (written || (t != kBlocks && u != kBlocks)), KtErr::kInvalid,
+                 "volume: tables %u and %u both start at %u", t, u, offsets[t]);
+    }
   // A table reaches to the next table that starts after it, or to the end of the TOC.
   for (uint32_t t = 0; t < kRead; ++t) {
     uint32_t end = m_size;
