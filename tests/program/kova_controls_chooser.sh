@@ -34,13 +34,14 @@ walk() {
     $1 >= 3000 && $17 + $25 > 0 { shown++; if ($17 == 0 && $25 >= 500) inside++ }
     END { if (shown > 0 && inside == shown) print l " GRID_TITLE_IN_CARD"; else print l " grid title: " inside + 0 " of " shown + 0 }' "$work/probed.txt"
   # the first six frames with both read, the strokes taken against neighbourhoods of six sizes
-  # (the labels are short words on bright bodies, which the reader misses on some): each text on
-  # one of them
+  # (the labels are short words on bright bodies, which the reader misses on some), read as
+  # scattered words and as a column (the race stands while the chooser waits, so its frames are
+  # one picture, and a boxed label is found by one of the two): each text on one of them
   export OMP_THREAD_LIMIT=1
   for f in $(awk '$1 >= 3000 && $9 >= 3000 { print $NF }' "$work/probed.txt" | head -n 6); do
     for radius in 10 12 15 18 20 25; do
       "$probe" "$f" --for-ocr "$work/luma.pgm" "$radius" || exit 1
-      tesseract "$work/luma.pgm" - --psm 11 2> /dev/null | tr '\n' ' '
+      for layout in 11 4; do tesseract "$work/luma.pgm" - --psm $layout 2> /dev/null | tr '\n' ' '; done
     done
   done | awk -v l="$1" -v q="$2" -v t="$3" -v c="$4" '{ all = all " " $0 } END { if (all ~ /lng_/) print l " KEY_SHOWN"
     if (index(all, q) && index(all, t) && index(tolower(all), tolower(c))) print l " CHOOSER_READ"; else print l " chooser: " all }'
