@@ -131,9 +131,9 @@ KtErrorCode claimOutput(const char* option, const char* path) {
   const bool exists = stat(path, &mine) == 0;
   for (Output& output : g_outputs) {
     if (output.option == nullptr || std::strcmp(output.option, option) == 0) continue;
-    const bool same = std::strcmp(output.path, path) == 0 ||
-                      (exists && stat(output.path, &theirs) == 0 ? mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino
-                                                                 : placeOf(output.path) == placeOf(path));
+    const bool sameFile = exists && stat(output.path, &theirs) == 0 ? mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino
+                                                                    : placeOf(output.path) == placeOf(path);
+    const bool same = std::strcmp(output.path, path) == 0 || sameFile;
     if (!same) continue;
     KtLog::outputArgs("GAME", "the same file as %s\n", output.option);
     return KtErr::kInUse;
