@@ -420,6 +420,13 @@ add_test(NAME kova.TwoOutputsInOneFileAreRefused
 set_tests_properties(kova.TwoOutputsInOneFileAreRefused PROPERTIES
   PASS_REGULAR_EXPRESSION "^kova: option '--kart-log \"./R.json\"' refused: the same file as --results \\(code 48: [^\n]+\\)\nexit code 48\nkept\n$"
   TIMEOUT 20)
+# The same spelling twice, of a file that exists, is one file too.
+add_test(NAME kova.TwoOutputsSpeltAlikeAreRefused
+  COMMAND sh -c "cd \"$1\" && printf 'kept\\n' > S.json && \"$0\" --results S.json --kart-log S.json --frames 3; echo \"exit code $?\"; cat S.json"
+    $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR})
+set_tests_properties(kova.TwoOutputsSpeltAlikeAreRefused PROPERTIES
+  PASS_REGULAR_EXPRESSION "^kova: option '--kart-log \"S.json\"' refused: the same file as --results \\(code 48: [^\n]+\\)\nexit code 48\nkept\n$"
+  TIMEOUT 20)
 # The documents folder is made when it is named, so the results may be written inside it.
 add_test(NAME kova.ResultsMayLieInADocumentsFolderStillToBeMade
   COMMAND sh -c "rm -rf \"$1\" && \"$0\" --documents \"$1/new\" --results \"$1/new/R.json\" --gl null --gfx null --frames 3; echo \"exit code $?\""
