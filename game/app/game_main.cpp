@@ -23,7 +23,7 @@
 #include "race/flow/kart_race_log.h"
 #include "race/flow/kart_race_scenario.h"
 #include "race/flow/kart_race_watch.h"
-#include "race/flow/kart_sample_race.h"
+#include "program_race.h"
 #include "kart/kart_system.h"
 #include "network/gamer_pic_texture_interface.h"
 #include "network/network_stack_system.h"
@@ -157,7 +157,7 @@ KtErrorCode takeSoundLog(const char* v) {
   if (v[0] == 0) return KtErr::kInvalid;
   if (const KtErrorCode code = claimOutput("--sound-log", v)) return code;
   if (const KtErrorCode code = probeOutput(v)) return code;
-  return KartSampleRace::enableSoundLog(v), 0;
+  return ProgramRace::enableSoundLog(v), 0;
 }
 
 // The results are made beside their file and renamed over it: a folder that is missing, or that
@@ -190,13 +190,13 @@ KtErrorCode takeResults(const char* v) {
   if (const KtErrorCode code = claimOutput("--results", v)) return code;
   if (const KtErrorCode code = inPlace ? probeOutput(v) : probeResults(v, beside)) return code;
   if (!inPlace) (void)std::remove(beside);
-  return KartSampleRace::enableResults(v), 0;
+  return ProgramRace::enableResults(v), 0;
 }
 
 KtErrorCode takeLaps(const char* v) {
   long n = 0;
   if (!wholeNumber(v, 1, 99, n)) return KtErr::kInvalid;
-  return KartSampleRace::setLaps(static_cast<int32_t>(n)), 0;
+  return ProgramRace::setLaps(static_cast<int32_t>(n)), 0;
 }
 
 // The field asked for against the mode asked for, whichever option comes first: a mode that
@@ -213,11 +213,10 @@ KtErrorCode checkField() {
 
 KtErrorCode takeKarts(const char* v) {
   long n = 0;
-  if (!wholeNumber(v, 1, KartSampleRace::kMaxKarts, n)) return KtErr::kInvalid;
+  if (!wholeNumber(v, 1, ProgramRace::kMaxKarts, n)) return KtErr::kInvalid;
   g_fieldKarts = n;
   if (const KtErrorCode code = checkField()) return code;
-  KartSampleGrid::setKarts(static_cast<int32_t>(n));
-  return KartSampleRace::enableRace(), 0;
+  return ProgramRace::setKarts(static_cast<int32_t>(n)), 0;
 }
 
 // Networking from the start on an interface: the race waits for the session's host.
@@ -248,20 +247,20 @@ KtErrorCode takeMode(const char* v) {
   for (uint32_t i = 0; i < RaceSettings::kKnownModes; ++i)
     if (std::strcmp(v, RaceSettings::kKnownModeNames[i]) == 0) g_fieldMode = i;
   if (const KtErrorCode code = RaceSettings::isKnownMode(v) ? checkField() : KtErrorCode(0)) return code;
-  return KartSampleRace::setMode(v) ? KtErrorCode(0) : KtErr::kInvalid;
+  return ProgramRace::setMode(v) ? KtErrorCode(0) : KtErr::kInvalid;
 }
 
 KtErrorCode takeDifficulty(const char* v) {
   static const char* const kNames[] = {"easy", "medium", "hard"};
   for (int32_t i = 0; i < 3; ++i)
-    if (std::strcmp(v, kNames[i]) == 0) return KartSampleRace::setDifficulty(i), 0;
+    if (std::strcmp(v, kNames[i]) == 0) return ProgramRace::setDifficulty(i), 0;
   return KtErr::kInvalid;
 }
 
 // A scripted scenario rides on the program's race, which it turns on.
 KtErrorCode scenario(void (*enable)()) {
   if (enable != nullptr) enable();
-  return KartSampleRace::enableRace(), 0;
+  return ProgramRace::enableRace(), 0;
 }
 
 KtErrorCode takeSeed(const char* v) {
@@ -269,11 +268,12 @@ KtErrorCode takeSeed(const char* v) {
   errno = 0;
   const unsigned long long n = std::strtoull(v, &end, 10);
   if (v[0] < '0' || v[0] > '9' || *end != 0 || errno != 0 || n > 0xFFFFFFFFull) return KtErr::kInvalid;
-  return KartSampleRace::setSeed(static_cast<uint32_t>(n)), 0;
+  return ProgramRace::setSeed(static_cast<uint32_t>(n)), 0;
 }
 
 // The game's options, read in the engine's pass and listed after the engine's: each but the logs
-// turns the sample race on; the kart log logs whichever race runs (a race of the test track launched as the UI's quick race would).
+// asks for the command line's race, the UI's quick race on the test track; the kart log logs
+// whichever race runs.
 const KtProgramOption kGameOptions[] = {
     {"--karts", "<1-12>", "race the first N karts of the grid: one player, the rest computer entrants (4 by default)",
      "not a whole number from 1 to 12", &takeKarts},
@@ -304,7 +304,7 @@ const KtProgramOption kGameOptions[] = {
     {"--lan", "IFACE", "open a LAN session on the network interface IFACE (lo: this machine) before the race; a device "
      "alone hosts it after the 8 s election, which the race waits for", "not an interface name", &takeLan},
     {"--modifiers", nullptr, "the race carries the modifiers Punch Drunk, Monsoon and Rush Hour", "",
-     [](const char*) { return KartSampleRace::enableModifiers(), KtErrorCode(0); }},
+     [](const char*) { return ProgramRace::enableModifiers(), KtErrorCode(0); }},
 };
 } // namespace
 
@@ -368,9 +368,9 @@ int main(int argc, char** argv) {
                                                  {"GamerPicTextureInterface", &GamerPicTextureInterface::make},
                                                  {"TrioAssetSystem", &TrioAssetSystem::make}};
   GameAreaSystems::install(kSystems, sizeof(kSystems) / sizeof(kSystems[0]));
-  // The kart system runs the sample race, when one is asked for, from the race area.
-  KartSampleGrid::installRace(&KartSampleRace::make, sizeof(KartSampleRace));
-  // Without the sample race a kart log watches whichever race the menus or the career start.
+  // The kart system follows the command line's race, when one is asked for.
+  KartSampleGrid::installRace(&ProgramRace::make, sizeof(ProgramRace));
+  // A kart log watches whichever race runs: the command line's, the menus' or the career's.
   KartSampleGrid::installRaceLog(&KartRaceWatch::make);
   // The roster's records are the game's entrants.
   EntrantsSystem::installRecordMaker(&Entrant::makeRosterRecord);

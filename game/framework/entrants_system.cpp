@@ -79,7 +79,14 @@ void EntrantsSystem::onRaceUninitialise(MessageRecord*) {
   for (const RaceEntrantPtr& entrant : RaceEntrants::get().entrants) entrant->onRaceUninitialise();
 }
 
+namespace {
+int32_t g_askedCount = 0;
+} // namespace
+
+void EntrantsSystem::askCount(int32_t count) { g_askedCount = count > 0 ? count : 0; }
+
 int32_t EntrantsSystem::getEntrantCountSetting() const {
+  if (g_askedCount > 0) return g_askedCount;
   static const char* const kNames[4] = {"entrant.count_low", "entrant.count_medium", "entrant.count_high", "entrant.count_veryhigh"};
   const KtDevice* device = KtDevice::getInfo();
   const int32_t tier = device != nullptr ? device->tier : 2;

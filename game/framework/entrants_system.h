@@ -32,6 +32,9 @@ public:
   // "entrant.count_low" .. "entrant.count_veryhigh" for the device's performance tier 0-3 (any
   // other tier reads "entrant.count_high"); 0 when absent.
   int32_t getEntrantCountSetting() const;
+  // The program's count for every event of the run (its command line's), in place of the game
+  // value; 0 gives the game value back.
+  static void askCount(int32_t count);
   // In a network session one entrant per set-up entry (with its player unless an AI slot); else
   // every player, then computer drivers up to min(requestedCount, the settings' count).
   void createEntrants();

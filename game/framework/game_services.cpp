@@ -269,9 +269,7 @@ void UiScript::pump() {
   script().pop_front(), scriptStamps().pop_front();
   if (!UiScript::wasDelivered(action.c_str())) deliveredLines().push_back(action);
   if (action.rfind("launchrace", 0) == 0) {
-    KtLog::outputArgs("GAME", "UI: race launched\n");
-    UiFlow::instance().launchQuickRace(action.size() > 11 ? action.c_str() + 11 : "Race");
-    MenuPageHistory::instance().pushPage(MenuPageHistory::kLoading);
+    launchRace(action.size() > 11 ? action.c_str() + 11 : "Race");
     return;
   }
   if (action == "launchfirstevent") {
@@ -289,6 +287,12 @@ void UiScript::pump() {
     return;
   }
   (void)UiEvents::send(action.c_str());
+}
+
+void UiScript::launchRace(const char* mode) {
+  KtLog::outputArgs("GAME", "UI: race launched\n");
+  UiFlow::instance().launchQuickRace(mode != nullptr && mode[0] != 0 ? mode : "Race");
+  MenuPageHistory::instance().pushPage(MenuPageHistory::kLoading);
 }
 
 size_t UiScript::pending() { return script().size(); }

@@ -165,6 +165,9 @@ public:
   static void queue(const char* action);
   // Called every frame by the game module (which also registers the console commands).
   static void pump();
+  // The quick race of a race mode launched now, as "launchrace" does: the flow manager's launch,
+  // then the loading page.
+  static void launchRace(const char* mode);
   static size_t pending();
   // Whether a line of that text was delivered (the console stood in for the page sending it).
   static bool wasDelivered(const char* action);

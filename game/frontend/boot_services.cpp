@@ -97,7 +97,7 @@ public:
     if (stars != 0) AnalyticsEvents::logCurrencyChange(lead, 0, static_cast<float>(stars), -1, 4, false);
   }
   bool isTutorialDone(int32_t flag) const override {
-    // the program's sample race is this run's race: the boot leads to the front end, not to a
+    // the command line's race is this run's race: the boot leads to the front end, not to a
     // first career race of its own
     if (flag == 0 && KartSampleGrid::isEnabled()) return true;
     const UiTutorialFlags* flags = UiTutorialFlags::instance();

@@ -1,7 +1,7 @@
-// What the kart system knows of the program's sample race before the race exists: whether it was
+// What the kart system knows of the command line's race before the race exists: whether it was
 // asked for, how many of the test track's grid places it races (the karts past them are never
-// spawned), the test track's track spaces, and the maker of the race itself, which the program
-// installs from the race area.
+// spawned), the test track's track spaces, and the maker of the race's follower, which the
+// program installs from game/app.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,7 @@
 class KartRaceDriver;
 class KtIAllocPool;
 struct KtComponentInitContext;
+struct KtMatrix4;
 
 class KartSampleGrid {
 public:
@@ -18,7 +19,7 @@ public:
   static constexpr int32_t kDefaultKarts = 4;
   using RaceMaker = KartRaceDriver* (*)(KtIAllocPool* heap);
 
-  // Turns the sample race on for the process.
+  // Asks for the command line's race for the process.
   static void enable();
   static bool isEnabled();
   // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
@@ -34,9 +35,13 @@ public:
   // follows the karts through the track's own sets; false (nothing kept) when it cannot be loaded. The
   // race launched from the menus takes them too: the test track carries no track-space object.
   static bool loadTrackSpaces();
+  // Without them, a route of volumes along the test track's centre line (its game value), from
+  // just ahead of the grid kart at grid (the line's first point without one), so laps and
+  // standings count; false when none is made.
+  static bool buildCentreLineRoute(const KtMatrix4* grid);
 
-  // Whether a kart log is asked for: without the sample race, the kart system runs the log's
-  // watch over whichever race the race flow runs.
+  // Whether a kart log is asked for: the kart system then runs the log's watch over whichever
+  // race the race flow runs.
   static void askRaceLog(bool on);
   static bool raceLogAsked();
   // The race's maker and its size in bytes, installed by the program; and the log watch's.

@@ -31,6 +31,8 @@
 #include "logic/input/kt_input_system.h"
 #include "logic/input/kt_input_system_module.h"
 #include "physics/components/kt_physics_system_module.h"
+#include "physics/kt_physics_world.h"
+#include "camera_audio/audio/audio_game_system.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
 #include "ui/utils/utils_material.h"
@@ -91,6 +93,7 @@ KartSystem::KartSystem() {
     if (d.callback.isEmpty()) d.callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onNothing);
   m_worldDelegates[0].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onWorldLoadEnd);
   m_worldDelegates[1].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onWorldUnloadBegin);
+  m_worldDelegates[2].callback = MessageDelegate::Callback::fromMember(this, &KartSystem::onWorldLoadBegin);
 }
 
 KartSystem::~KartSystem() {
@@ -137,19 +140,19 @@ KtErrorCode KartSystem::initialise() {
   bindMessages();
   subscribeWorldEvents();
   if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get()) coordinator->setKartPreparer(this);
-  if (KartSampleGrid::isEnabled() && m_sampleRace == nullptr) {
+  if (KartSampleGrid::isEnabled() && m_programRace == nullptr) {
     // On the karts' heap with the karts it races: at a full grid it outgrows the modules' heap.
-    m_sampleRace = KartSampleGrid::makeRace(m_kartPool != nullptr ? m_kartPool : modules);
+    m_programRace = KartSampleGrid::makeRace(m_kartPool != nullptr ? m_kartPool : modules);
     // The race was asked for: without it the run would go on with nothing to race.
-    if (m_sampleRace == nullptr) {
+    if (m_programRace == nullptr) {
       char what[160];
-      std::snprintf(what, sizeof(what), "the race cannot start: no memory for the sample race (%zu bytes from the heap "
+      std::snprintf(what, sizeof(what), "the race cannot start: no memory for the program's race (%zu bytes from the heap "
                     "%s of system/memory_map_update.xml)", KartSampleGrid::raceBytes(),
                     m_kartPool != nullptr ? "KARTS" : "SYSTEM_MODULES");
       KtApplication::failRun(KtErr::kNoMemory, what);
     }
   }
-  if (!KartSampleGrid::isEnabled() && KartSampleGrid::raceLogAsked() && m_raceLog == nullptr) {
+  if (KartSampleGrid::raceLogAsked() && m_raceLog == nullptr) {
     m_raceLog = KartSampleGrid::makeRaceLog(modules);
     if (m_raceLog == nullptr) KtLog::warning("GAME", "KartSystem: no memory for the kart log's watch; the races go unlogged\n");
   }
@@ -257,8 +260,8 @@ KtErrorCode KartSystem::update(float dt) {
       if (!it.current->getRacePosition().networkClient) it.current->getRacePosition().checkOvertakes();
     m_netMessages.update();
   }
-  if (m_sampleRace != nullptr) m_sampleRace->update(*this, owner, dt);
-  else updateViewCamera();
+  if (m_programRace != nullptr) m_programRace->update(*this, owner, dt);
+  updateViewCamera();
   if (m_raceLog != nullptr) m_raceLog->update(*this, owner, dt);
   if (m_devices != nullptr) KartInput::readDevices(*m_devices, m_deviceReadings);
   if (m_effects != nullptr) {
@@ -286,10 +289,10 @@ void KartSystem::updateViewCamera() {
 
 KtErrorCode KartSystem::shutdown() {
   m_viewCamera.list(owner, nullptr, false);
-  if (m_sampleRace != nullptr) {
-    m_sampleRace->shutdown(*this);
-    ktPoolDelete(m_kartPool != nullptr ? m_kartPool : m_modulePool, m_sampleRace);
-    m_sampleRace = nullptr;
+  if (m_programRace != nullptr) {
+    m_programRace->shutdown(*this);
+    ktPoolDelete(m_kartPool != nullptr ? m_kartPool : m_modulePool, m_programRace);
+    m_programRace = nullptr;
   }
   if (m_raceLog != nullptr) {
     m_raceLog->shutdown(*this);
@@ -419,23 +422,34 @@ void KartSystem::onRaceUnloaded() {
 }
 
 void KartSystem::subscribeWorldEvents() {
-  static constexpr const char* kWorldEvents[2] = {"WORLD_LOAD_END", "WORLD_UNLOAD_BEGIN"};
+  static constexpr const char* kWorldEvents[3] = {"WORLD_LOAD_END", "WORLD_UNLOAD_BEGIN", "WORLD_LOAD_BEGIN"};
   MessageSystem* bus = MessageSystem::get();
-  for (uint32_t i = 0; i < 2 && bus != nullptr; ++i)
+  for (uint32_t i = 0; i < 3 && bus != nullptr; ++i)
     if (m_worldDelegates[i].hash == 0 && bus->subscribe(kWorldEvents[i], &m_worldDelegates[i]) != 0)
       KtLog::warning("GAME", "KartSystem: \"%s\" will not be heard; a loaded race's karts stay deaf to it\n", kWorldEvents[i]);
 }
 
 void KartSystem::onWorldLoadEnd(MessageRecord*) {
-  if (m_sampleRace != nullptr) return;
+  // One body a step in turn would be re-orthonormalised, at a place in the turn that depends on
+  // how many steps loading took and on the world's other bodies: every body each step instead,
+  // so a race is the same whatever its load and its workers.
+  if (m_physicsWorld != nullptr) m_physicsWorld->setOrthonormaliseEveryStep(true);
   // Before the race initialises and spawns its karts: their progress is sized by the route. The
   // menus' tracks all race on the test track's circuit.
-  if (!KartSampleGrid::loadTrackSpaces()) KtLog::warning("GAME", "KartSystem: the race has no route; laps will not count\n");
+  // Without them the route runs along the centre line, from the grid's first kart when there is one.
+  const Kart* first = getKart(0);
+  const KtMatrix4 grid = first != nullptr ? first->getPhysics().getTransform() : KtMatrix4();
+  if (!KartSampleGrid::loadTrackSpaces() && !KartSampleGrid::buildCentreLineRoute(first != nullptr ? &grid : nullptr))
+    KtLog::warning("GAME", "KartSystem: the race has no route; laps will not count\n");
   if (onRaceLoaded() != 0) KtLog::warning("GAME", "KartSystem: the race's karts hear no race messages\n");
 }
 
-void KartSystem::onWorldUnloadBegin(MessageRecord*) {
-  if (m_sampleRace == nullptr) onRaceUnloaded();
+void KartSystem::onWorldUnloadBegin(MessageRecord*) { onRaceUnloaded(); }
+
+void KartSystem::onWorldLoadBegin(MessageRecord*) {
+  // The race's sound scene before its banks load: the test track's, whose circuit every race
+  // runs on; no race mode's, so the music plays the track's own.
+  if (AudioGameSystem* audio = AudioGameSystem::get()) audio->setRaceScene("kart_test", "");
 }
 
 void KartSystem::onRaceFlowRestart(MessageRecord*) {

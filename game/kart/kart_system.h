@@ -77,8 +77,7 @@ public:
   int32_t getKartCount() const { return m_kartCount; }
   // The first listed kart of that entrant id; null when none.
   Kart* findKartByEntrantId(uint32_t id) const;
-  // Viewport 0's chase camera: on the kart of viewport 0's entrant while a loaded race has karts
-  // (the sample race lists it itself once its grid stands).
+  // Viewport 0's chase camera: on the kart of viewport 0's entrant while a loaded race has karts.
   KartViewCamera& viewCamera() { return m_viewCamera; }
   // The kart the game looks at when no viewport shows one (kept as an index, so a kart that goes
   // leaves no stale pointer); null when none is set or the index is past the list.
@@ -117,10 +116,10 @@ public:
   // The race world came and goes: the event subscriptions live in between.
   [[nodiscard]] KtErrorCode onRaceLoaded();
   void onRaceUnloaded();
-  // The loading state's race world: the karts hear the race from its load to its unload (the
-  // sample race, which loads no world, subscribes them itself after the flow's start).
+  // The loading state's race world: the karts hear the race from its load to its unload.
   void onWorldLoadEnd(MessageRecord*);
   void onWorldUnloadBegin(MessageRecord*);
+  void onWorldLoadBegin(MessageRecord*);
   void subscribeWorldEvents();
   // Writes every kart's inViewport and cameraDistance from the viewports' cameras.
   void updateVisibility();
@@ -190,15 +189,15 @@ private:
   ComponentList* m_lists[3] = {};  // animation components, driver components, spline-jump triggers
   MessageDelegate m_delegates[kEventCount];
   // "WORLD_LOAD_END" and "WORLD_UNLOAD_BEGIN": a race world loaded by the loading state.
-  MessageDelegate m_worldDelegates[2];
+  MessageDelegate m_worldDelegates[3];
   KtViewportManagerModule* m_viewports = nullptr;
   KtPhysicsMaterialLibrary* m_materials = nullptr;
   KtGameObjectDefinitions* m_definitions = nullptr;
   bool m_subscribed = false;
   uint32_t m_stepSerial = 0;
   KtPhysicsWorld* m_physicsWorld = nullptr;
-  KartRaceDriver* m_sampleRace = nullptr;  // the program's sample race, when it was asked for
-  KartRaceDriver* m_raceLog = nullptr;     // the kart log's watch over other races, when a log was asked for
+  KartRaceDriver* m_programRace = nullptr;  // the command line's race, when it was asked for
+  KartRaceDriver* m_raceLog = nullptr;      // the kart log's watch over the races, when a log was asked for
   KartEffects* m_effects = nullptr;        // the effect pool and the karts' effect controllers
   const DeviceGameSystem* m_devices = nullptr;
   KartInputGlue m_deviceReadings;

@@ -7,7 +7,6 @@ target_sources(game_race PRIVATE
   race/flow/kart_race_results.cpp
   race/flow/kart_race_scenario.cpp
   race/flow/kart_race_watch.cpp
-  race/flow/kart_sample_race.cpp
   race/flow/kart_spawn_component.cpp
   race/flow/kart_spawn_object_maker.cpp
   race/flow/kart_spawn_system.cpp

@@ -12,7 +12,7 @@ rm -rf "$dir" && mkdir -p "$dir/out" || exit 1
 sh "$source/tests/program/kova_console_steps.sh" "$kova" "$dir" 'wait:bottle rocket ride of kart 0 ends' 'frames:15' 'send:exit' -- \
   --resources "$source" --gl egl --gfx gles --fps 0 --fixed-step --console --fire BottleRocket --screen 320x240 \
   --dump-frames "$dir/out" --dump-every 5 > "$dir/log.txt" 2>&1
-grep -m 3 'Kart sample race: green light\|bottle rocket ride of kart 0 \(starts\|ends\)' "$dir/log.txt"
+grep -m 3 'Quick race: green light\|bottle rocket ride of kart 0 \(starts\|ends\)' "$dir/log.txt"
 # the frames the ride starts and ends in, by the sound kit's count of frames, which the dumps' names share
 ride=$(awk '/^\[SOUNDKIT\] frame [0-9]+:/ { f = $3 + 0 } /bottle rocket ride of kart 0 starts/ { print f; exit }' "$dir/log.txt")
 end=$(awk '/^\[SOUNDKIT\] frame [0-9]+:/ { f = $3 + 0 } /bottle rocket ride of kart 0 ends/ { print f; exit }' "$dir/log.txt")

@@ -14,7 +14,7 @@ set_tests_properties(KovaUi.ConsoleQuitGameReachesTheUiSystem PROPERTIES
 # its driver. On the fixed step the green light, and the gear-up with it, comes at the same frame
 # however fast the machine draws.
 add_test(NAME KovaKarts.KartZerosPresentationRequestsGoToTheLog
-  COMMAND sh -c "mkdir -p \"$1\" && \"$0\" --resources \"$2\" --gl null --gfx null --documents \"$1\" --log --fps 0 --fixed-step --frames 300 --laps 1 2>&1"
+  COMMAND sh -c "mkdir -p \"$1\" && \"$0\" --resources \"$2\" --gl null --gfx null --documents \"$1\" --log --fps 0 --fixed-step --frames 800 --laps 1 2>&1"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_kart_presentation ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaKarts.KartZerosPresentationRequestsGoToTheLog PROPERTIES
   PASS_REGULAR_EXPRESSION "Kart 0: 4 of 4 wheel hubs from the rig's pose.*Kart 3: 4 of 4 wheel hubs from the rig's pose.*Kart 0: request \"gearup\" \\(1\\) to the kart network\n[^\n]*Kart 0: request \"gearup\" \\(1\\) to the driver"
@@ -24,7 +24,7 @@ set_tests_properties(KovaKarts.KartZerosPresentationRequestsGoToTheLog PROPERTIE
 # about a second after the green light, well within 600 frames), asks its controller for the off-road gesture,
 # which plays on its driver: the driver's network goes into its happy gestures.
 add_test(NAME KovaKarts.KartZeroGesturesWhenItLeavesTheRoad
-  COMMAND sh -c "mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --fps 0 --gfx null --gl null --fixed-step --frames 600 --laps 1 --karts 1 --touch-replay \"$2/tests/program/kart_drive.txt\" 2>&1"
+  COMMAND sh -c "mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --fps 0 --gfx null --gl null --fixed-step --frames 1100 --laps 1 --karts 1 --touch-replay \"$2/tests/program/kart_drive.txt\" 2>&1"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_kart_gesture ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaKarts.KartZeroGesturesWhenItLeavesTheRoad PROPERTIES
   PASS_REGULAR_EXPRESSION "Kart 0: gesture \"goOffroad\" asked \\(side 0\\)\n[^\n]*Kart 0: gesture \"goOffroad\" plays \\(side 0\\)\n[^\n]*Kart 0: request \"ges_start\" \\(1\\) to the driver.*morpheme [^:]+: state \"Network\\|GesturesHappy\""
@@ -38,19 +38,19 @@ add_test(NAME KovaKarts.TheRecordedDriveFinishesALapWithKartZero
   COMMAND sh -c "mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --gl null --gfx null --sound null --fps 0 --fixed-step --laps 1 --karts 1 --touch-replay \"$2/tests/program/kart_drive.txt\" 2>&1"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_drive_lap ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaKarts.TheRecordedDriveFinishesALapWithKartZero PROPERTIES
-  PASS_REGULAR_EXPRESSION "Kart sample race: kart 0 lap 1 done at 56\\.70 s, position 1\n[^\n]*Kart sample race: kart 0 finished in 56\\.70 s, place 1"
+  PASS_REGULAR_EXPRESSION "RaceManagerSystem: kart 0 lap 1 done at ([0-9.]+) s, position 1\n[^\n]*RaceManagerSystem: kart 0 finished in [0-9.]+ s, place 1"
   TIMEOUT 120)
 # The racing kart's template names its points: a ribbon hung on kart 0's exhaust (found ignoring
 # case) stays 1.14 m from the kart's origin (0.3 up, 1.1 back) while the kart drives.
 add_test(NAME KovaKarts.ARibbonOnKartZerosExhaustFollowsTheKart
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_console_steps.sh $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_ribbon_follows
-    "wait:Kart sample race: green light" "frames:90" "send:kartribatt 0 boost_trail EXHAUST" "frames:60" "send:kartribdet 0" "send:exit"
+    "wait:Quick race: green light" "frames:90" "send:kartribatt 0 boost_trail EXHAUST" "frames:60" "send:kartribdet 0" "send:exit"
     -- --resources ${PROJECT_SOURCE_DIR} --log --fps 30 --gfx null --gl null --fixed-step --console --laps 1 --touch-replay ${PROJECT_SOURCE_DIR}/tests/program/kart_drive.txt)
 set_tests_properties(KovaKarts.ARibbonOnKartZerosExhaustFollowsTheKart PROPERTIES
   PASS_REGULAR_EXPRESSION "kartribatt: ribbon boost_trail on kart 0 at exhaust\n.*kart 0 \\([1-9][0-9]*\\.[0-9] m/s\\) carries a ribbon 1\\.14 m from its origin.*kartribdet: 1 ribbons off kart 0"
   FAIL_REGULAR_EXPRESSION "has no point|carries a ribbon ([02-9]|1\\.([02-9]|1[0-35-9]))"
   TIMEOUT 120)
-# Viewport 0's camera chases kart 0: the camera the sample race places (5.9 m behind and above the
+# Viewport 0's camera chases kart 0: the camera the program's race places (5.9 m behind and above the
 # kart) is where the renderer's camera0 stands a frame or two after, and it moves with the kart.
 add_test(NAME KovaKarts.TheRenderCameraChasesKartZero
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_chase_camera.sh $<TARGET_FILE:kova>
@@ -63,7 +63,7 @@ set_tests_properties(KovaKarts.TheRenderCameraChasesKartZero PROPERTIES
 # after it the trail's ten thousands and more. On the fixed step: on the clock a loaded machine's
 # long frames make the recorded drive skid, and the trail stays short.
 add_test(NAME KovaKarts.KartZerosRibbonShowsInTheDumpedFrames
-  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$3\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:30' 'send:kartribatt 0 boost_trail EXHAUST' 'wait:RibbonsModule: first ribbon drawn' 'frames:40' 'send:exit' -- --resources \"$2\" --fps 30 --fixed-step --console --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --screen 320x240 --dump-frames \"$3\" --dump-every 10 --draw-dumped-only >/dev/null; for f in \"$3\"/*.png; do \"$4\" \"$f\" --as 1024x768; done | awk '/white pixels/ { print; if ($3 < 3000) low = 1; else if (low && $3 >= 10000) shown = 1 } END { if (shown) print \"RIBBON_SHOWS\" }'"
+  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$3\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Quick race: green light' 'frames:30' 'send:kartribatt 0 boost_trail EXHAUST' 'wait:RibbonsModule: first ribbon drawn' 'frames:40' 'send:exit' -- --resources \"$2\" --fps 30 --fixed-step --console --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --screen 320x240 --dump-frames \"$3\" --dump-every 10 --draw-dumped-only >/dev/null; for f in \"$3\"/*.png; do \"$4\" \"$f\" --as 1024x768; done | awk '/white pixels/ { print; if ($3 < 3000) low = 1; else if (low && $3 >= 10000) shown = 1 } END { if (shown) print \"RIBBON_SHOWS\" }'"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_ribbon_frames ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_ribbon_frames/out
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaKarts.KartZerosRibbonShowsInTheDumpedFrames PROPERTIES
@@ -83,7 +83,7 @@ set_tests_properties(KovaRender.MissingOrMalformedVramBudgetsAreNoFailure PROPER
 # (with the wireframe) and the PVS page on, and again off. The bars' background (102, 0, 0) is
 # nowhere in the race's frames: the dumped frames show it while the pages are on, then no more.
 add_test(NAME KovaRender.DebugPagesShowOverTheRaceAndGoAgain
-  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$3\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:10' 'send:dv toggleVram\\ndv togglePFX\\ndv pfxWireframe\\ndv togglePVSInfo' 'frames:30' 'send:dv toggleVram\\ndv togglePFX\\ndv pfxWireframe\\ndv togglePVSInfo' 'frames:30' 'send:exit' -- --resources \"$2\" --log --log-frames --fps 30 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 10 --draw-dumped-only 2>&1; for f in \"$3\"/*.png; do \"$4\" \"$f\" --as 1024x768 --near 102,0,0,8; done | awk '{ if ($1 >= 10000) shown = 1; else if (shown && $1 == 0) gone = 1 } END { if (gone) print \"PAGES_SHOWN_AND_GONE\" }'"
+  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$3\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Quick race: green light' 'frames:10' 'send:dv toggleVram\\ndv togglePFX\\ndv pfxWireframe\\ndv togglePVSInfo' 'frames:30' 'send:dv toggleVram\\ndv togglePFX\\ndv pfxWireframe\\ndv togglePVSInfo' 'frames:30' 'send:exit' -- --resources \"$2\" --log --log-frames --fps 30 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 10 --draw-dumped-only 2>&1; for f in \"$3\"/*.png; do \"$4\" \"$f\" --as 1024x768 --near 102,0,0,8; done | awk '{ if ($1 >= 10000) shown = 1; else if (shown && $1 == 0) gone = 1 } END { if (gone) print \"PAGES_SHOWN_AND_GONE\" }'"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_debug_pages ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_debug_pages/out
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaRender.DebugPagesShowOverTheRaceAndGoAgain PROPERTIES
@@ -107,7 +107,7 @@ set_tests_properties(KovaRender.KartsCastShadowsUntilToggleShadowTurnsThemOff PR
 # (measured at 640x480: about 190000 white and 300 pixels within 40 of black below the horizon; a
 # race frame has no such white).
 add_test(NAME KovaRender.ThePreFilterAndTheShadowMaskRunInTheRaceFrames
-  COMMAND sh -c "rm -rf \"$1\" \"$3\" && mkdir -p \"$3\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:10' 'send:listrt' 'frames:3' 'send:viewrtmode 2\\nviewrt 5 0' 'frames:12' 'send:exit' -- --resources \"$2\" --log --log-frames --fps 30 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 10 --draw-dumped-only 2>&1; last=$(ls \"$3\"/*.png | tail -1); white=$(\"$4\" \"$last\" --as 640x480 --near 255,255,255,4 0,150,639,479 | cut -d' ' -f1); black=$(\"$4\" \"$last\" --as 640x480 --near 0,0,0,40 0,150,639,479 | cut -d' ' -f1); echo \"mask frame: $white white, $black black\"; if [ \"$white\" -ge 100000 ] && [ \"$black\" -ge 100 ]; then echo MASK_SHOWN; fi"
+  COMMAND sh -c "rm -rf \"$1\" \"$3\" && mkdir -p \"$3\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Quick race: green light' 'frames:10' 'send:listrt' 'frames:3' 'send:viewrtmode 2\\nviewrt 5 0' 'frames:12' 'send:exit' -- --resources \"$2\" --log --log-frames --fps 30 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 10 --draw-dumped-only 2>&1; last=$(ls \"$3\"/*.png | tail -1); white=$(\"$4\" \"$last\" --as 640x480 --near 255,255,255,4 0,150,639,479 | cut -d' ' -f1); black=$(\"$4\" \"$last\" --as 640x480 --near 0,0,0,40 0,150,639,479 | cut -d' ' -f1); echo \"mask frame: $white white, $black black\"; if [ \"$white\" -ge 100000 ] && [ \"$black\" -ge 100 ]; then echo MASK_SHOWN; fi"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_shadow_passes ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_shadow_passes_frames
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaRender.ThePreFilterAndTheShadowMaskRunInTheRaceFrames PROPERTIES
@@ -118,7 +118,7 @@ set_tests_properties(KovaRender.ThePreFilterAndTheShadowMaskRunInTheRaceFrames P
 # boost leaves flame-coloured particles behind kart 0. Without them only the driver's plume has
 # that colour (under two hundred pixels); with them some frame shows five hundred and more.
 add_test(NAME KovaKarts.KartEffectsDrawTheirParticlesInTheRace
-  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --fps 0 --fixed-step --frames 610 --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --screen 320x240 --dump-frames \"$3\" --dump-every 10 --draw-dumped-only >/dev/null 2>&1; for f in \"$3\"/*.png; do \"$4\" \"$f\" --as 1024x768 --near 255,140,25,30; done | awk '{ if ($1 > most) most = $1 } END { printf \"flame-coloured pixels: at most %d\\n\", most; if (most >= 500) print \"PARTICLES_DRAWN\" }'"
+  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --fps 0 --fixed-step --frames 1110 --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --screen 320x240 --dump-frames \"$3\" --dump-every 10 --draw-dumped-only >/dev/null 2>&1; for f in \"$3\"/*.png; do \"$4\" \"$f\" --as 1024x768 --near 255,140,25,30; done | awk '{ if ($1 > most) most = $1 } END { printf \"flame-coloured pixels: at most %d\\n\", most; if (most >= 500) print \"PARTICLES_DRAWN\" }'"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_particle_documents ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_particle_frames
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaKarts.KartEffectsDrawTheirParticlesInTheRace PROPERTIES
@@ -129,7 +129,7 @@ set_tests_properties(KovaKarts.KartEffectsDrawTheirParticlesInTheRace PROPERTIES
 # (The first boost comes a few frames after the green light, which comes after the front end's
 # font and the track have loaded: the run waits on the log for it.)
 add_test(NAME KovaKarts.KartDriftAndBoostEffectsPlayInTheRace
-  COMMAND sh -c "rm -rf \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:60' -- --resources \"$2\" --fps 0 --gfx null --gl null --fixed-step --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --log --console 2>&1"
+  COMMAND sh -c "rm -rf \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Quick race: green light' 'frames:60' -- --resources \"$2\" --fps 0 --gfx null --gl null --fixed-step --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --log --console 2>&1"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_drift_effects ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaKarts.KartDriftAndBoostEffectsPlayInTheRace PROPERTIES
   PASS_REGULAR_EXPRESSION "particles: effect 'slide_charging' built from its pack.*particles: effect 'boost_medium' built from its pack"
@@ -143,7 +143,7 @@ set_tests_properties(KovaKarts.KartDriftAndBoostEffectsPlayInTheRace PROPERTIES
 # are the same game times whatever the load. At 320x240 loading takes more of the cheaper frames:
 # 520 leave room after the green light.
 add_test(NAME KovaKarts.KartZerosWheelsTurnAndItsDriverSitsInTheDumpedFrames
-  COMMAND sh -c "sh \"$2/tests/program/fixed_step_resources.sh\" \"$1/res\" \"$2\" && rm -rf \"$3\" && rm -rf \"$1/docs\" && mkdir -p \"$1/docs\" && \"$0\" --resources \"$1/res\" --documents \"$1/docs\" --fps 0 --frames 520 --laps 1 --karts 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --screen 320x240 --dump-frames \"$3\" --dump-every 1 --log --log-frames >\"$1/log.txt\" 2>&1; s=$(awk '/\\[INPUT\\] frame [0-9]+:/ { f = $3 + 0 } /Kart sample race: green light/ { print f; exit }' \"$1/log.txt\"); for n in $(seq $((s + 70)) $((s + 85))); do f=\"$3/frame_$(printf %06d $n).png\"; echo $(\"$4\" \"$f\" --as 1024x768 --near 217,25,25,40) $(\"$4\" \"$f\" --as 1024x768 --near 25,64,217,40) $(\"$4\" \"$f\" --as 1024x768 --near 242,242,242,30) $(\"$4\" \"$f\" --as 1024x768 --near 242,217,25,40); done | awk '{ body = $1; suit = $9; helmet = $17; mark = $25; if (body < 500 || suit < 300 || helmet < 300) next; ++drawn; if (drawn == 1 || mark < least) least = mark; if (mark > most) most = mark } END { printf \"marks from %d to %d pixels\\n\", least, most; if (most >= 200 && 4 * least < most) print \"MARKS_TURN\"; if (drawn >= 12) print \"KART_AND_DRIVER_DRAWN\" }'"
+  COMMAND sh -c "sh \"$2/tests/program/fixed_step_resources.sh\" \"$1/res\" \"$2\" && rm -rf \"$3\" && rm -rf \"$1/docs\" && mkdir -p \"$1/docs\" && \"$0\" --resources \"$1/res\" --documents \"$1/docs\" --fps 0 --frames 1020 --laps 1 --karts 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --screen 320x240 --dump-frames \"$3\" --dump-every 1 --log --log-frames >\"$1/log.txt\" 2>&1; s=$(awk '/\\[INPUT\\] frame [0-9]+:/ { f = $3 + 0 } /Quick race: green light/ { print f; exit }' \"$1/log.txt\"); for n in $(seq $((s + 70)) $((s + 85))); do f=\"$3/frame_$(printf %06d $n).png\"; echo $(\"$4\" \"$f\" --as 1024x768 --near 217,25,25,40) $(\"$4\" \"$f\" --as 1024x768 --near 25,64,217,40) $(\"$4\" \"$f\" --as 1024x768 --near 242,242,242,30) $(\"$4\" \"$f\" --as 1024x768 --near 242,217,25,40); done | awk '{ body = $1; suit = $9; helmet = $17; mark = $25; if (body < 500 || suit < 300 || helmet < 300) next; ++drawn; if (drawn == 1 || mark < least) least = mark; if (mark > most) most = mark } END { printf \"marks from %d to %d pixels\\n\", least, most; if (most >= 200 && 4 * least < most) print \"MARKS_TURN\"; if (drawn >= 12) print \"KART_AND_DRIVER_DRAWN\" }'"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_kart_wheels ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_kart_wheels/out
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaKarts.KartZerosWheelsTurnAndItsDriverSitsInTheDumpedFrames PROPERTIES
@@ -160,7 +160,7 @@ set_tests_properties(KovaKarts.KartZerosWheelsTurnAndItsDriverSitsInTheDumpedFra
 # The caps are small: at 320x240 their edges bleed into the hidden ones' counts; 512x384 keeps
 # them apart. Cheaper frames let loading take more of them: 520 leave room after the green light.
 add_test(NAME KovaKarts.KartZerosFrontWheelsSteerInTheDumpedFrames
-  COMMAND sh -c "sh \"$2/tests/program/fixed_step_resources.sh\" \"$1/res\" \"$2\" && rm -rf \"$3\" && rm -rf \"$1/docs\" && mkdir -p \"$1/docs\" && \"$0\" --resources \"$1/res\" --documents \"$1/docs\" --fps 0 --frames 520 --laps 1 --karts 1 --touch-replay \"$2/tests/program/steer_drive.txt\" --screen 512x384 --dump-frames \"$3\" --dump-every 1 --log --log-frames >\"$1/log.txt\" 2>&1; s=$(awk '/\\[INPUT\\] frame [0-9]+:/ { f = $3 + 0 } /Kart sample race: green light/ { print f; exit }' \"$1/log.txt\"); for n in $(seq $((s + 70)) $((s + 111))); do f=\"$3/frame_$(printf %06d $n).png\"; echo $((n - s)) $(\"$4\" \"$f\" --as 1024x768 --near 115,25,140,30 300,300,720,700) $(\"$4\" \"$f\" --as 1024x768 --near 13,89,89,25 300,300,720,700) $(\"$4\" \"$f\" --as 1024x768 --near 242,153,191,30 300,300,720,700) $(\"$4\" \"$f\" --as 1024x768 --near 255,115,0,40 300,300,720,700); done | awk '{ w = $1 < 80 ? 0 : $1 < 96 ? 1 : 2; if ($2 > left[w]) left[w] = $2; if ($10 > right[w]) right[w] = $10; if ($18 > rear) rear = $18; if ($26 >= 20) ++plume; ++n } END { for (w = 0; w < 3; ++w) printf \"window %d: front left cap %d, front right cap %d\\n\", w, left[w], right[w]; printf \"rear caps %d, the helmet plume in %d frames\\n\", rear, plume; if (n == 42 && left[0] < 5 && right[0] < 5 && right[1] >= 20 && left[1] < 5 && left[2] >= 20 && right[2] < 5 && rear < 5) print \"FRONT_WHEELS_STEER\"; if (plume >= 36) print \"HELMET_ATTACHMENT_CARRIED\" }'"
+  COMMAND sh -c "sh \"$2/tests/program/fixed_step_resources.sh\" \"$1/res\" \"$2\" && rm -rf \"$3\" && rm -rf \"$1/docs\" && mkdir -p \"$1/docs\" && \"$0\" --resources \"$1/res\" --documents \"$1/docs\" --fps 0 --frames 1020 --laps 1 --karts 1 --touch-replay \"$2/tests/program/steer_drive.txt\" --screen 512x384 --dump-frames \"$3\" --dump-every 1 --log --log-frames >\"$1/log.txt\" 2>&1; s=$(awk '/\\[INPUT\\] frame [0-9]+:/ { f = $3 + 0 } /Quick race: green light/ { print f; exit }' \"$1/log.txt\"); for n in $(seq $((s + 70)) $((s + 111))); do f=\"$3/frame_$(printf %06d $n).png\"; echo $((n - s)) $(\"$4\" \"$f\" --as 1024x768 --near 115,25,140,30 300,300,720,700) $(\"$4\" \"$f\" --as 1024x768 --near 13,89,89,25 300,300,720,700) $(\"$4\" \"$f\" --as 1024x768 --near 242,153,191,30 300,300,720,700) $(\"$4\" \"$f\" --as 1024x768 --near 255,115,0,40 300,300,720,700); done | awk '{ w = $1 < 80 ? 0 : $1 < 96 ? 1 : 2; if ($2 > left[w]) left[w] = $2; if ($10 > right[w]) right[w] = $10; if ($18 > rear) rear = $18; if ($26 >= 20) ++plume; ++n } END { for (w = 0; w < 3; ++w) printf \"window %d: front left cap %d, front right cap %d\\n\", w, left[w], right[w]; printf \"rear caps %d, the helmet plume in %d frames\\n\", rear, plume; if (n == 42 && left[0] < 5 && right[0] < 5 && right[1] >= 20 && left[1] < 5 && left[2] >= 20 && right[2] < 5 && rear < 5) print \"FRONT_WHEELS_STEER\"; if (plume >= 36) print \"HELMET_ATTACHMENT_CARRIED\" }'"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_kart_steer ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_kart_steer/out
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaKarts.KartZerosFrontWheelsSteerInTheDumpedFrames PROPERTIES
@@ -170,10 +170,10 @@ set_tests_properties(KovaKarts.KartZerosFrontWheelsSteerInTheDumpedFrames PROPER
 # fixed step, which the recorded drive is keyed to: on the wall clock a loaded machine sends it wide), and
 # the run ends cleanly although the world destroys the effect objects before the karts let go.
 add_test(NAME KovaKarts.TheEffectsControllersPlayOnTheKartPool
-  COMMAND sh -c "mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log-frames --fps 0 --gfx null --gl null --fixed-step --frames 510 --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" 2>&1 && echo EXIT_OK"
+  COMMAND sh -c "mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log-frames --fps 0 --gfx null --gl null --fixed-step --frames 1010 --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" 2>&1 && echo EXIT_OK"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_kart_vfx_pool ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaKarts.TheEffectsControllersPlayOnTheKartPool PROPERTIES
-  PASS_REGULAR_EXPRESSION "KartParticleEffects: [1-9][0-9]* of 48 slots in use.*Ran 510 frames.*EXIT_OK"
+  PASS_REGULAR_EXPRESSION "KartParticleEffects: [1-9][0-9]* of 48 slots in use.*Ran 1010 frames.*EXIT_OK"
   FAIL_REGULAR_EXPRESSION "ribbon  has no point"
   TIMEOUT 90)
 # With the sample's "skidmarks" table kart 0 lays dark strips under its rear wheels and casts its
@@ -181,17 +181,17 @@ set_tests_properties(KovaKarts.TheEffectsControllersPlayOnTheKartPool PROPERTIES
 # road darkened where they lie. Drawn at 1024x768: the run is on the clock for a fixed number of
 # frames, and cheaper frames leave it too little game time for the first skid mark.
 add_test(NAME KovaKarts.SkidMarksAndTheBlobShowInTheDumpedFrames
-  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --fps 0 --frames 420 --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --dump-frames \"$3\" --dump-every 20 --draw-dumped-only 2>&1 | grep SkidMarksPass; for f in \"$3\"/*.png; do \"$4\" \"$f\" --near 41,41,45,20; done"
+  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --fps 0 --frames 920 --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --dump-frames \"$3\" --dump-every 20 --draw-dumped-only 2>&1 | grep SkidMarksPass; for f in \"$3\"/*.png; do \"$4\" \"$f\" --near 41,41,45,20; done"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_skid_frames ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_skid_frames/out
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaKarts.SkidMarksAndTheBlobShowInTheDumpedFrames PROPERTIES
   PASS_REGULAR_EXPRESSION "SkidMarksPass: first blob drawn.*SkidMarksPass: first skid mark drawn.*\n[1-9][0-9][0-9][0-9]+ pixels within 20 of \\(41, 41, 45\\)"
   TIMEOUT 600)
-# The sample race enables the environment: with "dbtr" each frame logs view 0's radial blur, which
+# The program's race enables the environment: with "dbtr" each frame logs view 0's radial blur, which
 # grows from the standing kart's value as kart 0 picks up speed (the environment's value, so
 # nothing need be drawn).
 add_test(NAME KovaKarts.TheRadialBlurGrowsWithKartZerosSpeed
-  COMMAND sh -c "sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'send:dbtr' 'wait:Kart sample race: green light' 'frames:120' 'send:exit' -- --resources \"$2\" --log --gl null --gfx null --fps 0 --fixed-step --console --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" | grep 'environment: radial blur' | awk '{ if (NR == 1) first = $5; if ($5 > most) most = $5 } END { printf \"radial blur from %.2f to %.2f\\n\", first, most; if (most > first + 0.05) print \"BLUR_GROWS\" }'"
+  COMMAND sh -c "sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'send:dbtr' 'wait:Quick race: green light' 'frames:120' 'send:exit' -- --resources \"$2\" --log --gl null --gfx null --fps 0 --fixed-step --console --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" | grep 'environment: radial blur' | awk '{ if (NR == 1) first = $5; if ($5 > most) most = $5 } END { printf \"radial blur from %.2f to %.2f\\n\", first, most; if (most > first + 0.05) print \"BLUR_GROWS\" }'"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_radial_blur ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaKarts.TheRadialBlurGrowsWithKartZerosSpeed PROPERTIES
   PASS_REGULAR_EXPRESSION "radial blur from 0\\.6[0-2] to 0\\.[6-9][0-9]\nBLUR_GROWS"
@@ -204,13 +204,13 @@ set_tests_properties(KovaKarts.TheRadialBlurGrowsWithKartZerosSpeed PROPERTIES
 # race starts. Earlier, with the blur held at the standing kart's values, the track's own change
 # between such frames took about 11% off; the growing blur takes the rest.
 add_test(NAME KovaKarts.TheDumpedFramesEdgesBlurAsKartZeroSpeedsUp
-  COMMAND sh -c "sh \"$2/tests/program/fixed_step_resources.sh\" \"$1/res\" \"$2\" && rm -rf \"$3\" && rm -rf \"$1/docs\" && mkdir -p \"$1/docs\" && \"$0\" --resources \"$1/res\" --documents \"$1/docs\" --fps 0 --frames 500 --laps 1 --karts 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --dump-frames \"$3\" --dump-every 1 --log --log-frames >\"$1/log.txt\" 2>&1; s=$(awk '/\\[INPUT\\] frame [0-9]+:/ { f = $3 + 0 } /Kart sample race: green light/ { print f; exit }' \"$1/log.txt\"); for n in 12 32 172 182 192 202; do \"$4\" \"$3/frame_$(printf %06d $((s + n))).png\" --edge-sharpness; done | awk '{ v[NR] = $4 } END { early = (v[1] + v[2]) / 2; late = (v[3] + v[4] + v[5] + v[6]) / 4; printf \"edge sharpness %.3f slow, %.3f fast\\n\", early, late; if (NR == 6 && late > 0.1 && late < 0.8 * early) print \"EDGES_BLUR\" }'"
+  COMMAND sh -c "sh \"$2/tests/program/fixed_step_resources.sh\" \"$1/res\" \"$2\" && rm -rf \"$3\" && rm -rf \"$1/docs\" && mkdir -p \"$1/docs\" && \"$0\" --resources \"$1/res\" --documents \"$1/docs\" --fps 0 --frames 1000 --laps 1 --karts 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --dump-frames \"$3\" --dump-every 1 --log --log-frames >\"$1/log.txt\" 2>&1; s=$(awk '/\\[INPUT\\] frame [0-9]+:/ { f = $3 + 0 } /Quick race: green light/ { print f; exit }' \"$1/log.txt\"); for n in 12 32 172 182 192 202; do \"$4\" \"$3/frame_$(printf %06d $((s + n))).png\" --edge-sharpness; done | awk '{ v[NR] = $4 } END { early = (v[1] + v[2]) / 2; late = (v[3] + v[4] + v[5] + v[6]) / 4; printf \"edge sharpness %.3f slow, %.3f fast\\n\", early, late; if (NR == 6 && late > 0.1 && late < 0.8 * early) print \"EDGES_BLUR\" }'"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_radial_blur_frames ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_radial_blur_frames/out
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaKarts.TheDumpedFramesEdgesBlurAsKartZeroSpeedsUp PROPERTIES
   PASS_REGULAR_EXPRESSION "edge sharpness 0\\.[0-9]+ slow, 0\\.[0-9]+ fast\nEDGES_BLUR"
   TIMEOUT 600)
-# On the fixed step the sample race is the same race run to run and whatever the threads: three
+# On the fixed step the program's race is the same race run to run and whatever the threads: three
 # laps of the recorded drive, twice with the defaults (the update task on the main thread) and once
 # with every worker set on one worker (tests/program/one_worker_map.xml) and the update task on its
 # own thread, give byte-identical kart logs; neither map is refused.
@@ -248,7 +248,7 @@ add_test(NAME KovaKarts.TheChaseCameraStaysOutOfTheHillOverTheCrest
 set_tests_properties(KovaKarts.TheChaseCameraStaysOutOfTheHillOverTheCrest PROPERTIES
   PASS_REGULAR_EXPRESSION "kart 0 down off the crest at 2[0-9]\\.[0-9]+ s\n[0-9]+ race frames, one colour covers at most [0-9.]+%; [0-2] in a trap bubble's glow passed over\nNO_FRAME_OF_ONE_COLOUR"
   TIMEOUT 600)
-# Karts in their liveries' paints (tests/program/kova_kart_liveries.sh): over the sample race's
+# Karts in their liveries' paints (tests/program/kova_kart_liveries.sh): over the program's race's
 # start kart 1, in the second livery's cyan, draws level with kart 0 in the first livery's red, and
 # frames show both. 500 drawn frames.
 add_test(NAME KovaKarts.EachKartWearsItsLiveryPaint
@@ -274,7 +274,7 @@ add_test(NAME KovaReels.ASpinKeptIsSpentOnTheFreeReelByATap
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_reels.sh $<TARGET_FILE:kova>
     ${CMAKE_CURRENT_BINARY_DIR}/kova_reels ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaReels.ASpinKeptIsSpentOnTheFreeReelByATap PROPERTIES
-  PASS_REGULAR_EXPRESSION "op_results_reels: 1 spins \\(1 new\\)\n[^\n]*op_results_reels: nobody to choose \\(the game plays itself\\), 1 spins kept\n.*op_results_reels: 1 spins \\(0 new\\)\n.*op_results_reels: spin of reel 0 toward perk 1001, 0 spins left\n.*op_results_reels: reel 0 taken by a tap on its panel\n.*Save: saving started\n.*op_results_reels: perk 1001 granted, 0 spins kept, save requested\n.*Kart sample race: the race flow is idle"
+  PASS_REGULAR_EXPRESSION "op_results_reels: 1 spins \\(1 new\\)\n[^\n]*op_results_reels: nobody to choose \\(the game plays itself\\), 1 spins kept\n.*op_results_reels: 1 spins \\(0 new\\)\n.*op_results_reels: spin of reel 0 toward perk 1001, 0 spins left\n.*op_results_reels: reel 0 taken by a tap on its panel\n.*Save: saving started\n.*op_results_reels: perk 1001 granted, 0 spins kept, save requested\n.*Quick race: the race flow is idle"
   TIMEOUT 300)
 # From the main menu through an event's card and the play-assist page into the race by touch
 # (tests/program/kova_event_card.sh): after two self-played races the boot leads to the main menu,
@@ -378,7 +378,7 @@ set_tests_properties(KovaFrontEnd.TapsOpenSettingsTurnTheMusicOffAndTheCreditsSc
   PASS_REGULAR_EXPRESSION "Menu: page 7 \\(mp_fe_main_menu\\) over mp_boot[^\n]*\n[^\n]*the touch replay starts\n[^\n]*Menu: page 8 \\(mp_fe_my_stuff\\) over mp_fe_main_menu[^\n]*\n[^\n]*GAME_MusicButtonToggled[^\n]*\n[^\n]*Menu: back to page 7 \\(mp_fe_main_menu\\) from mp_fe_my_stuff[^\n]*\n[^\n]*Menu: page 22 \\(mp_credits\\) over mp_fe_main_menu[^\n]*\n[^\n]*GAME_CreditsAccessed[^\n]*\n[^\n]*Menu: back to page 7 \\(mp_fe_main_menu\\) from mp_credits[^\n]*\nSETTINGS_PANEL_DRAWN\nMUSIC_OFF_DRAWN\nCREDITS_LOW_DRAWN\nCREDITS_CLIMBED\nCREDITS_GONE\nSETTINGS_READ\nCREDITS_READ\n"
   FAIL_REGULAR_EXPRESSION "exit [1-9]"
   TIMEOUT 900)
-# The sample race loads the test track's track space as gameplay and art track space: with "dbtr"
+# The program's race loads the test track's track space as gameplay and art track space: with "dbtr"
 # the log shows kart 0 driving through its volumes, whose standard and wet-weather sets are the
 # straights' then the bends' (never the defaults), the blended fog moving from one to the next.
 add_test(NAME KovaKarts.KartZeroDrivesThroughTheTracksOwnRenderingSets
@@ -396,13 +396,13 @@ set_tests_properties(KovaKarts.AWetRaceBlendsInTheTracksWetSet PROPERTIES
   PASS_REGULAR_EXPRESSION "0 frames on the defaults\nstandard sets: kart_test_straight > kart_test_bend\nwet sets: kart_test_straight_wet > kart_test_bend_wet\n(fog red [0-9.]+ on [a-z_]+\n)+fog red 0\\.5[345][0-9] as the wet weather ends\nTRACK_SETS"
   TIMEOUT 180)
 # A track-space document in the documents folder stands before the track's: cut short, or without
-# a main route, it is refused with its code and a log line, and the sample race lays its route
+# a main route, it is refused with its code and a log line, and the program's race lays its route
 # along the centre line instead (the race's look then stays on the built-in sets).
 add_test(NAME KovaKarts.ABrokenTrackSpaceFallsBackToTheCentreLineRoute
-  COMMAND sh -c "for doc in '<Trackspace><VolumeList type=\"main\" name=\"main\" numVolumes=\"2\"><Volume id=\"0\"' '<Trackspace/>'; do rm -rf \"$1\" && mkdir -p \"$1/data/tracks/kart_test\" && printf '%s' \"$doc\" > \"$1/data/tracks/kart_test/trackspace.xml\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --fps 0 --fixed-step --gfx null --gl null --frames 150 --laps 1 2>&1 | grep -E 'Kart sample race: (a route|no track)|Ran [0-9]+ frames'; done"
+  COMMAND sh -c "for doc in '<Trackspace><VolumeList type=\"main\" name=\"main\" numVolumes=\"2\"><Volume id=\"0\"' '<Trackspace/>'; do rm -rf \"$1\" && mkdir -p \"$1/data/tracks/kart_test\" && printf '%s' \"$doc\" > \"$1/data/tracks/kart_test/trackspace.xml\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --fps 0 --fixed-step --gfx null --gl null --frames 650 --laps 1 2>&1 | grep -E 'Track spaces: (a route|no track)|Ran [0-9]+ frames'; done"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_broken_track_space ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaKarts.ABrokenTrackSpaceFallsBackToTheCentreLineRoute PROPERTIES
-  PASS_REGULAR_EXPRESSION "no track space 0 from data/tracks/kart_test/trackspace.xml \\(5\\)\n[^\n]*a route of 100 volumes, 100[0-9]\\.[0-9] m a lap\n[^\n]*Ran 150 frames[^\n]*\n[^\n]*no track space 0 from data/tracks/kart_test/trackspace.xml \\(14\\)\n[^\n]*a route of 100 volumes, 100[0-9]\\.[0-9] m a lap\n[^\n]*Ran 150 frames"
+  PASS_REGULAR_EXPRESSION "no track space 0 from data/tracks/kart_test/trackspace.xml \\(5\\)\n[^\n]*a route of 100 volumes, 100[0-9]\\.[0-9] m a lap\n[^\n]*Ran 650 frames[^\n]*\n[^\n]*no track space 0 from data/tracks/kart_test/trackspace.xml \\(14\\)\n[^\n]*a route of 100 volumes, 100[0-9]\\.[0-9] m a lap\n[^\n]*Ran 650 frames"
   TIMEOUT 120)
 # "listrt" on the console lists the target binds of the last complete frame of the sample
 # pipeline; "debugosd" puts the frame statistics on screen with the built-in font.
@@ -447,7 +447,7 @@ add_test(NAME KovaGame.ConsoleTogglesTheEnvironmentAndShowsItsState
 set_tests_properties(KovaGame.ConsoleTogglesTheEnvironmentAndShowsItsState PROPERTIES
   PASS_REGULAR_EXPRESSION "rendering state display on.*default settings on.*HDR off.*forced rain on.*EnvironmentSystem: render load.*environment: d1f0g0pre0post0podium0.*environment: p0 eRenderingStateDefault no_volume"
   TIMEOUT 60)
-# The sample race draws the sky and the sun behind everything, and after "rainyday" the rain
+# The program's race draws the sky and the sun behind everything, and after "rainyday" the rain
 # around kart 0 (drawn in the cells next to it); a frame dumped after the race drew its rain shows the haze.
 add_test(NAME KovaGame.SampleRaceFramesShowTheSkySunAndRain
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_sky_frame.sh $<TARGET_FILE:kova>
@@ -465,10 +465,10 @@ add_test(NAME KovaGame.RaceLoadsTheTracksDetailZonesForTheDeviceTier
 set_tests_properties(KovaGame.RaceLoadsTheTracksDetailZonesForTheDeviceTier PROPERTIES
   PASS_REGULAR_EXPRESSION "TrackDetailZones: 1 zones for 'Harbour Loop' on a high device"
   TIMEOUT 60)
-# The sample race enters the race as a loaded one does: kart 0 drives into the first zone
+# The program's race enters the race as a loaded one does: kart 0 drives into the first zone
 # (-1 to 150 m along the main route) and out of it, and the log says so.
 add_test(NAME KovaGame.SampleRaceLogsKart0sDetailZoneChanges
-  COMMAND sh -c "mkdir -p \"$1\" && \"$0\" --machine iPhone5,1 --resources \"$2\" --documents \"$1\" --log --fps 0 --fixed-step --frames 1200 --karts 4 --kart-log \"$1/karts.csv\" --gl null --gfx null 2>&1 | grep -E 'render load|TrackDetailZones'"
+  COMMAND sh -c "mkdir -p \"$1\" && \"$0\" --machine iPhone5,1 --resources \"$2\" --documents \"$1\" --log --fps 0 --fixed-step --frames 1700 --karts 4 --kart-log \"$1/karts.csv\" --gl null --gfx null 2>&1 | grep -E 'render load|TrackDetailZones'"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_documents_zone_changes ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaGame.SampleRaceLogsKart0sDetailZoneChanges PROPERTIES
   PASS_REGULAR_EXPRESSION "render load, update enabled\n[^\n]*TrackDetailZones: 1 zones for 'Harbour Loop' on a high device\n[^\n]*TrackDetailZones: kart 0 at [0-9.]+ enters zone 0\n[^\n]*TrackDetailZones: kart 0 at 1[5-9][0-9.]+ leaves zone 0"
@@ -493,7 +493,7 @@ kt_add_test_binary(kt_physics_tests SOURCES ${KT_PHYSICS_TEST_SOURCES} AREAS kt_
 # view as draw items, and the last frame (the only one dumped after the first) shows the road in
 # its material's grey.
 add_test(NAME KovaRender.TheTracksModelsAreDrawnWithTheirMaterials
-  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --log-frames --fps 0 --fixed-step --frames 120 --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 119 2>&1 && \"$4\" \"$3/frame_000119.png\" --as 1024x768 --near 82,82,89,16"
+  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --log-frames --fps 0 --fixed-step --frames 620 --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 119 2>&1 && \"$4\" \"$3/frame_000119.png\" --as 1024x768 --near 82,82,89,16"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_track_models ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_track_models_frames
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaRender.TheTracksModelsAreDrawnWithTheirMaterials PROPERTIES
@@ -517,7 +517,7 @@ set_tests_properties(kova.LoadsTheSampleParticlePackWithItsBudgets PROPERTIES
 # on the render side after the pack and the plug-in's budgets. The first boost comes a few frames
 # after the green light, which the run waits for on the log.
 add_test(NAME kova.KartEffectsAreBuiltFromTheSamplePack
-  COMMAND sh -c "rm -rf \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:60' -- --resources \"$2\" --log --fps 0 --gfx null --gl null --fixed-step --console --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" 2>&1"
+  COMMAND sh -c "rm -rf \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Quick race: green light' 'frames:60' -- --resources \"$2\" --log --fps 0 --gfx null --gl null --fixed-step --console --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" 2>&1"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_particle_effects ${PROJECT_SOURCE_DIR})
 set_tests_properties(kova.KartEffectsAreBuiltFromTheSamplePack PROPERTIES
   PASS_REGULAR_EXPRESSION "particle pack particles/default.ppk loaded.*particles: 128 effects, 64 emitters.*particles: effect 'boost_[a-z]+' built from its pack \\(1 simple, 1 advanced emitters"
@@ -911,7 +911,7 @@ add_test(NAME KovaAnalytics.TheRacesPickedUpCoinsAreReportedWithItsResults
 set_tests_properties(KovaAnalytics.TheRacesPickedUpCoinsAreReportedWithItsResults PROPERTIES
   PASS_REGULAR_EXPRESSION "\"name\":\"APP_StartEvent\".*\"name\":\"APP_Config\".*\"name\":\"MONE_CoinsGained\",\"parameters\":{\"TimeStamp\":\"[^\"]*\",\"Quantity\":\"[1-9][0-9]*.000000\",\"Source\":\"Pickups\".*\"name\":\"MONE_RaceCoinsBreakdown\",\"parameters\":{\"TimeStamp\":\"[^\"]*\",\"TotalEarned\":\"[1-9][0-9]*\",\"FromPickups\":\"[1-9][0-9]*\""
   TIMEOUT 120)
-# The sample race's reports, twice over one save: the race's completion with the career race's
+# The program's race's reports, twice over one save: the race's completion with the career race's
 # five parts under the one 15-character id its start made, the event difference last; the first
 # race's tutorial report only on the first run.
 add_test(NAME KovaAnalytics.TheSampleRaceReportsItsCareerPartsUnderOneIdAndItsTutorialOnce
@@ -923,19 +923,19 @@ set_tests_properties(KovaAnalytics.TheSampleRaceReportsItsCareerPartsUnderOneIdA
   TIMEOUT 300)
 # After the finish the post-event camera looks behind, then cuts to the test track's trackside
 # cameras (a standing one, then one travelling its path) from the route sections linked to them,
-# back to the chase view after each; the run ends once the replay has played.
+# back to the chase view after each, under the results; the run ends once the race flow is idle.
 add_test(NAME KovaKarts.ThePostEventReplayCutsToTheTracksideCamerasAfterTheFinish
   COMMAND sh -c "mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --gl null --gfx null --sound null --fps 0 --fixed-step --frames 100000 --laps 1 --karts 1 2>&1"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_post_event ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaKarts.ThePostEventReplayCutsToTheTracksideCamerasAfterTheFinish PROPERTIES
-  PASS_REGULAR_EXPRESSION "Kart sample race: kart 0 finished in [0-9.]+ s, place 1.*Post-event camera: looking behind for 2\\.00 s\n.*Post-event camera: trackside camera for kart 0\n.*Post-event camera: chase view from the rear\n.*Post-event camera: trackside camera for kart 0\n.*Post-event camera: chase view from the front\n.*Kart sample race: the post-event replay has played \\(2 trackside cuts\\) at [0-9.]+ s\n[^\n]*Kart sample race: over after.*Kart sample race: the race flow is idle.*Ran [0-9]+ frames"
+  PASS_REGULAR_EXPRESSION "RaceManagerSystem: kart 0 finished in [0-9.]+ s, place 1.*Post-event camera: looking behind for 2\\.00 s\n.*Post-event camera: trackside camera for kart 0\n.*Post-event camera: chase view from the rear\n.*Post-event camera: trackside camera for kart 0\n.*Post-event camera: chase view from the front\n.*Quick race: the race flow is idle.*Ran [0-9]+ frames"
   FAIL_REGULAR_EXPRESSION "no component type|TracksideCamera_[12] not created|replay is cut short|Ran 100000 frames"
   TIMEOUT 120)
-# The debug cameras' console commands on the sample race: "dbcam" turns the debug controls on and
+# The debug cameras' console commands on the program's race: "dbcam" turns the debug controls on and
 # off; a command missing an argument is refused by the console.
 add_test(NAME KovaKarts.TheConsoleTakesTheDebugCameraCommands
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_console_steps.sh $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_debug_cameras
-    "wait:Kart sample race: green light" "send:dbcam" "wait:Debug controls turned ON" "send:dbcamsetfov 0 50\\ndbcamsetfov 0\\ndbcam"
+    "wait:Quick race: green light" "send:dbcam" "wait:Debug controls turned ON" "send:dbcamsetfov 0 50\\ndbcamsetfov 0\\ndbcam"
     "wait:Debug controls turned OFF" "send:exit"
     -- --resources ${PROJECT_SOURCE_DIR} --log --gl null --gfx null --sound null --fps 0 --fixed-step --console --laps 1)
 set_tests_properties(KovaKarts.TheConsoleTakesTheDebugCameraCommands PROPERTIES

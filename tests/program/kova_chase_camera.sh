@@ -1,12 +1,12 @@
 #!/bin/sh
-# kova's sample race with kart 0 driven from recorded touches, past the start lights: prints
+# kova's race with kart 0 driven from recorded touches, past the start lights: prints
 # CAMERA_FOLLOWS when the chase camera moved between its first and last logged places and the
 # renderer's camera0 stood at one of the later places (the renderer takes the viewport's record a
 # frame or two later).
 #   kova_chase_camera.sh KOVA DOCUMENTS SOURCE
 kova=$1 documents=$2 source=$3
 mkdir -p "$documents" || exit 1
-out=$("$kova" --resources "$source" --documents "$documents" --log-frames --fps 0 --frames 330 --laps 1 \
+out=$("$kova" --resources "$source" --documents "$documents" --log-frames --fps 0 --frames 830 --laps 1 \
   --touch-replay "$source/tests/program/kart_drive.txt" 2>&1) || exit 1
 places=$(printf '%s\n' "$out" | sed -n 's/.*chase camera: kart 0 at .*, camera0 at \(([^)]*)\), 5.9 m away$/\1/p')
 first=$(printf '%s\n' "$places" | head -n 1)

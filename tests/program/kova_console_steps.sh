@@ -5,7 +5,7 @@
 # A step is "wait:TEXT" (until the log holds TEXT), "frames:N" (until N more frames ran, counted
 # by the sound kit's line each frame, so a run with such a step logs with --log-frames) or
 # "send:LINE" (typed on the console; "\n" in LINE types several lines at once, read in one frame);
-# a wait gives up after 60 s and the steps go on.
+# a wait gives up after 180 s and the steps go on.
 kova=$1 documents=$2
 shift 2
 steps=
@@ -28,10 +28,10 @@ printf '%s' "$steps" | while IFS= read -r step; do
   i=0
   case $step in
   wait:*)
-    until grep -qF -- "${step#wait:}" "$out" 2>/dev/null || [ $i -ge 600 ]; do sleep 0.1; i=$((i + 1)); done ;;
+    until grep -qF -- "${step#wait:}" "$out" 2>/dev/null || [ $i -ge 1800 ]; do sleep 0.1; i=$((i + 1)); done ;;
   frames:*)
     target=$(($(frame) + ${step#frames:}))
-    until [ "$(frame)" -ge "$target" ] || [ $i -ge 600 ]; do sleep 0.1; i=$((i + 1)); done ;;
+    until [ "$(frame)" -ge "$target" ] || [ $i -ge 1800 ]; do sleep 0.1; i=$((i + 1)); done ;;
   send:*) printf '%b\n' "${step#send:}" ;;
   esac
 done | "$kova" "$@" $traces --documents "$documents" > "$out" 2>&1

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The sample race drawn until kart 0 has gone over the plateau's crest and dropped off its far edge
+# The program's race drawn until kart 0 has gone over the plateau's crest and dropped off its far edge
 # (about 25 s into the race), a frame dumped every 8: the chase camera never goes into the hill or
 # the kart, so no race frame (past the boot's splash) is filled by one colour. Prints the kart's
 # highest point and its landing, the fullest colour's share over the race frames, and the verdict.
@@ -7,7 +7,7 @@
 #   kova_crest_frames.sh KOVA WORK SOURCE PROBE
 kova=$1 work=$2 source=$3 probe=$4
 rm -rf "$work" && mkdir -p "$work/docs" "$work/frames" || exit 1
-"$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fixed-step --fps 0 --frames 1600 \
+"$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fixed-step --fps 0 --frames 2100 \
   --karts 1 --laps 1 --kart-log "$work/karts.csv" --screen 320x240 --dump-frames "$work/frames" --dump-every 8 --draw-dumped-only > "$work/log.txt" 2>&1 || exit 1
 # over the crest (the plateau stands 6 m high) and down its far edge to the road again
 awk -F, '$2 == "0" && $1 ~ /^[0-9]/ { if ($4 > 5.5) up = 1; if (up && $4 < 0.5 && !down) { down = 1; printf "kart 0 down off the crest at %.2f s\n", $1 } }' "$work/karts.csv"

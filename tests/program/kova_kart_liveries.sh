@@ -1,5 +1,5 @@
 #!/bin/sh
-# The sample race drawn over its start, a frame dumped every 10: kart 1 (the second livery's cyan
+# The program's race drawn over its start, a frame dumped every 10: kart 1 (the second livery's cyan
 # paint) draws level with kart 0 (the first livery's red) in view of the chase camera, so some
 # frames show both colours in the race area (above the HUD's lower boxes). Prints how many frames
 # show each paint and both, then the verdict. Only the dumped frames are drawn, at 320x240; the
@@ -7,7 +7,7 @@
 #   kova_kart_liveries.sh KOVA WORK SOURCE PROBE
 kova=$1 work=$2 source=$3 probe=$4
 rm -rf "$work" && mkdir -p "$work/docs" "$work/frames" || exit 1
-"$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fixed-step --fps 0 --frames 500 \
+"$kova" --resources "$source" --documents "$work/docs" --log --gl egl --gfx gles --fixed-step --fps 0 --frames 1000 \
   --karts 8 --laps 1 --seed 1 --screen 320x240 --dump-frames "$work/frames" --dump-every 10 --draw-dumped-only > "$work/log.txt" 2>&1 || exit 1
 for f in "$work"/frames/*.png; do
   red=$("$probe" "$f" --as 1024x768 --near 217,26,26,40 0,150,1023,530 | cut -d' ' -f1)

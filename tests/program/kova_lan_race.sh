@@ -1,5 +1,5 @@
 #!/bin/sh
-# Three kova processes race the sample race over one LAN session on the loopback interface. Each
+# Three kova processes race the program's race over one LAN session on the loopback interface. Each
 # waits for all three peers, forms the same field (one kart a peer, the computer driver on the
 # host) and simulates only its own karts; the others follow their peers' states. Each run ends
 # once all three kart logs reach RACETIME seconds of race (given up after 240 s). Then, per peer: the
@@ -48,7 +48,7 @@ done
 # reads alike however unevenly a loaded machine steps the three. A peer whose race began after the
 # host had given the green light logs none: its first sample.
 green() {
-  g=$(sed -n 's/^\[GAME\] Kart sample race: green light at \([0-9.]*\) s$/\1/p' "$dir/$1/log.txt" | head -n 1)
+  g=$(sed -n 's/^\[GAME\] Quick race: green light at \([0-9.]*\) s$/\1/p' "$dir/$1/log.txt" | head -n 1)
   [ -n "$g" ] && echo "$g" || awk -F, '$1 ~ /^[0-9.]+$/ { print $1; exit }' "$dir/$1/karts.csv"
 }
 compare() {  # PEER KART OWNER
@@ -65,7 +65,7 @@ compare() {  # PEER KART OWNER
 }
 report=$dir/report.txt
 for name in a b c; do
-  sed -n "s/^\[GAME\] Kart sample race: kart \([0-9]*\) followed its peer with \([0-9]*\) snaps$/$name follows kart \1: \2 snaps/p" \
+  sed -n "s/^\[GAME\] Quick race: kart \([0-9]*\) followed its peer with \([0-9]*\) snaps$/$name follows kart \1: \2 snaps/p" \
     "$dir/$name/log.txt"
   for k in 0 1 2 3; do
     o=$(owner $k)

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The sample race's level results in kova's frames. Runs the one-lap race to its end (the run
+# The program's race's level results in kova's frames. Runs the one-lap race to its end (the run
 # ends once the race flow is idle after the results), prints the results screens' sub-states,
 # then what the frames show: FLAG_PANEL_AND_BAR when a frame holds the flag, the event panel, the
 # level bar's panel and its bar; BAR_FILLS when the bar's fill took more than one width;

@@ -9,8 +9,8 @@ rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --fixed-step --gfx null --gl null --sound null --fps 0 \
   --frames 200000 --karts 8 --laps 3 --mode Race --difficulty medium --seed 11 > "$dir/log.txt" 2>&1 || exit 1
 awk -v race_most="$race_most" -v after_most="$after_most" '
-  /Kart sample race: green light at/ && !green { green = NR }
-  /Kart sample race: kart 0 finished in/ && !finish { finish = NR }
+  /Quick race: green light at/ && !green { green = NR }
+  /RaceManagerSystem: kart 0 finished in/ && !finish { finish = NR }
   END {
     if (!green || !finish) { print "no green light or no finish in the log"; exit }
     printf "start-up %d lines, race %d lines, after the finish %d lines\n", green, finish - green, NR - finish

@@ -27,7 +27,7 @@ for f in "$work/frames"/*.png; do
 done | awk '$1 >= 20000 && $9 >= 3000 { seen++; if (($17 >= 200) + ($25 >= 200) + ($33 >= 200) >= 2) painted++ } END {
   printf "%d frames show the road and a kart, %d of them karts in two other paints\n", seen, painted
   if (seen >= 30) print "RACE_SEEN_FROM_THE_CHASE_CAMERA"; if (painted >= 5) print "KARTS_IN_THEIR_DRIVERS_PAINTS" }'
-# The kart log watches the career race as it would the sample race: every kart's frames, the
+# The kart log watches the career race as it would the program's race: every kart's frames, the
 # green light and the results.
 awk -F, '$1 ~ /^[0-9]/ { karts[$2] = 1 } $2 == "green" { green++ } $1 == "result" && $2 ~ /^[0-9]/ { results++ }
   END { printf "kart log: %d karts, %d green light, %d results\n", length(karts), green, results }' "$work/karts.csv"

@@ -16,7 +16,7 @@ rm -rf "$work"
 race() {  # NAME MODE
   mkdir -p "$work/$1/docs" "$work/$1/frames" || exit 2
   "$kova" --resources "$source" --documents "$work/$1/docs" --log --gl egl --gfx gles --fps 0 --fixed-step --karts 8 --laps 1 \
-    --seed 1 --mode "$2" --frames 1500 --screen 640x480 --dump-frames "$work/$1/frames" --dump-every 120 --draw-dumped-only \
+    --seed 1 --mode "$2" --frames 2000 --screen 640x480 --dump-frames "$work/$1/frames" --dump-every 120 --draw-dumped-only \
     > "$work/$1/log.txt" 2>&1 || { echo "kova exit $? in $2"; exit 1; }
   read_frames "$work/$1/frames" "$probe" "$work/$1" > "$work/$1/texts.txt" || exit 1
 }

@@ -2,7 +2,8 @@
 # Every race mode kova's --mode takes (the list its --help gives), raced once on the fixed step with
 # null devices over one lap with a field of KARTS: the race must end by the mode's own rule (the
 # race flow reaches its finished state and the race manager logs its results) and write one result
-# a kart the mode races (one in the time trial), true to the mode:
+# a kart the mode races (one in the time trial and the challenge, two in the boss duel), true to
+# the mode:
 #   lap races    finishers first in time order with real times; a kart that did not finish has a
 #                later time marked estimated (never a finisher's); no two karts share a time; a best
 #                lap is a lap (never longer than the one-lap race's time); total racing and the
@@ -53,6 +54,9 @@ echo "$modes" | {
     limit=0 scored= least=1
     case "$mode" in
       "Time Trial") kind=trial want=1 ;;
+      # a quick race's own fields: the boss duel, and the challenge the player races alone
+      Boss) kind=laps want=2 ;;
+      Challenge) kind=laps want=1 ;;
       Elimination) kind=elimination want=$karts least=2 ;;
       "Classic Elimination") kind=classic want=$karts least=2 ;;
       "Pole Position") kind=score want=$karts limit=500 ;;

@@ -1,5 +1,5 @@
 #!/bin/sh
-# kova's sample race twice over one save: each run's race reports (the career race's parts, their
+# kova's race twice over one save: each run's race reports (the career race's parts, their
 # shared SubEventID, the event difference) and tutorial reports, which a profile sends only once.
 #   kova_race_reports.sh KOVA DIR SOURCE
 kova=$1 dir=$2 source=$3

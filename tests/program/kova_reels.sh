@@ -1,5 +1,5 @@
 #!/bin/sh
-# The prize reels in kova's sample race. Three self-played one-lap races complete the sample's
+# The prize reels in kova's race. Three self-played one-lap races complete the sample's
 # "Finish Races" goal, which earns a spin; with nobody to choose the reels move on and the spin
 # is kept. A fourth race is the recorded drive, cut where kart 0 has finished and its finger
 # lifted, then a player's taps (kova_reels_taps.txt) through the results and on the free reel.

@@ -16,7 +16,7 @@ for signal in TERM KILL; do
   pid=$!
   # waits on what the program says, not on the clock: at most a minute for the green light
   n=0
-  until grep -q 'Kart sample race: green light' "$dir/log.txt" 2>/dev/null || [ $n -ge 600 ]; do sleep 0.1; n=$((n + 1)); done
+  until grep -q 'Quick race: green light' "$dir/log.txt" 2>/dev/null || [ $n -ge 600 ]; do sleep 0.1; n=$((n + 1)); done
   kill -$signal $pid
   wait $pid
   echo "stopped by SIG$signal: exit $?"

@@ -28,7 +28,7 @@ case "$name" in
     "$kova" --resources "$source" --documents "$work/docs" --fps 30 --log --karts 4 --kart-log "$work/karts.csv" 2> "$work/stderr" &
     pid=$!
     tries=0
-    until grep -Eq "Kart sample race: [0-9]+ karts" "$work/stderr" 2>/dev/null && [ "$(wc -l < "$work/karts.csv")" -gt 10 ]; do
+    until grep -Eq "Quick race: [0-9]+ karts" "$work/stderr" 2>/dev/null && [ "$(wc -l < "$work/karts.csv")" -gt 10 ]; do
       tries=$((tries + 1))
       if [ "$tries" -gt 1200 ]; then kill -KILL "$pid"; echo "never raced"; exit 1; fi
       sleep 0.1

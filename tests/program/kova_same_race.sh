@@ -1,5 +1,5 @@
 #!/bin/sh
-# kova's sample race on the fixed step, three laps with the recorded drive, run three times at
+# kova's race on the fixed step, three laps with the recorded drive, run three times at
 # once: twice with the default worker map and once with every worker set on one worker and the
 # update task on a thread of its own. The kart logs must agree byte for byte; prints each run's
 # results and the first differing line.

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The karts' shadows on the road, in the grid camera's frames of the sample race (the karts stand
+# The karts' shadows on the road, in the grid camera's frames of the program's race (the karts stand
 # still and the camera sweeps over them; later, behind kart 0, its shadow is hidden by the kart),
 # with the shadows on and in a second run where "dv toggleShadow" was typed before the race: the
 # game's time is fixed-step and counts from the race's load, so both runs show the same views
@@ -14,7 +14,7 @@ for shadows in on off; do
   sh "$(dirname "$0")/kova_console_steps.sh" "$kova" "$dir/$shadows" ${toggle:+"$toggle"} 'wait:Start lights: 4 left' 'send:exit' \
     -- --resources "$resources" --log --fps 30 --fixed-step --console --laps 1 --screen 320x240 \
     --dump-frames "$dir/$shadows/frames" --dump-every 5 --draw-dumped-only > /dev/null 2>&1 || { echo "run $shadows: exit $?"; exit 1; }
-  grep -q 'Kart sample race: 4 karts spawned' "$dir/$shadows/console_log.txt" || { echo "run $shadows: no race"; exit 1; }
+  grep -q 'Quick race: 4 karts, kart 0' "$dir/$shadows/console_log.txt" || { echo "run $shadows: no race"; exit 1; }
   # the road's shadow colour (the road's at 0.65)
   for f in "$dir/$shadows"/frames/*.png; do "$probe" "$f" --as 1024x768 --near 42,42,45,4 0,380,1023,600; done |
     awk -v run="$shadows" '$1 > most { most = $1 } END { print "shadows " run ": at most " most + 0 " shadow-coloured pixels" }'

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The sample race with real drawing, from the start lights through the start boost to the boost
+# The program's race with real drawing, from the start lights through the start boost to the boost
 # that follows: the sky above kart 0 never shows the dark red of a particle quad thrown to far
 # points (an advanced particle's corners once spanned the sky in wedges from the kart up).
 # Prints each dump's count of such pixels in the sky box from the start-line charge on, how many
@@ -10,7 +10,7 @@ rm -rf "$dir" && mkdir -p "$dir/out" || exit 1
 sh "$source/tests/program/kova_console_steps.sh" "$kova" "$dir" "wait:effect 'boost_medium' built" 'frames:40' 'send:exit' -- \
   --resources "$source" --gl egl --gfx gles --fps 0 --fixed-step --console --karts 8 --laps 1 --screen 320x240 \
   --dump-frames "$dir/out" --dump-every 10 --draw-dumped-only > "$dir/log.txt" 2>&1
-grep -m 3 "Kart sample race: green light\|effect 'slide_charging' built\|effect 'boost_medium' built" "$dir/log.txt"
+grep -m 3 "Quick race: green light\|effect 'slide_charging' built\|effect 'boost_medium' built" "$dir/log.txt"
 # the frame the start-line charge shows from, by the sound kit's count, which the dumps' names share
 charge=$(awk '/^\[SOUNDKIT\] frame [0-9]+:/ { f = $3 + 0 } /effect .slide_charging. built/ { print f; exit }' "$dir/log.txt")
 for f in "$dir"/out/*.png; do

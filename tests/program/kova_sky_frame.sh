@@ -1,5 +1,5 @@
 #!/bin/sh
-# kova's sample race with "rainyday" typed at the start, its frames dumped (320x240; the points
+# kova's race with "rainyday" typed at the start, its frames dumped (320x240; the points
 # are in 1024x768 pixels): the log and the colour low in the view of the last frame dumped, which
 # comes at least ten frames after the race first drew its rain. Until the race's world has loaded
 # the frames hold the boot's clear colour, however many that takes on a loaded machine, so the

@@ -11,7 +11,7 @@ rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --fixed-step --gl null --gfx null --sound null --fps 0 \
   --frames 30000 --karts 1 --laps 2 --seed 3 --mode "Time Trial" --results "$dir/results.json" > "$dir/log.txt" 2>&1
 code=$?
-laps=$(sed -n 's/.*Kart sample race: kart 0 lap \([0-9]*\) done at \([0-9.]*\) s.*/\1 \2/p' "$dir/log.txt")
+laps=$(sed -n 's/.*RaceManagerSystem: kart 0 lap \([0-9]*\) done at \([0-9.]*\) s.*/\1 \2/p' "$dir/log.txt")
 best=$(sed -n 's/.*"best_lap":\([^,}]*\).*/\1/p' "$dir/results.json" 2>/dev/null | head -1)
 echo "exit $code; laps done (lap, race time): $(echo $laps); best lap $best"
 echo "$laps" | awk -v best="$best" -v code="$code" '

@@ -1,5 +1,5 @@
 #!/bin/sh
-# kova's sample race on the fixed 1/60 s step (the same frames whatever the load) with "dbtr"
+# kova's race on the fixed 1/60 s step (the same frames whatever the load) with "dbtr"
 # typed at the start: from view 0's rendering state in the log, the volumes kart 0 drives through,
 # the sets their standard and wet-weather properties name (lighting first), in the order met, and
 # the simple fog's red as each standard set was last left: the track's own sets, never the

@@ -152,7 +152,11 @@ public:
 
   // The sound log: every call and every posted event since the last endFrame as one JSON line
   // {"frame":n,"time":t,"calls":[...],"posted":[...]}. file null turns it off; the caller owns it.
-  void setLog(FILE* file) { m_log = file; }
+  // A log started counts its frames from 0 and holds nothing from before it.
+  void setLog(FILE* file) {
+    if (file != nullptr && m_log == nullptr) m_frame = 0, m_flushed = m_callCount, m_postedFlushed = m_postedCount;
+    m_log = file;
+  }
   void endFrame(float time);
 
 private:

@@ -203,6 +203,8 @@ void AudioGameSystem::reloadBanks() {
 void AudioGameSystem::onRaceEnter(MessageRecord* record) {
   (void)record;
   prepareVoices();
+  // the entrants' voices come with a reload of the race's banks
+  setFrontEnd(false);
 }
 
 void AudioGameSystem::prepareVoices() {

@@ -37,7 +37,7 @@ public:
   // One log line per rarity with its perks, then the assists, jumpsuits and liveries.
   static void logCatalogues();
   // The sample data's perks (1001, 1002, 1003) in slots 0-2 of an entrant that races none, for
-  // the program's sample race; the number added.
+  // the command line's race; the number added.
   static uint32_t addSamplePerks(Entrant& entrant);
   // The perk database's ids into the profile tables, so a save read from now on keeps only
   // perks the data describes; the count known. More perks than the table holds: none is known

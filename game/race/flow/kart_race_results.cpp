@@ -118,10 +118,3 @@ KtErrorCode KartRaceResults::writeFile(const char* path, const KartRaceResultsHe
   else if (!closed) KtLog::warning("GAME", "Race results: %s did not close\n", path);
   return code;
 }
-
-const char* KartRaceResults::quickRaceDriver(int32_t slot) {
-  const Database* database = Database::instance();
-  const DatabaseTypeTable* table = database != nullptr ? database->findTable(&DriverInfoDatabaseEntry::s_typeInfo) : nullptr;
-  if (table == nullptr || table->entries.count() == 0 || slot < 0) return "";
-  return table->entries[static_cast<uint32_t>(slot) % table->entries.count()]->getName();
-}

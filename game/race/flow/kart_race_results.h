@@ -49,7 +49,4 @@ public:
   // file stays as it was when the write fails (a device or pipe at path is written in place).
   [[nodiscard]] static KtErrorCode writeFile(const char* path, const KartRaceResultsHeader& header,
                                              const RaceResultsTable& results, DriverName driver);
-  // The DriverInfo row the quick race's launch gives a slot (its own row; the sample data's
-  // few drivers are shared round the grid), by name.
-  static const char* quickRaceDriver(int32_t slot);
 };

@@ -1,5 +1,5 @@
-// The kart log of a race the sample race does not run (one launched from the menus, the first
-// career event): the kart system runs it after the karts' step, and it only reads the race.
+// The kart log of every race the race flow runs (the command line's, one launched from the menus,
+// the first career event): the kart system runs it after the karts' step, and it only reads the race.
 #pragma once
 
 #include "kart/kart_race_driver.h"

@@ -243,7 +243,7 @@ void RaceFlowSystem::post(const char* name) {
 }
 
 // With nobody to play, the automation runs the race and its pages from entry to idle. Only what
-// was turned on here is turned off: the sample race runs its automation itself.
+// was turned on here is turned off: the command line's race runs its automation itself.
 void RaceFlowSystem::playItselfWhileUnattended(uint32_t state) {
   if (!UiAutomation::s_unattended) return;
   if (state != eRaceIdle && !UiAutomation::s_running) {

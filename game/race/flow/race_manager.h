@@ -26,6 +26,8 @@ class NetworkMessaging;
 class RaceScoreSystem;
 struct NetworkMessage;
 
+class Kart;
+
 class RaceManager : public RaceManagerSystem, public RaceView {
 public:
   static constexpr uint32_t kMaxRaceSystems = 16;
@@ -149,6 +151,9 @@ private:
   void updateStandings(float dt);
   // The finish line's marker: shown to the first player from the middle of its last lap.
   void updateFinishLine();
+  // The log's lines of a kart's lap done on the race's clock, and of its finish of the laps.
+  void logLapDone(const Kart& kart, int32_t lap) const;
+  void logLapsFinished(const Kart& kart) const;
   void evaluatePlayerEnds();
   // The entrant's result as its score record stands, finishing now.
   RaceResultRecord resultOf(const Entrant& entrant) const;

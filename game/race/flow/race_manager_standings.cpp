@@ -85,9 +85,14 @@ void RaceManager::updateStandings(float) {
     // the authority's result carries its best to every peer.
     if (entrant->raceScore == nullptr && s.finished == 0)
       EntrantScore::timeLap(s.timedLap, s.lapTime, s.bestLapNumber, s.bestLap, s.lap, lapDt);
+    // A kart out of the race drives on: its laps after it went out are neither done nor finished.
+    if (s.lap > previousLap && previousLap > 0 && getRaceFlowState() == eRaceRunning && kart->getProgress().eliminated == 0)
+      logLapDone(*kart, s.lap - 1);
     if (laps && settings.rules.laps != 0 && s.lap > static_cast<int32_t>(settings.rules.laps) && s.lapsDoneAt < 0.0f &&
-        getRaceFlowState() == eRaceRunning)
+        getRaceFlowState() == eRaceRunning) {
       s.lapsDoneAt = raceTime;
+      logLapsFinished(*kart);
+    }
     s.position = kart->getRacePosition().position;
     s.distance = kart->getRacePosition().raceDistance;
     // A scoring entrant's lap clock: its fastest finished lap is the one its result carries; a kart
@@ -119,6 +124,18 @@ void RaceManager::updateStandings(float) {
   };
   combSort(order, n, after);
   for (uint32_t i = 0; i < n; ++i) order[i]->score.position = static_cast<int32_t>(i);
+}
+
+void RaceManager::logLapDone(const Kart& kart, int32_t lap) const {
+  KtLog::outputArgs("GAME", "RaceManagerSystem: kart %d lap %d done at %.2f s, position %d\n", kart.getIndex(), lap,
+                    static_cast<double>(raceTime), kart.getRacePosition().position + 1);
+}
+
+void RaceManager::logLapsFinished(const Kart& kart) const {
+  int32_t place = 0;
+  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) place += it.get()->score.lapsDoneAt >= 0.0f ? 1 : 0;
+  KtLog::outputArgs("GAME", "RaceManagerSystem: kart %d finished in %.2f s, place %d\n", kart.getIndex(), static_cast<double>(raceTime),
+                    place);
 }
 
 void RaceManager::updateFinishLine() {

@@ -214,12 +214,17 @@ void UiFlowManager::resolveTrackName() {
 void UiFlowManager::launchQuickRace() {
   (void)requestEntrants(static_cast<uint32_t>(raceMode));
   const bool session = NetworkMessaging::get().isSessionActive();
+  if (!session) driverCandidates.clear();
+  GivenDriver given[kMaxEntrants];
+  uint32_t givenCount = 0;
   for (const RaceEntrantPtr& record : RaceEntrants::get().entrants) {
     RaceEntrantSlot& entrant = *record;
     entrant.setupValue = 0;
     if (!session) {
       const int32_t choice = entrant.slotIndex < kMaxEntrants ? driverChoice[entrant.slotIndex] : -1;
-      giveDriver(entrant, choice == -1 ? entrant.slotIndex : choice);
+      const bool human = entrant.player != nullptr && !entrant.aiDriven;
+      giveDriver(entrant, choice != -1 ? choice : quickRaceDriver(entrant.slotIndex, human, given, givenCount));
+      if (givenCount < kMaxEntrants) given[givenCount++] = {indexOf(entrant.driverRow), human};
       continue;
     }
     const NetworkRaceField::Entrant* entry = NetworkRaceField::get().findEntrantBySlot(entrant.slotIndex);
@@ -238,6 +243,35 @@ void UiFlowManager::launchQuickRace() {
     store->updateLocationBadge();
     store->optionWord = 0;
     store->clearPending();
+  }
+}
+
+// A slot's own row, unless that row is past the driver table or already given in this race (a
+// human's, or an earlier computer driver's): then one drawn from the pool as the career's
+// computer drivers are, so no computer driver carries the player's driver while the table has
+// others. given holds the rows of the entrants before this one (slot order, the players first).
+int32_t UiFlowManager::quickRaceDriver(int32_t slot, bool human, const GivenDriver* given, uint32_t count) {
+  if (human) return slot;
+  bool taken = slot < 0 || static_cast<uint32_t>(slot) >= databaseRowCount<DriverInfoDatabaseEntry>();
+  for (uint32_t i = 0; i < count; ++i) taken = taken || given[i].row == slot;
+  if (!taken) return slot;
+  if (driverCandidates.count() == 0) fillQuickRaceCandidates(given, count, true);
+  if (driverCandidates.count() == 0) fillQuickRaceCandidates(given, count, false);
+  if (driverCandidates.count() == 0) return slot;
+  const uint32_t drawn = static_cast<uint32_t>(m_random.rangeInt(0, static_cast<int32_t>(driverCandidates.count())));
+  const int32_t driver = driverCandidates[drawn];
+  driverCandidates.remove(drawn);
+  return driver;
+}
+
+// The computer drivers' pool of a quick race: the drivers no human races, and with unused only
+// those nobody in the field has yet (each once before any twice).
+void UiFlowManager::fillQuickRaceCandidates(const GivenDriver* given, uint32_t count, bool unused) {
+  driverCandidates.clear();
+  for (uint32_t row = 0; row < databaseRowCount<DriverInfoDatabaseEntry>(); ++row) {
+    bool out = false;
+    for (uint32_t i = 0; i < count; ++i) out = out || (given[i].row == static_cast<int32_t>(row) && (unused || given[i].human));
+    if (!out) (void)driverCandidates.append(static_cast<int32_t>(row));  // a list that cannot grow keeps what it has
   }
 }
 

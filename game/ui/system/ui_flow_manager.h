@@ -78,6 +78,16 @@ public:
   static const CupDatabaseEntry* findCup(int32_t index, bool fantasy);
   // Gives every entrant of an offline career race its driver and liveries.
   void assignCareerDrivers();
+  // A driver row a quick race's entrant already has (-1 none), and whether a human races it.
+  struct GivenDriver {
+    int32_t row = -1;
+    bool human = false;
+  };
+  // The driver row of a quick race's entrant in slot without a choice of its own, given the rows
+  // of the entrants before it: a human its slot's row, a computer driver its slot's row while the
+  // table has it and nobody before has it, else one drawn from the pool (the drivers no human
+  // races, each once before any twice). A session's field formed without a lobby draws the same way.
+  int32_t quickRaceDriver(int32_t slot, bool human, const GivenDriver* given, uint32_t count);
   // Until the shared UI helpers land, the launch draws from this generator.
   KtRandom& getRandom() { return m_random; }
 
@@ -129,6 +139,7 @@ private:
   // The event's track becomes the framework's current one.
   void takeCurrentTrack();
   void launchQuickRace();
+  void fillQuickRaceCandidates(const GivenDriver* given, uint32_t count, bool unused);
   void launchNetworkCareer(RaceSettings& settings);
   void launchOfflineCareer(RaceSettings& settings);
   void launchCareerEntrants();

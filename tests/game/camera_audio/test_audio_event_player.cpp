@@ -245,6 +245,26 @@ TEST_F(AudioEventPlayerTest, TheSoundLogWritesANonFiniteNumberAsNullAndKeepsOneL
   }
 }
 
+// A log started in the middle of a run (the race's, after the front end's frames) counts its
+// frames from 0 and holds nothing from before it: no call of those frames shows as lost.
+TEST_F(AudioEventPlayerTest, ASoundLogStartedLateCountsFromItsStartWithNothingLost) {
+  for (int i = 0; i < 600; ++i) player.setParameter(0, 1.0f, &entrants[0], nullptr);  // past the ring, never flushed
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  player.setLog(file);
+  player.setParameter(1, 2.0f, &entrants[0], nullptr);
+  player.endFrame(0.5f);
+  player.setLog(nullptr);
+  std::rewind(file);
+  char line[4096] = {};
+  ASSERT_NE(std::fgets(line, sizeof(line), file), nullptr);
+  std::fclose(file);
+  EXPECT_EQ(std::string(line).rfind("{\"frame\":0,\"time\":0.5000,\"lost\":0,\"calls\":[{\"call\":\"parameter\",\"object\":\"\","
+                                    "\"entrant\":100,\"index\":1,\"value\":2.0000}]", 0),
+            0u)
+      << line;
+}
+
 TEST(AudioEventPlayer, SpeedTowardTheListener) {
   AudioEventPlayer player;
   const KtVector4 at{0.0f, 0.0f, 0.0f, 1.0f};

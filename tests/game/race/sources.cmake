@@ -15,7 +15,6 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_kart_race_time.cpp
   game/race/test_kart_race_scenario.cpp
   game/race/test_kart_race_watch.cpp
-  game/race/test_kart_sample_race.cpp
   game/race/test_kart_spawn.cpp
   game/race/test_net_physics_smoothing.cpp
   game/race/test_pit_repair.cpp

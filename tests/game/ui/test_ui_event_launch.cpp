@@ -5,6 +5,7 @@
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/database/race_mode_table.h"
+#include "framework/entrants_system.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -122,6 +123,40 @@ TEST_F(LaunchTest, QuickRacesTakeTheirEntrantCountFromTheMode) {
     EXPECT_EQ(flow->flowMode, UiFlow::kLoadRace);
     EXPECT_EQ(UiFlow::instance().flowMode, UiFlow::kLoadRace) << "the framework reads the same flow";
   }
+}
+
+// A quick race's computer drivers take their slots' rows while those are free, then are drawn
+// from the drivers no human races: none carries the player's driver, and none repeats while the
+// table has another left (five drivers here, so an eight-kart field repeats three of the four).
+TEST_F(LaunchTest, AQuickRacesComputerDriversNeverCarryThePlayersDriver) {
+  struct Case {
+    int32_t leadChoice;  // -1: the lead's slot row
+    int32_t karts;
+    uint32_t distinctComputers;
+  } cases[] = {{-1, 4, 3}, {2, 4, 3}, {-1, 8, 4}, {4, 8, 4}, {-1, 12, 4}};
+  for (const Case& c : cases) {
+    EntrantsSystem::askCount(c.karts);
+    flow->eventKind = UiFlowManager::kQuickRace;
+    flow->raceMode = UiFlowManager::kNoRaceMode;
+    flow->raceModeName = "Race";
+    std::snprintf(flow->trackName, sizeof(flow->trackName), "%s", "Harbour Loop");
+    flow->driverChoice[0] = c.leadChoice;
+    flow->launchEvent();
+    const RaceEntrantSlot* lead = RaceEntrants::get().at(0);
+    ASSERT_NE(lead, nullptr);
+    const uint32_t leadDriver = c.leadChoice < 0 ? 0u : static_cast<uint32_t>(c.leadChoice);
+    EXPECT_EQ(lead->driverRow, leadDriver);
+    std::set<uint32_t> drivers;
+    for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) {
+      if (e->player != nullptr) continue;
+      EXPECT_NE(e->driverRow, leadDriver) << "the player's driver: " << dump();
+      EXPECT_LT(e->driverRow, 5u) << "a driver the table has: " << dump();
+      drivers.insert(e->driverRow);
+    }
+    EXPECT_EQ(RaceEntrants::get().entrants.size(), static_cast<size_t>(c.karts));
+    EXPECT_EQ(drivers.size(), c.distinctComputers) << dump();
+  }
+  EntrantsSystem::askCount(0);
 }
 
 TEST_F(LaunchTest, ATrackNamedApartFromTheRequestIsUsedUnchanged) {
