@@ -2,24 +2,57 @@
 #include "framework/network/race_start_barrier.h"
 
 #include "base/core/kt_log.h"
+#include "framework/network/net_field_schema.h"
 
 #include <chrono>
+#include <cstddef>
+
+namespace {
+// Both messages travel as the wire carries every message, the stream their schema writes with the
+// id first: the wire sends nothing else to a peer.
+struct ArrivedMessage {
+  uint32_t id = RaceStartBarrier::kArrivedMessage;
+  uint32_t peer = 0;
+};
+struct ReleaseMessage {
+  uint32_t id = RaceStartBarrier::kReleaseMessage;
+};
+const NetField kArrivedSchema[] = {netFieldUInt(offsetof(ArrivedMessage, id), 255),
+                                   netFieldUInt(offsetof(ArrivedMessage, peer), 0xffffffffu), netFieldEnd()};
+const NetField kReleaseSchema[] = {netFieldUInt(offsetof(ReleaseMessage, id), 255), netFieldEnd()};
+} // namespace
 
 std::vector<uint8_t> RaceStartBarrier::encodeArrived(uint32_t peer) {
-  return {static_cast<uint8_t>(peer), static_cast<uint8_t>(peer >> 8), static_cast<uint8_t>(peer >> 16),
-          static_cast<uint8_t>(peer >> 24)};
+  ArrivedMessage message;
+  message.peer = peer;
+  return NetFieldSchema::toBytes(&message, kArrivedSchema);
+}
+
+std::vector<uint8_t> RaceStartBarrier::encodeRelease() {
+  const ReleaseMessage message;
+  return NetFieldSchema::toBytes(&message, kReleaseSchema);
 }
 
 KtErrorCode RaceStartBarrier::decodeArrived(const uint8_t* bytes, size_t size, uint32_t& peer) {
-  KT_FAIL_IF(bytes == nullptr || size != 4, KtErr::kMalformed, "RaceStartBarrier: arrival of %zu bytes", size);
-  peer = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
-         static_cast<uint32_t>(bytes[3]) << 24;
+  static const size_t kSize = encodeArrived(0).size();
+  KT_FAIL_IF(bytes == nullptr || size != kSize, KtErr::kMalformed, "RaceStartBarrier: arrival of %zu bytes", size);
+  ArrivedMessage message;
+  message.id = 0;
+  const KtErrorCode code = NetFieldSchema::fromBytes(std::vector<uint8_t>(bytes, bytes + size), &message, kArrivedSchema, "arrival 139");
+  if (code != 0) return KtError::setLast(KtErr::kMalformed);
+  KT_FAIL_IF(message.id != kArrivedMessage, KtErr::kMalformed, "RaceStartBarrier: arrival carries id %u", message.id);
+  peer = message.peer;
   return 0;
 }
 
 KtErrorCode RaceStartBarrier::decodeRelease(const uint8_t* bytes, size_t size) {
-  (void)bytes;
-  KT_FAIL_IF(size != 0, KtErr::kMalformed, "RaceStartBarrier: release of %zu bytes", size);
+  static const size_t kSize = encodeRelease().size();
+  KT_FAIL_IF(bytes == nullptr || size != kSize, KtErr::kMalformed, "RaceStartBarrier: release of %zu bytes", size);
+  ReleaseMessage message;
+  message.id = 0;
+  const KtErrorCode code = NetFieldSchema::fromBytes(std::vector<uint8_t>(bytes, bytes + size), &message, kReleaseSchema, "release 140");
+  if (code != 0) return KtError::setLast(KtErr::kMalformed);
+  KT_FAIL_IF(message.id != kReleaseMessage, KtErr::kMalformed, "RaceStartBarrier: release carries id %u", message.id);
   return 0;
 }
 
@@ -107,7 +140,7 @@ void RaceStartBarrier::onArrived(const NetworkMessage& message) {
     if (!arrived) return;
   }
   KtLog::outputArgs("GAME", "RaceStartBarrier: all %u peers arrived, releasing\n", m_arrivedCount);
-  m_messaging.sendToAll(kReleaseMessage, {}, kChannel, true);
+  m_messaging.sendToAll(kReleaseMessage, encodeRelease(), kChannel, true);
 }
 
 void RaceStartBarrier::onRelease(const NetworkMessage& message) {

@@ -20,9 +20,11 @@ public:
   // Monotonic milliseconds; tests give their own clock.
   using Clock = int64_t (*)();
 
-  // The payload codecs of the two messages: 139 carries exactly the sender's u32 peer id
-  // (little-endian), 140 nothing. Anything else is malformed (86, logged).
+  // The payload codecs of the two messages, each the stream its schema writes (the id, then the
+  // fields): 139 carries the sender's u32 peer id, 140 nothing more. Anything else is malformed
+  // (86, logged).
   static std::vector<uint8_t> encodeArrived(uint32_t peer);
+  static std::vector<uint8_t> encodeRelease();
   [[nodiscard]] static KtErrorCode decodeArrived(const uint8_t* bytes, size_t size, uint32_t& peer);
   [[nodiscard]] static KtErrorCode decodeRelease(const uint8_t* bytes, size_t size);
 

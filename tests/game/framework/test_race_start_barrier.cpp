@@ -131,15 +131,28 @@ struct CodecCase {
   bool accepted;
 };
 
+// The payloads are the streams the wire carries: the id first, then the fields.
+std::vector<uint8_t> withByte(std::vector<uint8_t> bytes, int32_t index, int32_t value) {
+  if (value < 0) bytes.erase(bytes.begin() + index);
+  else if (index == static_cast<int32_t>(bytes.size())) bytes.push_back(static_cast<uint8_t>(value));
+  else bytes[static_cast<size_t>(index)] = static_cast<uint8_t>(value);
+  return bytes;
+}
+
 TEST(RaceStartBarrier, MessagesAreDecodedOnlyWhenWellFormed) {
+  const std::vector<uint8_t> arrival = RaceStartBarrier::encodeArrived(2);
+  const std::vector<uint8_t> release = RaceStartBarrier::encodeRelease();
   const CodecCase cases[] = {
-      {"arrival", RaceStartBarrier::kArrivedMessage, {2, 0, 0, 0}, true},
-      {"short arrival", RaceStartBarrier::kArrivedMessage, {2, 0, 0}, false},
+      {"arrival", RaceStartBarrier::kArrivedMessage, arrival, true},
+      {"short arrival", RaceStartBarrier::kArrivedMessage, withByte(arrival, static_cast<int32_t>(arrival.size()) - 1, -1), false},
       {"empty arrival", RaceStartBarrier::kArrivedMessage, {}, false},
-      {"oversized arrival", RaceStartBarrier::kArrivedMessage, {2, 0, 0, 0, 0}, false},
-      {"foreign id", RaceStartBarrier::kArrivedMessage, {0xEF, 0xBE, 0xAD, 0xDE}, false},
-      {"release", RaceStartBarrier::kReleaseMessage, {}, true},
-      {"oversized release", RaceStartBarrier::kReleaseMessage, {1}, false},
+      {"oversized arrival", RaceStartBarrier::kArrivedMessage, withByte(arrival, static_cast<int32_t>(arrival.size()), 0), false},
+      {"the old raw peer id", RaceStartBarrier::kArrivedMessage, {2, 0, 0, 0}, false},
+      {"another id", RaceStartBarrier::kArrivedMessage, withByte(arrival, 0, 0x10), false},
+      {"release", RaceStartBarrier::kReleaseMessage, release, true},
+      {"empty release", RaceStartBarrier::kReleaseMessage, {}, false},
+      {"oversized release", RaceStartBarrier::kReleaseMessage, withByte(release, static_cast<int32_t>(release.size()), 1), false},
+      {"an arrival as release", RaceStartBarrier::kReleaseMessage, arrival, false},
   };
   for (const CodecCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +174,7 @@ TEST(RaceStartBarrier, MessagesAreDecodedOnlyWhenWellFormed) {
       session.barriers[1]->onRelease(message);
       EXPECT_EQ(session.barriers[1]->isReleased(), c.accepted);
     }
-    if (!c.accepted && c.payload.size() != 4) {
+    if (!c.accepted) {
       EXPECT_TRUE(log.contains("RaceStartBarrier")) << log.text();
     }
   }

@@ -5,6 +5,7 @@
 #include "base/io/kt_bit_reader.h"
 #include "base/io/kt_bit_stream.h"
 #include "framework/network/network_messaging.h"
+#include "framework/network/race_start_barrier.h"
 #include "network/network_message_wire.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,31 @@ TEST(NetworkMessageWire, UnhandledIdIsSkippedNotStalled) {
   EXPECT_EQ(far.got[0].payload, message(78, 3, 1));
   EXPECT_TRUE(t.inbox.empty());
   EXPECT_EQ(far.wire.dropped(), 1u);
+}
+
+// The race-start barrier's arrival and release cross the wire whole, so a LAN race's devices meet
+// at the start: a payload the wire refuses would leave every device waiting out its 90 s.
+TEST(NetworkMessageWire, TheRaceStartBarriersMessagesCrossIt) {
+  CapturingTransport t;
+  NetworkMessageRouter router;
+  NetworkMessageWire near(&t, &router);
+  Receiver far(&t);
+  far.listen(RaceStartBarrier::kArrivedMessage);
+  far.listen(RaceStartBarrier::kReleaseMessage);
+  const std::vector<uint8_t> arrival = RaceStartBarrier::encodeArrived(70000);
+  const std::vector<uint8_t> release = RaceStartBarrier::encodeRelease();
+  near.send(RaceStartBarrier::kArrivedMessage, arrival.data(), static_cast<uint32_t>(arrival.size()), kAddressB, 5, 0);
+  near.send(RaceStartBarrier::kReleaseMessage, release.data(), static_cast<uint32_t>(release.size()), kAddressB, 5, 0);
+  ASSERT_EQ(t.sent.size(), 2u);
+  for (const CapturingTransport::Payload& p : t.sent) t.inbox.push_back({p.bytes, kAddressA, p.channel});
+  far.wire.receive();
+  ASSERT_EQ(far.got.size(), 2u);
+  uint32_t peer = 0;
+  EXPECT_EQ(far.got[0].id, RaceStartBarrier::kArrivedMessage);
+  EXPECT_EQ(RaceStartBarrier::decodeArrived(far.got[0].payload.data(), far.got[0].payload.size(), peer), 0);
+  EXPECT_EQ(peer, 70000u);
+  EXPECT_EQ(far.got[1].id, RaceStartBarrier::kReleaseMessage);
+  EXPECT_EQ(RaceStartBarrier::decodeRelease(far.got[1].payload.data(), far.got[1].payload.size()), 0);
 }
 
 // Sixteen kilobytes between two transports on the memory wire, with the sender's peer id.
