@@ -13,6 +13,7 @@
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/local_notifications.h"
+#include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/save/save_system.h"
@@ -150,6 +151,7 @@ public:
     return flow != nullptr && flow->skipFrontEndNetworked != 0;
   }
   void startSkippedFrontEndNetwork() override {}
+  bool isSessionGathering() const override { return NetworkMessaging::get().isSessionActive(); }
   void setPlayMode(int32_t mode) override {
     if (UiFlowManager* flow = UiFlowManager::instance()) flow->playMode = mode;
   }

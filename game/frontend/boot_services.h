@@ -57,6 +57,9 @@ public:
   virtual bool isSkipFrontEnd() const = 0;
   virtual bool isSkipFrontEndNetworked() const = 0;
   virtual void startSkippedFrontEndNetwork() = 0;
+  // A LAN session opened from the start (kova --lan) gathers its players: the front end opens on
+  // the multiplayer lobby, as a session started from the menus does.
+  virtual bool isSessionGathering() const = 0;
   virtual void setPlayMode(int32_t mode) = 0;
   // Analytics: the boot watch's stall, the notification, the career marker and the leaving set.
   virtual void reportStall(int32_t step) = 0;

@@ -315,6 +315,10 @@ void MP_Boot::leave() {
         OverlayPageManager::get().showScreenWipe(true);
         m_toDriverSelect = services.isSelectedDriverLocked() ? 1 : 0;
         (void)pages.pushPage(m_toDriverSelect != 0 ? MenuPageHistory::kDriverSelect : MenuPageHistory::kEventSelect, 0);
+      } else if (services.isSessionGathering()) {
+        // the session's own screen while its players gather: no main menu under a LAN race
+        OverlayPageManager::get().hideMainMenuBackground();
+        (void)pages.pushPage(MenuPageHistory::kLobby, 0);
       } else {
         (void)pages.pushPage(MenuPageHistory::kFrontEndMainMenu, 0);
       }

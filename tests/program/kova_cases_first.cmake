@@ -530,12 +530,13 @@ set_tests_properties(kova.ThreeLanPeersAgreeOnTheRaceSetup PROPERTIES
 # Three kova processes race the program's race over one LAN session on the loopback interface: each
 # simulates its own kart (the host the computer driver's too) and follows the others through their
 # states; every followed kart moves beside where its peer has it, with few snaps, and the frames move.
+# Read by OCR, each peer's frames show the session gathering on the lobby and never the main menu.
 add_test(NAME kova.ThreeLanPeersRaceAndFollowEachOthersKarts
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_lan_race.sh $<TARGET_FILE:kova>
-    ${CMAKE_CURRENT_BINARY_DIR}/kova_lan_race ${PROJECT_SOURCE_DIR} 47320 16)
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_lan_race ${PROJECT_SOURCE_DIR} 47320 16 $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(kova.ThreeLanPeersRaceAndFollowEachOthersKarts PROPERTIES
-  PASS_REGULAR_EXPRESSION "a exit 0\n.*b exit 0\n.*c exit 0\n.*three peers: EACH_FOLLOWS_THE_OTHERS"
-  FAIL_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error"
+  PASS_REGULAR_EXPRESSION "a exit 0\n.*b exit 0\n.*c exit 0\n.*three peers: EACH_FOLLOWS_THE_OTHERS\nthree peers' frames: THE_LOBBY_AND_NO_MAIN_MENU"
+  FAIL_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error|MENU_TEXT|no tesseract"
   TIMEOUT 300)
 # Three kova processes race one lap over one LAN session on the loopback interface, and the host
 # is stopped by a signal mid-race: the other two race on with one race clock, write the same

@@ -5,9 +5,10 @@
 # once all three kart logs reach RACETIME seconds of race (given up after 240 s). Then, per peer: the
 # karts it follows and their snaps, whether each followed kart moved and kept within 10 m of its
 # own peer's line at about the same time from the green light, and how many of its dumped frames
-# differ, and whether its camera rides its own player's kart.
-#   kova_lan_race.sh KOVA DIR SOURCE FIRSTPORT RACETIME   (KEEP_FRAMES=1 keeps the dumped frames)
-kova=$1 dir=$2 source=$(cd "$3" && pwd) first=$4 racetime=$5
+# differ, and whether its camera rides its own player's kart. With PROBE the frames are read by OCR
+# as a player reads them: the session gathers on the lobby, and no frame shows the main menu.
+#   kova_lan_race.sh KOVA DIR SOURCE FIRSTPORT RACETIME [PROBE]   (KEEP_FRAMES=1 keeps the frames)
+kova=$1 dir=$2 source=$(cd "$3" && pwd) first=$4 racetime=$5 probe=$6
 rm -rf "$dir" || exit 1
 . "$(dirname "$0")/kova_lan_peers.sh"
 lan_peers "$dir" "$source" "$first" || exit 1
@@ -76,6 +77,16 @@ for name in a b c; do
   viewed=$(sed -n 's/^\[GAME\] chase camera: kart \([0-9]*\) at .*/\1/p' "$dir/$name/log.txt" | tail -n 1)
   [ -n "$own" ] && [ "$own" = "$viewed" ] && echo "$name views its own kart $own" || echo "$name drives kart $own, views kart $viewed"
 done | tee "$report"
+if [ -n "$probe" ]; then
+  command -v tesseract > /dev/null || { echo "no tesseract: scripts/setup installs tesseract-ocr"; exit 1; }
+  . "$(dirname "$0")/kova_read_frames.sh"
+  for name in a b c; do
+    read_frames "$dir/$name/frames" "$probe" "$dir/$name" > "$dir/$name/texts.txt" || exit 1
+    grep -q 'Lobby' "$dir/$name/texts.txt" && echo "$name reads the lobby"
+    sed -n 's/^\([0-9]*\) .*\(Single Player\|Settings\|Credits\).*/\1/p' "$dir/$name/texts.txt" |
+      while read -r n; do echo "$name MENU_TEXT on frame $n"; done
+  done | tee "$dir/texts.txt"
+fi
 [ -n "$KEEP_FRAMES" ] || rm -rf "$dir"/a/frames "$dir"/b/frames "$dir"/c/frames
 # Every peer follows the two or three karts it does not simulate, each moving beside its peer's
 # with a few snaps at most, sees its frames change and views its own player's kart.
@@ -89,4 +100,8 @@ if [ "$followed" -eq 8 ] && [ "$beside" -eq 8 ] && [ "$fewsnaps" -eq 8 ] && [ "$
   echo "three peers: EACH_FOLLOWS_THE_OTHERS"
 else
   exit 1
+fi
+if [ -n "$probe" ]; then
+  [ "$(grep -c ' reads the lobby$' "$dir/texts.txt")" -eq 3 ] && ! grep -q MENU_TEXT "$dir/texts.txt" || exit 1
+  echo "three peers' frames: THE_LOBBY_AND_NO_MAIN_MENU"
 fi

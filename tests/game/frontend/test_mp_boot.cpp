@@ -52,6 +52,7 @@ public:
   bool isSkipFrontEnd() const override { return skipFrontEnd; }
   bool isSkipFrontEndNetworked() const override { return false; }
   void startSkippedFrontEndNetwork() override {}
+  bool isSessionGathering() const override { return gathering; }
   void setPlayMode(int32_t mode) override { playMode = mode; }
   void reportStall(int32_t step) override { stalls.push_back(step); }
   void reportNotificationOpened(const char*) override { ++notificationsReported; }
@@ -65,6 +66,7 @@ public:
   bool holdGroups = false, banksPending = false, perksDone = true, valuesReady = true;
   bool saveLoading = false, saveFailed = false, unlockBusy = false, firstTutorialDone = true;
   bool giftPromptDue = false, driverLocked = false, skipFrontEnd = false, watermark = false, backgroundReady = true;
+  bool gathering = false;
   int32_t gift = 0;
   std::string payload;
   uint32_t state = 0;
@@ -229,6 +231,15 @@ INSTANTIATE_TEST_SUITE_P(Payloads, BootNotification,
                          ::testing::Values(NotificationCase{"to_single_player", false, 10, {2, 7, 9, 10}},
                                            NotificationCase{"to_single_player", true, 14, {2, 7, 9, 10, 14}},
                                            NotificationCase{"to_main_menu", false, 7, {2, 7}}));
+
+// A LAN session open from the start gathers its players on the lobby, not under the main menu.
+TEST_F(BootPage, ASessionGatheringFromTheStartLeavesForTheLobby) {
+  boot.gathering = true;
+  begin();
+  ASSERT_TRUE(runToNextPage());
+  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kLobby);
+  EXPECT_EQ(history(), (std::vector<int32_t>{2, 13}));
+}
 
 TEST_F(BootPage, SkippingTheFrontEndReleasesGroupTwoAndLeavesBootAndMainMenuUnderLoading) {
   boot.skipFrontEnd = true;
