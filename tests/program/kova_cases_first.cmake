@@ -495,11 +495,12 @@ set_tests_properties(kova.AStoppedRaceKeepsTheLastResults PROPERTIES
 # A lone host of a LAN session on the loopback interface races the milestone race's field to the
 # same results as offline: the field as the host's set-up forms it, the stars run by the host. Its
 # results end on the multiplayer list (the lead player placed first of the players) and the wait.
+# No computer driver of either field carries the player's driver or races twice before the others.
 add_test(NAME kova.ALoneLanHostWritesTheSameResultsAsOffline
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_lan_results.sh $<TARGET_FILE:kova>
     ${CMAKE_CURRENT_BINARY_DIR}/kova_lan_results ${PROJECT_SOURCE_DIR} 11 2)
 set_tests_properties(kova.ALoneLanHostWritesTheSameResultsAsOffline PROPERTIES
-  PASS_REGULAR_EXPRESSION "offline exit 0\n[^\n]*8 entrants, kart 0 the lead player's\n.*offline [^\n]*\"position\":8,.*lan exit 0\n[^\n]*hosts the session \\(1 peers\\)\n[^\n]*8 entrants, kart 0 the lead player's\n.*offline and lone LAN host: SAME_RESULTS\n.*lan [^\n]*on op_results_list_multiplayer\nlan [^\n]*final places [-0-9 ]*0[-0-9 ]*\n.*lan [^\n]*on op_results_waiting"
+  PASS_REGULAR_EXPRESSION "offline exit 0\n[^\n]*8 entrants, kart 0 the lead player's\n.*offline [^\n]*\"position\":8,.*lan exit 0\n[^\n]*hosts the session \\(1 peers\\)\n[^\n]*8 entrants, kart 0 the lead player's\n.*offline and lone LAN host: SAME_RESULTS\n.*lan [^\n]*on op_results_list_multiplayer\nlan [^\n]*final places [-0-9 ]*0[-0-9 ]*\n.*lan [^\n]*on op_results_waiting.*\nlan drivers: player Zoe, computers [A-Za-z ]+\ncomputer drivers: APART_FROM_THE_PLAYERS"
   FAIL_REGULAR_EXPRESSION "refused|differ"
   TIMEOUT 600)
 # A save damaged between runs is kept aside under its own name, the player is told on standard

@@ -5,7 +5,8 @@
 # race pays no experience, only its goal tally) and the times' last digits: the host times the race
 # on the session's clock, which started at boot, not at the race, so a time may differ by float
 # rounding, never by a frame (1/60 s). The host's results end on the
-# multiplayer list, which logs the players' final places, and the waiting line.
+# multiplayer list, which logs the players' final places, and the waiting line. In both fields no
+# computer driver carries the player's driver, and none races twice before every other has raced.
 #   kova_lan_results.sh KOVA DIR SOURCE SEED LAPS
 kova=$1 dir=$2 source=$(cd "$3" && pwd) seed=$4 laps=$5
 rm -rf "$dir" || exit 1
@@ -49,3 +50,13 @@ else
   diff "$dir/offline/results.json" "$dir/lan/results.json" | head -4
   exit 1
 fi
+# The drivers of the two fields: the player's, and the computer drivers' spread over the rest.
+for name in offline lan; do
+  player=$(grep -o '"player":true,"driver":"[^"]*"' "$dir/$name/results.json" | head -n 1 | sed 's/.*"driver":"\([^"]*\)"/\1/')
+  grep -o '"player":false,"driver":"[^"]*"' "$dir/$name/results.json" | sed 's/.*"driver":"\([^"]*\)"/\1/' | sort > "$dir/$name/computers"
+  echo "$name drivers: player $player, computers $(tr '\n' ' ' < "$dir/$name/computers")"
+  uniq -c "$dir/$name/computers" | awk -v player="$player" '
+    $2 == player { mine = 1 } { if (!n || $1 > most) most = $1; if (!n || $1 < least) least = $1; n++ }
+    END { exit !(n >= 4 && !mine && most - least <= 1) }' || { echo "$name computer drivers repeat or carry the player's"; exit 1; }
+done
+echo "computer drivers: APART_FROM_THE_PLAYERS"
