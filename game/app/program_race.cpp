@@ -251,9 +251,9 @@ void ProgramRace::takeLead() {
   // The command line chose the controls a recorded drive steers with: no chooser over its race.
   if (UiTutorialFlags* flags = UiTutorialFlags::instance(); replayed && flags != nullptr && flags->shouldShow(kControlsPrompt) != 0)
     flags->markDone(kControlsPrompt);
-  // Not the first event's prompts either: a prompt queued behind a race the computer drives
-  // would come up over its end.
-  if (replayed || lead->profile == nullptr) return;
+  // Not the first event's prompts either: a prompt holds the race until it is tapped, and neither
+  // the computer nor a recorded drive (recorded without them) taps it.
+  if (lead->profile == nullptr) return;
   for (size_t i = 0; i < kKeptPrompts.size(); ++i) {
     m_leadPromptsSeen[i] = lead->profile->tutorials.get(kKeptPrompts[i]);
     lead->profile->tutorials.set(kKeptPrompts[i], true);

@@ -75,7 +75,7 @@ private:
   void logScores(const KartSystem& system) const;
   void closeSoundLog();
   // The lead player races the command line's race on the touch wheel, which a recorded drive was
-  // recorded on; without one the computer drives it and the one-time prompts wait for a race a
+  // recorded on, or the computer drives it; either way the one-time prompts wait for a race a
   // person drives. Its own choices come back at the end.
   void takeLead();
   void releaseLead();
