@@ -3,9 +3,9 @@
 # 8-kart, 1-lap race drawn to its end, a frame in 150 read with OCR (tesseract-ocr). Verdicts: no
 # frame shows a language key; neither the title nor its subtitle is on a race frame (the HUD's
 # counters mark those); the results list every kart's driver by name (none is left "Entrant") with
-# times written with their separators; the last two frames (the results' end) still show the race
-# behind them, the road's grey filling much of the lower half (not the camera's resting place at the
-# world's origin).
+# times written with their separators; the results' last two frames (before the main menu comes
+# back, where the run ends) still show the race behind them, the road's grey filling much of the
+# lower half (not the camera's resting place at the world's origin).
 # Drawn at 800x600, where the reader still gets the texts; the box is in 1024x768 pixels.
 #   kova_race_texts.sh KOVA SOURCE WORK PROBE
 set -u
@@ -38,6 +38,9 @@ awk '
     if (table) print "RESULTS_TABLE"
     if (!unnamed) print "EVERY_DRIVER_NAMED"
   }' "$work/texts.txt"
-for f in $(ls "$work/frames"/*.png | tail -n 2); do "$probe" "$f" --as 1024x768 --near 75,75,80,25 0,384,1023,767; done |
+# the results' last two frames: those before the main menu comes back, where the run ends
+last=$(awk '{ text = substr($0, index($0, " ") + 1) } text ~ /[0-9]\/[0-9]/ { race = 1 }
+  race && text ~ /Single Player/ { exit } { print $1 }' "$work/texts.txt" | tail -n 2)
+for n in $last; do "$probe" "$(printf '%s/frame_%06d.png' "$work/frames" "$n")" --as 1024x768 --near 75,75,80,25 0,384,1023,767; done |
   awk '$1 >= 20000 { road++ } END { if (road == 2) print "RACE_BEHIND_THE_RESULTS" }'
 rm -rf "$work"
