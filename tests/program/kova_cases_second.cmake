@@ -60,14 +60,17 @@ set_tests_properties(KovaKarts.TheRenderCameraChasesKartZero PROPERTIES
   TIMEOUT 300)
 # Once the camera chases kart 0, the boost trail hung on its exhaust lies in the lower half of the
 # dumped frames: before "kartribatt" only the driver's white helmet (about a thousand pixels),
-# after it the trail's ten thousands and more. On the fixed step: on the clock a loaded machine's
-# long frames make the recorded drive skid, and the trail stays short.
+# after it the trail's five thousands and more (the recorded drive starts at the green light, so
+# the trail is young when the run ends). On the fixed step: on the clock a loaded machine's
+# long frames make the recorded drive skid, and the trail stays short. The run ends with the
+# ribbon still hung on the kart: the kart's going takes the ribbon's object with it, and the
+# program still ends whole.
 add_test(NAME KovaKarts.KartZerosRibbonShowsInTheDumpedFrames
-  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$3\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Quick race: green light' 'frames:30' 'send:kartribatt 0 boost_trail EXHAUST' 'wait:RibbonsModule: first ribbon drawn' 'frames:40' 'send:exit' -- --resources \"$2\" --fps 30 --fixed-step --console --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --screen 320x240 --dump-frames \"$3\" --dump-every 10 --draw-dumped-only >/dev/null; for f in \"$3\"/*.png; do \"$4\" \"$f\" --as 1024x768; done | awk '/white pixels/ { print; if ($3 < 3000) low = 1; else if (low && $3 >= 10000) shown = 1 } END { if (shown) print \"RIBBON_SHOWS\" }'"
+  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$3\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Quick race: green light' 'frames:30' 'send:kartribatt 0 boost_trail EXHAUST' 'wait:RibbonsModule: first ribbon drawn' 'frames:40' 'send:exit' -- --resources \"$2\" --fps 30 --fixed-step --console --laps 1 --touch-replay \"$2/tests/program/kart_drive.txt\" --screen 320x240 --dump-frames \"$3\" --dump-every 10 --draw-dumped-only >/dev/null; for f in \"$3\"/*.png; do \"$4\" \"$f\" --as 1024x768; done | awk '/white pixels/ { print; if ($3 < 3000) low = 1; else if (low && $3 >= 5000) shown = 1 } END { if (shown) print \"RIBBON_SHOWS\" }'; grep -h 'Ran [0-9]* frames' \"$1/console_log.txt\""
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_ribbon_frames ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_ribbon_frames/out
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaKarts.KartZerosRibbonShowsInTheDumpedFrames PROPERTIES
-  PASS_REGULAR_EXPRESSION "RIBBON_SHOWS"
+  PASS_REGULAR_EXPRESSION "RIBBON_SHOWS\n[^\n]*Ran [0-9]+ frames"
   TIMEOUT 600)
 # Without "vram_budgets.xml" the renderer runs with no budgets and no error; a malformed one
 # answers the XML reader's code and the renderer goes on; with a "Buffers" budget of 16 bytes the

@@ -72,9 +72,10 @@ const KtMatrix4* KartEffects::placeOf(KtGameComponentHierarchy* root) const {
 void KartEffects::logTestRibbon(const TestRibbon& t) const {
   Kart* kart = m_karts->getKart(t.kart);
   const KtMatrix4* kartAt = kart != nullptr ? placeOf(kart->getGameObject()) : nullptr;
+  if (kartAt == nullptr) return;  // the kart went, and its ribbon's object with it
   const KtMatrix4* ribbonAt =
       t.record->worldObject != nullptr ? placeOf(t.record->worldObject->root) : nullptr;
-  if (kartAt == nullptr || ribbonAt == nullptr) return;
+  if (ribbonAt == nullptr) return;
   const KtVector4 d = Utils::sub(ribbonAt->col[3], kartAt->col[3]);
   const KtVector4 v = kart->getPhysics().getLinearVelocity();
   KtLog::outputArgs("GAME", "kart %d (%.1f m/s) carries a ribbon %.2f m from its origin at %.2f %.2f %.2f\n", t.kart,

@@ -424,6 +424,7 @@ void KartVFX::shutdown() {
 
 void KartRibbonRecord::bindWorldObject(KtWorldObjectHandle object, KtWorldObjectModule*) {
   worldObject = object;
+  worldObjectId = object != nullptr ? object->id : KtWorldObjectId{};
   ribbon = object != nullptr && object->root != nullptr
                ? static_cast<RibbonComponent*>(KtGameObjectInstance::findComponent(object->root, &RibbonComponent::s_typeInfo))
                : nullptr;
@@ -463,7 +464,9 @@ KtErrorCode KartVFX::destroyRibbon(KartRibbonRecord* record) {
   for (auto* node = m_ribbons.first(); node != nullptr && found == nullptr; node = m_ribbons.nextOf(node))
     if (node->element() == record) found = node;
   if (found != nullptr) m_ribbons.remove(found);
-  if (record->worldObject != nullptr && m_control != nullptr) (void)m_control->destroyInstance(record->worldObject);
+  // A kart despawned before its ribbons (a run ended mid-race) took their objects with it.
+  if (record->worldObject != nullptr && m_control != nullptr && m_control->isLive(record->worldObjectId, record->worldObject))
+    (void)m_control->destroyInstance(record->worldObject);
   ktPoolDelete(m_allocator, record);
   KT_FAIL_IF(found == nullptr, KtErr::kNotFound, "KartVFX: ribbon %p is not this kart's", static_cast<void*>(record));
   return 0;

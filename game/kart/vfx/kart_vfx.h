@@ -10,6 +10,7 @@
 #include "base/math/kt_matrix4.h"
 #include "framework/message_system.h"
 #include "track/effects/attachment_helper.h"
+#include "world/kt_component_init_context.h"
 #include "world/kt_world_object_module.h"
 
 #include <cstdint>
@@ -31,6 +32,8 @@ public:
   virtual void bindWorldObject(KtWorldObjectHandle object, KtWorldObjectModule* worldObjects);
 
   KtWorldObjectHandle worldObject = nullptr;
+  // The object's id when bound: the kart's going may have taken the object with it first.
+  KtWorldObjectId worldObjectId;
   RibbonComponent* ribbon = nullptr;
 };
 
