@@ -248,8 +248,9 @@ void ProgramRace::takeLead() {
   lead->controller = 1;
   if (lead->profile != nullptr) lead->profile->gameOptions.setControlType(2, false);
   else lead->controlScheme = 2;
-  // The command line chose the controls a recorded drive steers with: no chooser over its race.
-  if (UiTutorialFlags* flags = UiTutorialFlags::instance(); replayed && flags != nullptr && flags->shouldShow(kControlsPrompt) != 0)
+  // The command line chose the controls (those a recorded drive steers with, or the computer's):
+  // no chooser over its race, on the first run or any later one.
+  if (UiTutorialFlags* flags = UiTutorialFlags::instance(); flags != nullptr && flags->shouldShow(kControlsPrompt) != 0)
     flags->markDone(kControlsPrompt);
   // Not the first event's prompts either: a prompt holds the race until it is tapped, and neither
   // the computer nor a recorded drive (recorded without them) taps it.
