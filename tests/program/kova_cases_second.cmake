@@ -386,7 +386,7 @@ set_tests_properties(KovaFrontEnd.TapsOpenSettingsTurnTheMusicOffAndTheCreditsSc
 # straights' then the bends' (never the defaults), the blended fog moving from one to the next.
 add_test(NAME KovaKarts.KartZeroDrivesThroughTheTracksOwnRenderingSets
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_track_sets.sh $<TARGET_FILE:kova>
-    ${CMAKE_CURRENT_BINARY_DIR}/kova_track_sets ${PROJECT_SOURCE_DIR} 1110)
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_track_sets ${PROJECT_SOURCE_DIR} 1600)
 set_tests_properties(KovaKarts.KartZeroDrivesThroughTheTracksOwnRenderingSets PROPERTIES
   PASS_REGULAR_EXPRESSION "kart 0 through [0-9]+ volumes, 0 frames on the defaults\nstandard sets: kart_test_straight > kart_test_bend\nwet sets: kart_test_straight_wet > kart_test_bend_wet\nfog red 0\.80[0-9] on kart_test_straight\nfog red 0\.8[34][0-9] on kart_test_bend\nTRACK_SETS"
   TIMEOUT 180)
@@ -394,7 +394,7 @@ set_tests_properties(KovaKarts.KartZeroDrivesThroughTheTracksOwnRenderingSets PR
 # (its fog's red 140/255) while it rains.
 add_test(NAME KovaKarts.AWetRaceBlendsInTheTracksWetSet
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_track_sets.sh $<TARGET_FILE:kova>
-    ${CMAKE_CURRENT_BINARY_DIR}/kova_track_sets_wet ${PROJECT_SOURCE_DIR} 1110 --wet)
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_track_sets_wet ${PROJECT_SOURCE_DIR} 1600 --wet)
 set_tests_properties(KovaKarts.AWetRaceBlendsInTheTracksWetSet PROPERTIES
   PASS_REGULAR_EXPRESSION "0 frames on the defaults\nstandard sets: kart_test_straight > kart_test_bend\nwet sets: kart_test_straight_wet > kart_test_bend_wet\n(fog red [0-9.]+ on [a-z_]+\n)+fog red 0\\.5[345][0-9] as the wet weather ends\nTRACK_SETS"
   TIMEOUT 180)
@@ -493,10 +493,10 @@ kt_add_test_binary(kt_physics_components_tests SOURCES ${KT_PHYSICS_COMPONENTS_T
 kt_add_test_binary(kt_physics_tests SOURCES ${KT_PHYSICS_TEST_SOURCES} AREAS kt_physics kt_render kt_gfx kt_platform kt_storage kt_base LIBS kt_physics_test_fixtures kt_handling_writer kt_physics_cook)
 
 # kova --laps 1 draws the test track's models: the circuit's road and grass meshes reach the main
-# view as draw items, and the last frame (the only one dumped after the first) shows the road in
+# view as draw items, and the last frame dumped, a second after the green light, shows the road in
 # its material's grey.
 add_test(NAME KovaRender.TheTracksModelsAreDrawnWithTheirMaterials
-  COMMAND sh -c "rm -rf \"$3\" && mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --log-frames --fps 0 --fixed-step --frames 620 --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 119 2>&1 && \"$4\" \"$3/frame_000119.png\" --as 1024x768 --near 82,82,89,16"
+  COMMAND sh -c "rm -rf \"$3\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Quick race: green light' 'frames:60' 'send:exit' -- --resources \"$2\" --fps 0 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 50 && \"$4\" \"$(ls \"$3\"/*.png | tail -n 1)\" --as 1024x768 --near 82,82,89,16"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_track_models ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_track_models_frames
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaRender.TheTracksModelsAreDrawnWithTheirMaterials PROPERTIES
