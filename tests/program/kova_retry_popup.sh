@@ -1,8 +1,8 @@
 #!/bin/sh
 # The retry pop-up as a player reads it. Two self-played one-lap races make a profile past the
 # first-run tutorials; its save is then edited (kt_save_text) as a player's later progress would
-# leave it: a second driver won (the driver tutorial done) and the controls chosen in an earlier
-# race. The replayed taps (kova_retry_popup_taps.txt) go to the next event, an elimination, where
+# leave it: a second driver won (the driver tutorial done), the controls chosen in an earlier
+# race and an elimination played before (its first-time prompt would hold the race until tapped). The replayed taps (kova_retry_popup_taps.txt) go to the next event, an elimination, where
 # the kart is left standing and is out in the first round: a finished event that moved nothing on.
 # Past the results' reels the results offer a retry; the run stops soon after. Prints the race's
 # result and the offer's line, then reads the first frame from the offer on with the pop-up's grey
@@ -16,8 +16,10 @@ sh "$(dirname "$0")/kova_played_profile.sh" "$kova" "$dir" "$source" 2 || exit 1
 save=$dir/docs/Library/Save/SaveGame.dat
 "$saveText" read "$save" "$dir/save.txt" || exit 1
 sed -i -e 's/CompletedDriver = bool false/CompletedDriver = bool true/' \
-  -e 's/CompletedControlsConfirm = bool false/CompletedControlsConfirm = bool true/' "$dir/save.txt"
-[ "$(grep -c -e 'CompletedDriver = bool true' -e 'CompletedControlsConfirm = bool true' "$dir/save.txt")" -eq 2 ] ||
+  -e 's/CompletedControlsConfirm = bool false/CompletedControlsConfirm = bool true/' \
+  -e 's/FirstEliminationEventPlayed = bool false/FirstEliminationEventPlayed = bool true/' "$dir/save.txt"
+[ "$(grep -c -e 'CompletedDriver = bool true' -e 'CompletedControlsConfirm = bool true' -e 'FirstEliminationEventPlayed = bool true' \
+  "$dir/save.txt")" -eq 3 ] ||
   { echo "the save's tutorials are not where they were"; exit 1; }
 "$saveText" write "$dir/save.txt" "$save" || exit 1
 sh "$(dirname "$0")/kova_run_until.sh" "$dir/walk.txt" 'UiResultsSequencer: MONE_DailyChallengeDay' 90 \
