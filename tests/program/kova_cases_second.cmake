@@ -915,13 +915,13 @@ set_tests_properties(KovaAnalytics.TheRacesPickedUpCoinsAreReportedWithItsResult
   PASS_REGULAR_EXPRESSION "\"name\":\"APP_StartEvent\".*\"name\":\"APP_Config\".*\"name\":\"MONE_CoinsGained\",\"parameters\":{\"TimeStamp\":\"[^\"]*\",\"Quantity\":\"[1-9][0-9]*.000000\",\"Source\":\"Pickups\".*\"name\":\"MONE_RaceCoinsBreakdown\",\"parameters\":{\"TimeStamp\":\"[^\"]*\",\"TotalEarned\":\"[1-9][0-9]*\",\"FromPickups\":\"[1-9][0-9]*\""
   TIMEOUT 120)
 # The program's race's reports, twice over one save: the race's completion with the career race's
-# five parts under the one 15-character id its start made, the event difference last; the first
-# race's tutorial report only on the first run.
+# five parts under the one 15-character id its start made, the event difference last; the app's
+# start (the boot through the front end) and the first race's tutorial reports only on the first run.
 add_test(NAME KovaAnalytics.TheSampleRaceReportsItsCareerPartsUnderOneIdAndItsTutorialOnce
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_race_reports.sh $<TARGET_FILE:kova>
     ${CMAKE_CURRENT_BINARY_DIR}/kova_race_reports ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaAnalytics.TheSampleRaceReportsItsCareerPartsUnderOneIdAndItsTutorialOnce PROPERTIES
-  PASS_REGULAR_EXPRESSION "run 1\nAnalytics: GAME_CareerRaceStart1\nAnalytics: GAME_CareerRaceStart2\nAnalytics: TUT_20_FirstRaceStarted\nAnalytics: GAME_RaceCompleted\nAnalytics: GAME_CareerRaceCompleted1\nAnalytics: GAME_CareerRaceCompleted2\nAnalytics: GAME_CareerRaceCompleted3\nAnalytics: GAME_CareerRaceCompleted4\nAnalytics: GAME_CareerRaceCompleted5\nAnalytics: GAME_EventDiff_[-0-9]+\ncareer ids: 1, 15 characters\nrun 2\nAnalytics: GAME_CareerRaceStart1\nAnalytics: GAME_CareerRaceStart2\nAnalytics: GAME_RaceCompleted\nAnalytics: GAME_CareerRaceCompleted1\nAnalytics: GAME_CareerRaceCompleted2\nAnalytics: GAME_CareerRaceCompleted3\nAnalytics: GAME_CareerRaceCompleted4\nAnalytics: GAME_CareerRaceCompleted5\nAnalytics: GAME_EventDiff_[-0-9]+\ncareer ids: 1, 15 characters\n"
+  PASS_REGULAR_EXPRESSION "run 1\n(Analytics: TUT_[A-Za-z0-9_]*StartApp\n)*Analytics: GAME_CareerRaceStart1\nAnalytics: GAME_CareerRaceStart2\nAnalytics: TUT_20_FirstRaceStarted\nAnalytics: GAME_RaceCompleted\nAnalytics: GAME_CareerRaceCompleted1\nAnalytics: GAME_CareerRaceCompleted2\nAnalytics: GAME_CareerRaceCompleted3\nAnalytics: GAME_CareerRaceCompleted4\nAnalytics: GAME_CareerRaceCompleted5\nAnalytics: GAME_EventDiff_[-0-9]+\ncareer ids: 1, 15 characters\nrun 2\nAnalytics: GAME_CareerRaceStart1\nAnalytics: GAME_CareerRaceStart2\nAnalytics: GAME_RaceCompleted\nAnalytics: GAME_CareerRaceCompleted1\nAnalytics: GAME_CareerRaceCompleted2\nAnalytics: GAME_CareerRaceCompleted3\nAnalytics: GAME_CareerRaceCompleted4\nAnalytics: GAME_CareerRaceCompleted5\nAnalytics: GAME_EventDiff_[-0-9]+\ncareer ids: 1, 15 characters\n"
   FAIL_REGULAR_EXPRESSION "run 2\n(.*\n)*Analytics: TUT_|failed"
   TIMEOUT 300)
 # After the finish the post-event camera looks behind, then cuts to the test track's trackside
