@@ -272,13 +272,13 @@ set_tests_properties(KovaKarts.ComputerDriversNeverFreezeOrJump PROPERTIES
 # The prize reels after a race (tests/program/kova_reels.sh): the spin earned by the third race's
 # goal is kept when nobody plays the reels; in the fourth race a player's taps move the results
 # on and take the free reel, which stops on the first spin's perk; the perk is granted and the
-# profile saved, and the results end.
+# profile saved, and the results end. Each of the four races boots through the front end first.
 add_test(NAME KovaReels.ASpinKeptIsSpentOnTheFreeReelByATap
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_reels.sh $<TARGET_FILE:kova>
     ${CMAKE_CURRENT_BINARY_DIR}/kova_reels ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaReels.ASpinKeptIsSpentOnTheFreeReelByATap PROPERTIES
   PASS_REGULAR_EXPRESSION "op_results_reels: 1 spins \\(1 new\\)\n[^\n]*op_results_reels: nobody to choose \\(the game plays itself\\), 1 spins kept\n.*op_results_reels: 1 spins \\(0 new\\)\n.*op_results_reels: spin of reel 0 toward perk 1001, 0 spins left\n.*op_results_reels: reel 0 taken by a tap on its panel\n.*Save: saving started\n.*op_results_reels: perk 1001 granted, 0 spins kept, save requested\n.*Quick race: the race flow is idle"
-  TIMEOUT 300)
+  TIMEOUT 600)
 # From the main menu through an event's card and the play-assist page into the race by touch
 # (tests/program/kova_event_card.sh): after two self-played races the boot leads to the main menu,
 # where the replayed taps start; they go through cup select to event select, where a pin's tap
