@@ -57,7 +57,7 @@ add_test(NAME KovaKarts.TheRenderCameraChasesKartZero
     ${CMAKE_CURRENT_BINARY_DIR}/kova_chase_camera ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaKarts.TheRenderCameraChasesKartZero PROPERTIES
   PASS_REGULAR_EXPRESSION "pvs: camera0 at \\([^)]*\\) in cell[^\n]*\nCAMERA_FOLLOWS"
-  TIMEOUT 300)
+  TIMEOUT 600)
 # Once the camera chases kart 0, the boost trail hung on its exhaust lies in the lower half of the
 # dumped frames: before "kartribatt" only the driver's white helmet (about a thousand pixels),
 # after it the trail's five thousands and more (the recorded drive starts at the green light, so

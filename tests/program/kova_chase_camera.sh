@@ -6,12 +6,12 @@
 #   kova_chase_camera.sh KOVA DOCUMENTS SOURCE
 kova=$1 documents=$2 source=$3
 mkdir -p "$documents" || exit 1
-out=$("$kova" --resources "$source" --documents "$documents" --log-frames --fps 0 --frames 830 --laps 1 \
-  --touch-replay "$source/tests/program/kart_drive.txt" 2>&1) || exit 1
-places=$(printf '%s\n' "$out" | sed -n 's/.*chase camera: kart 0 at .*, camera0 at \(([^)]*)\), 5.9 m away$/\1/p')
+"$kova" --resources "$source" --documents "$documents" --log-frames --fps 0 --frames 830 --laps 1 \
+  --touch-replay "$source/tests/program/kart_drive.txt" > "$documents/out.txt" 2>&1 || exit 1
+places=$(sed -n 's/.*chase camera: kart 0 at .*, camera0 at \(([^)]*)\), 5.9 m away$/\1/p' "$documents/out.txt")
 first=$(printf '%s\n' "$places" | head -n 1)
 last=$(printf '%s\n' "$places" | tail -n 1)
 [ -n "$first" ] && [ "$first" != "$last" ] || exit 1
-printf '%s\n' "$places" | tail -n +2 | while read -r at; do
-  printf '%s\n' "$out" | grep -F -m 1 "pvs: camera0 at $at"
-done | grep -m 1 . && echo CAMERA_FOLLOWS
+# one pass over the log for all the later places at once: the log of 830 frames is long
+printf '%s\n' "$places" | tail -n +2 | sed 's/^/pvs: camera0 at /' > "$documents/places.txt"
+grep -F -m 1 -f "$documents/places.txt" "$documents/out.txt" && echo CAMERA_FOLLOWS
