@@ -15,8 +15,8 @@ for shadows in on off; do
     -- --resources "$resources" --log --fps 30 --fixed-step --console --laps 1 --screen 320x240 \
     --dump-frames "$dir/$shadows/frames" --dump-every 5 --draw-dumped-only > /dev/null 2>&1 || { echo "run $shadows: exit $?"; exit 1; }
   grep -q 'Quick race: 4 karts, kart 0' "$dir/$shadows/console_log.txt" || { echo "run $shadows: no race"; exit 1; }
-  # the road's shadow colour (the road's at 0.65)
-  for f in "$dir/$shadows"/frames/*.png; do "$probe" "$f" --as 1024x768 --near 42,42,45,4 0,380,1023,600; done |
+  # the road's shadow colour (the road's, 80,80,86 in the race's light, at 0.65)
+  for f in "$dir/$shadows"/frames/*.png; do "$probe" "$f" --as 1024x768 --near 52,52,56,4 0,380,1023,600; done |
     awk -v run="$shadows" '$1 > most { most = $1 } END { print "shadows " run ": at most " most + 0 " shadow-coloured pixels" }'
 done | tee "$dir/counts.txt"
 awk '/^shadows on:/ { on = $5 } /^shadows off:/ { off = $5 } END { if (on >= 400 && 2 * off < on) print "SHADOWS_SHOWN_AND_GONE" }' "$dir/counts.txt"
