@@ -459,14 +459,15 @@ KartRibbonRecord* KartVFX::spawnRibbon(const char* name, const char* attachment)
 
 KtErrorCode KartVFX::destroyRibbon(KartRibbonRecord* record) {
   if (record == nullptr) return KtError::setLast(KtErr::kNotFound);
-  (void)m_attachments.detachInstance(record->worldObject);
+  // A kart despawned before its ribbons (a run ended mid-race) took their objects with it: those
+  // are neither detached nor destroyed again.
+  const bool live = record->worldObject != nullptr && m_control != nullptr && m_control->isLive(record->worldObjectId, record->worldObject);
+  if (live) (void)m_attachments.detachInstance(record->worldObject);
   KtPooledList<KartRibbonRecord*>::Node* found = nullptr;
   for (auto* node = m_ribbons.first(); node != nullptr && found == nullptr; node = m_ribbons.nextOf(node))
     if (node->element() == record) found = node;
   if (found != nullptr) m_ribbons.remove(found);
-  // A kart despawned before its ribbons (a run ended mid-race) took their objects with it.
-  if (record->worldObject != nullptr && m_control != nullptr && m_control->isLive(record->worldObjectId, record->worldObject))
-    (void)m_control->destroyInstance(record->worldObject);
+  if (live) (void)m_control->destroyInstance(record->worldObject);
   ktPoolDelete(m_allocator, record);
   KT_FAIL_IF(found == nullptr, KtErr::kNotFound, "KartVFX: ribbon %p is not this kart's", static_cast<void*>(record));
   return 0;

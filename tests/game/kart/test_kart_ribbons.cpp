@@ -85,6 +85,18 @@ TEST_F(KartRibbons, ARibbonHangsOnItsPointAndGoesWithItsRecord) {
   EXPECT_EQ(unplugged.getRibbonCount(), 0u);
 }
 
+// A ribbon whose object went first (its kart despawned, taking what hangs on it) is let go
+// without touching that object again.
+TEST_F(KartRibbons, ARibbonWhoseObjectWentFirstIsLetGo) {
+  KartVFX* vfx = effects.vfxOf(0);
+  ASSERT_NE(vfx, nullptr);
+  KartRibbonRecord* record = vfx->spawnRibbon("trail", "exhaust_left");
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(control.destroyInstance(record->worldObject), 0);
+  EXPECT_EQ(vfx->destroyRibbon(record), 0);
+  EXPECT_EQ(vfx->getRibbonCount(), 0u);
+}
+
 // A kart template's named offset points: found ignoring case, and a ribbon hung on one follows
 // the kart; a bad point count makes no object.
 TEST_F(KartRibbons, TemplatePointsCarryARibbonThatFollowsTheKart) {
