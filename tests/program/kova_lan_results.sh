@@ -26,7 +26,7 @@ run() {  # NAME [OPTIONS]
 run offline & run lan --lan lo & wait
 for name in offline lan; do
   cat "$dir/$name/exit.txt"
-  grep -E 'NetworkSystem: this device|entrants, kart 0' "$dir/$name/log.txt" | head -2
+  grep -E 'NetworkSystem: this device|Quick race: [0-9]+ karts, kart 0' "$dir/$name/log.txt" | head -2
   sed "s/^/$name /" "$dir/$name/results.json"
 done
 # The times go to race_times, the rest (with the times blanked) to race.json.
