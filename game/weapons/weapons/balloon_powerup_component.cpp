@@ -372,11 +372,8 @@ void BalloonPowerupComponent::updateState(float dt) {
   present();
   if (finalSent == 0 && (m_sendTimer -= dt) <= 0.0f) {
     m_sendTimer = WeaponStateSends::kInterval;
-    WeaponNetState state;
-    state.transform = lastTransform;
-    state.time = GameClock::getRaceTime();
-    state.fixed = !moving;
-    PowerupMessageHandlers::sendWeaponState(*this, state, !moving);
+    // the peers take the turn from message 27: the position alone follows
+    PowerupMessageHandlers::sendWeaponPosition(weaponType, ownerSequence, lastTransform.col[3], GameClock::getRaceTime(), !moving);
     if (!moving) finalSent = 1;
   }
   if (placed != 0 || attachTimer > kContactDelay) processContacts();
