@@ -245,8 +245,9 @@ TEST_F(BalloonTest, PlacementTravelsAsMessage27AndANonFiniteVectorIsRefused) {
   EXPECT_TRUE(std::isfinite(b.getPosition().x));
 }
 
-// The owner's device sends an expanding balloon's position as message 19 (its turn went with
-// message 27), its rest once as a reliable 19, then nothing; a copy takes the rest flag from it.
+// The owner's device sends an expanding balloon's position as message 19 on its "balloon" ticket
+// (its turn went with message 27), its rest once as a reliable 19, then nothing; a copy takes the
+// state into its smoothing.
 TEST_F(BalloonTest, AnExpandingBalloonSendsItsPositionAsMessage19AndItsRestOnce) {
   LoopbackNetworkHub hub(1);
   NetworkMessaging device(&hub, 1), peer(&hub, 2);
@@ -265,6 +266,8 @@ TEST_F(BalloonTest, AnExpandingBalloonSendsItsPositionAsMessage19AndItsRestOnce)
   for (int32_t frame = 0; frame < 30; ++frame) b->update(0.05f);  // past the one-second expansion
   hub.pump();
   NetworkMessaging::install(nullptr);
+  EXPECT_EQ(b->sendTicket.kind, BalloonPowerupComponent::kTicketKind);
+  EXPECT_EQ(b->sendTicket.registered, 0) << "given back once the rest went out";
   ASSERT_GE(received.size(), 2u);
   for (const NetworkMessage& m : received) EXPECT_EQ(m.id, 19u);
   std::vector<uint8_t> flags;
