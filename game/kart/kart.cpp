@@ -35,6 +35,7 @@
 #include "base/value/kt_value.h"
 #include "world/kt_component_init_context.h"
 #include "world/kt_game_object_definitions.h"
+#include "world/loading/kt_exist_component.h"
 #include "world/render/kt_model_component.h"
 #include "ui/utils/utils.h"
 
@@ -136,8 +137,19 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
     m_trackerPool = pool;
   }
   if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
+  applyTags();
   KartSystem::logKart(*this);
   return 0;
+}
+
+void Kart::applyTags() {
+  auto* exist = gameObject != nullptr
+                    ? static_cast<KtExistComponent*>(KtGameObjectInstance::findComponent(gameObject, &KtExistComponent::s_typeInfo))
+                    : nullptr;
+  if (exist == nullptr) return;
+  const bool human = entrant != nullptr && entrant->player != nullptr;
+  (void)exist->removeTag(KtShortName(human ? "aikart" : "playerkart"));
+  (void)exist->addTag(KtShortName(human ? "playerkart" : "aikart"));  // a refusal is logged; triggers then skip the kart
 }
 
 // The members in their fixed order; the kart's progress and race position before the ghost

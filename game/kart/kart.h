@@ -96,6 +96,9 @@ public:
   void bumpResetCounter() { resetCounter = (resetCounter + 1) % 4; }
   // 1 removes one hide request (never below 0); any other value adds one.
   void forceVisible(int32_t flag);
+  // The object's tags that triggers pick their activators by: "playerkart" when the entrant has
+  // a player, else "aikart" (the other one removed). Nothing for an object without existence.
+  void applyTags();
   // Re-reads the parameter set for the linked entrant.
   void loadParameters();
   // The handling's controls-enabled byte: 1 from the race start, 0 while controls are locked.

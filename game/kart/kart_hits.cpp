@@ -254,16 +254,20 @@ void Kart::onUse() {
   // The mute a fired projectile left stays: it swallows this horn (playHorn clears it).
   hornPending = true;
   hornCooldown = KartParameterTable::readNamed("kart.Audio.horncooldown");
+  KartHits::postHonkHorn(this);
+}
+
+// The handlers.
+
+void KartHits::postHonkHorn(Kart* kart) {
   if (MessageSystem* bus = MessageSystem::get()) {
     struct {
       MessageRecord header;
       Kart* kart;
-    } message{{}, this};
+    } message{{}, kart};
     bus->post(&message.header, "HONKHORN", sizeof(message));
   }
 }
-
-// The handlers.
 
 void KartHits::postPowerupUsed(int32_t kind, Kart* kart) {
   if (MessageSystem* bus = MessageSystem::get()) {

@@ -46,4 +46,6 @@ struct KartHits {
   static void onKartFinish(MessageRecord* record);
   // "POWERUPUSED" {kind, kart}.
   static void postPowerupUsed(int32_t kind, Kart* kart);
+  // "HONKHORN" {kart}: a local horn, or a peer's heard in its kart's state.
+  static void postHonkHorn(Kart* kart);
 };

@@ -8,6 +8,7 @@
 #include "framework/network/network_messaging.h"
 #include "framework/race_flow_requests.h"
 #include "kart/kart.h"
+#include "kart/kart_hits.h"
 #include "kart/kart_system.h"
 #include "track/track_space.h"
 #include "world/camera/kt_camera_component.h"
@@ -507,7 +508,8 @@ void KartNetMessages::onState(const NetworkMessage& received) {
   state.flag = message.pose.flag != 0;
   state.resetCounter = received.id == kState ? message.resetCounter : 0;
   (void)kart->addNetworkState(state);
-  if (received.id == kState && message.control.horn != 0) kart->playHorn();
+  // heard as a local horn is: the horn, the driver's gesture, the perks and the modifiers
+  if (received.id == kState && message.control.horn != 0) KartHits::postHonkHorn(kart);
 }
 
 void KartNetMessages::onReset(const NetworkMessage& received) {

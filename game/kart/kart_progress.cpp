@@ -1,6 +1,7 @@
 // Kart progress: volumes, laps, wrong way, stuck detection and the timed reset.
 #include "kart/kart_progress.h"
 
+#include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "framework/game_clock.h"
 #include "framework/gamevalues/game_value.h"
@@ -9,6 +10,7 @@
 #include "framework/osd_screen_fade_data.h"
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
+#include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 #include "track/track_space.h"
 #include "track/track_space_system.h"
@@ -97,6 +99,11 @@ void KartProgress::initialise(Kart* owner, TrackSpace* space) {
   artTrackSpace = system != nullptr ? system->getTrackSpace(1) : nullptr;
   artVolume = lastArtVolume = nullptr;
   tuning.load();
+  if (const KartSystem* karts = KartSystem::get(); karts != nullptr && karts->config != nullptr) {
+    bool on = infiniteResetCatch != 0;
+    (void)karts->config->getBool("Game.EnableInfiniteResetCatch", on, on);  // missing or unreadable: kept
+    infiniteResetCatch = on ? 1 : 0;
+  }
   const uint32_t count = space != nullptr ? space->getVolumeCount(TrackSpaceVolumeList::kMain, 0) : 0;
   visited.clear();
   if (visited.setCapacity(count, count) != 0) {

@@ -120,6 +120,7 @@ KtErrorCode KartSystem::initialise() {
   if (owner != nullptr) attachAI(dynamic_cast<AIManagerSystem*>(owner->getAIManagerSystem()));
   if (owner != nullptr) raceManager = owner->getRaceManagerSystem();
   if (owner != nullptr) inputModule = owner->getKtInputSystemModule();
+  if (application != nullptr) config = application->getConfigStore();
   if (owner != nullptr) m_devices = owner->getDeviceGameSystem();
   if (physics != nullptr) m_physicsWorld = physics->getWorld();
   if (m_physicsWorld != nullptr) {

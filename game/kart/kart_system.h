@@ -18,6 +18,7 @@
 class AIManagerSystem;
 class DeviceGameSystem;
 class KtAnimMorphemeModule;
+class KtConfigStore;
 class GameModule;
 class Kart;
 class KtGameComponent;
@@ -142,6 +143,9 @@ public:
   // Makes ai the karts' AI manager and hands it the AI's view of these karts (null: none).
   void attachAI(AIManagerSystem* ai);
   RaceManagerSystem* raceManager = nullptr;
+  // The application's configuration the karts read their switches from (found at initialise;
+  // fixtures set it); null keeps every default.
+  KtConfigStore* config = nullptr;
   // A fixture's morpheme module, stepped in the presentation step when there is no game module.
   KtAnimMorphemeModule* animationModule = nullptr;
   // A test's record handed to every kart that initialises from now on; null records nothing.

@@ -70,7 +70,7 @@ bool filled(int32_t n) { return resultRow(n) != nullptr; }
 
 uint32_t accumulatedScore(const Player* player) {
   const RaceScoreSystem* scores = RaceScoreSystem::get();
-  return scores != nullptr && player != nullptr ? scores->getPlayerScore(*player) : 0u;
+  return scores != nullptr && player != nullptr ? scores->getScoreOfPlayer(*player) : 0u;
 }
 
 void formatRowTime(float t, KtSharedString& out) {

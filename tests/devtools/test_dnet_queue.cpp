@@ -2,12 +2,15 @@
 #include "devtools/kt_dnet_queue.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_hooks.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +39,29 @@ TEST(DnetQueue, InertUntilATransportStoresIntoIt) {
     EXPECT_EQ(pool.liveBlocks(), 1u) << "the queue's bytes";
   }
   EXPECT_EQ(pool.liveBlocks(), 0u) << "given back to the parent pool";
+}
+
+// A memory tracker hears of the queue's ring as a pool inside the parent's memory: once built,
+// and once its bytes went back.
+std::vector<std::string> g_hooks;
+void onSubPool(const char* what, KtIAllocPool* parent, KtIAllocPool* pool, KtFailingPool& expected) {
+  g_hooks.push_back(std::string(what) + (parent == &expected ? " in the parent " : " elsewhere ") + pool->getName() + " " +
+                    std::to_string(expected.liveBlocks()));
+}
+KtFailingPool* g_parent = nullptr;
+
+TEST(DnetQueue, TheSubPoolHooksHearOfTheRingAfterItIsBuiltAndAfterItsBytesWentBack) {
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  g_parent = &pool;
+  g_hooks.clear();
+  KtPoolHooks::install(
+      KtPoolHooks::Hook::fromFunction(+[](KtIAllocPool* parent, KtIAllocPool* ring) { onSubPool("built", parent, ring, *g_parent); }),
+      KtPoolHooks::Hook::fromFunction(+[](KtIAllocPool* parent, KtIAllocPool* ring) { onSubPool("gone", parent, ring, *g_parent); }));
+  { KtDnetQueue queue(&pool, 256); }
+  KtPoolHooks::install(KtPoolHooks::Hook{}, KtPoolHooks::Hook{});
+  EXPECT_EQ(g_hooks, (std::vector<std::string>{"built in the parent DNET_QUEUE 1", "gone in the parent DNET_QUEUE 0"}));
+  { KtDnetQueue unheard(&pool, 256); }
+  EXPECT_EQ(g_hooks.size(), 2u) << "no hooks installed: nobody told";
 }
 
 TEST(DnetQueue, StoredMessagesComeOutInOrderAcrossManyWraps) {

@@ -22,6 +22,7 @@
 #include "framework/race_settings.h"
 #include "kart/kart_physics.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
+#include "logic/events/kt_event_module.h"
 #include "ui/framework/ui_overlays.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_results_sequencer.h"
@@ -82,6 +83,7 @@ KtErrorCode RaceFlowSystem::initialise() {
   if (GameSubsystem* system = owner != nullptr ? owner->getMoverManagerSystem() : nullptr;
       system != nullptr && movers == nullptr && system->getType() == &MoverManagerSystem::s_typeInfo)
     movers = static_cast<MoverManagerSystem*>(system);
+  if (owner != nullptr && events == nullptr) events = owner->getKtEventModule();
   registerConsoleCommands();
   if (network == nullptr) network = &NetworkMessaging::get();
   NetworkMessageRouter& router = network->router();
@@ -329,8 +331,11 @@ void RaceFlowSystem::enterRace(bool restart) {
   if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get()) coordinator->prepareKartsForRace();
   if (restart) {
     // The event graphs start over only when the debug value asks; the movers always do.
-    if (m_resetEventGraph != nullptr && GameValueBool::read(m_resetEventGraph->value))
+    if (m_resetEventGraph != nullptr && GameValueBool::read(m_resetEventGraph->value)) {
       KtLog::outputArgs("GAME", "RaceFlowSystem: event graphs reset\n");
+      if (KtErrorCode code = events != nullptr ? events->restartGraphs() : 0)
+        (void)KT_FAIL(code, "RaceFlowSystem: the event graphs cannot start over");
+    }
     if (movers != nullptr) movers->restartAll();
     post("RACE_FLOW_RESTART");
   }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class KtEventModule;
 class KtIAllocPool;
 class MoverManagerSystem;
 class RaceManagerSystem;
@@ -75,6 +76,7 @@ public:
 
   RaceManagerSystem* raceManager = nullptr;  // from the owner at initialise; a test may set it
   MoverManagerSystem* movers = nullptr;  // restarted with the race; from the owner at initialise
+  KtEventModule* events = nullptr;  // its graphs restart with a restart when asked; from the owner
   // This device's messaging: the process's unless a test plays several peers before initialise.
   NetworkMessaging* network = nullptr;
   uint8_t idlePauseEnabled = 1;

@@ -101,7 +101,10 @@ uint32_t RaceScoreSystem::getScoreOfPeer(uint32_t peerId) const {
   return 0;
 }
 
-uint32_t RaceScoreSystem::getPlayerScore(const Player& player) const { return getScoreOfPeer(player.networkId); }
+uint32_t RaceScoreSystem::getScoreOfPlayer(const Player& player) const {
+  // 0 names no session peer, though a report may carry it
+  return player.networkId != 0 ? getScoreOfPeer(player.networkId) : 0;
+}
 
 void RaceScoreSystem::record(uint32_t peerId, uint32_t score) {
   uint32_t from = m_peerCount;

@@ -57,8 +57,8 @@ public:
   void addScore(const Entrant* entrant, uint32_t points);
   // The local peer's score, or the last one the peer reported (0 when none).
   uint32_t getScoreOfPeer(uint32_t peerId) const;
-  // The accumulated score of the session peer the player plays on.
-  uint32_t getPlayerScore(const Player& player) const;
+  // The accumulated score of the session peer the player plays on; 0 for a player on none.
+  uint32_t getScoreOfPlayer(const Player& player) const;
   uint32_t getPeerCount() const { return m_peerCount; }
   const PeerScore& getPeer(uint32_t i) const { return m_peers[i < kMaxPeers ? i : 0]; }
   // The console's "multiplayer_score_render": 0, or 22 for a wrong argument (count).

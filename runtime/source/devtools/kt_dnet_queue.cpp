@@ -3,6 +3,7 @@
 #include "devtools/kt_dnet_queue.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_hooks.h"
 #include "base/core/memory/kt_pool_new.h"
 
 #include <cstring>
@@ -31,6 +32,7 @@ KtDnetQueue::KtDnetQueue(KtIAllocPool* parentPool, void* bytes, uint32_t size)
     : m_storage(bytes, bytes ? size : 0, KtPoolParams("unknown")), m_parentPool(parentPool), m_ready(false, false) {
   // the name only labels the pool in memory reports
   (void)m_storage.setName("DNET_QUEUE");
+  if (bytes != nullptr) KtPoolHooks::subPoolCreated(parentPool, &m_storage);
 }
 
 KtDnetQueue::~KtDnetQueue() {
@@ -39,6 +41,7 @@ KtDnetQueue::~KtDnetQueue() {
     clearLocked();
   }
   if (m_storage.getBaseAddress() && m_parentPool) ktPoolFree(m_parentPool, m_storage.getBaseAddress());
+  if (m_storage.getBaseAddress()) KtPoolHooks::subPoolDestroyed(m_parentPool, &m_storage);
 }
 
 KtErrorCode KtDnetQueue::push(const KtDnetHeader& header, const KtDnetBuffer& buffer) {

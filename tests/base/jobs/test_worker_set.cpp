@@ -3,6 +3,7 @@
 #include "base/jobs/kt_worker_set.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_hooks.h"
 #include "base/jobs/kt_worker_job.h"
 #include "base/jobs/kt_worker_thread_task.h"
 #include "base/thread/kt_thread.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -129,6 +131,32 @@ TEST(WorkerSet, AFullJobPoolAnswers12AndTheJobIsNotBusy) {
   EXPECT_EQ(set.takeReadyJob(), nullptr);
   EXPECT_EQ(set.getJobsAvailable().poll(), KtErr::kTimedOut);
   EXPECT_EQ(log.count.load(), 0u);
+}
+
+// A memory tracker hears of the job pool, built inside the set's pool: once built and once its
+// memory went back (the parent's blocks then all free).
+namespace {
+std::vector<std::pair<KtIAllocPool*, KtIAllocPool*>> g_built, g_gone;
+} // namespace
+
+TEST(WorkerSet, TheSubPoolHooksHearOfTheJobPool) {
+  g_built.clear(), g_gone.clear();
+  KtPoolHooks::install(KtPoolHooks::Hook::fromFunction(+[](KtIAllocPool* parent, KtIAllocPool* pool) { g_built.emplace_back(parent, pool); }),
+                       KtPoolHooks::Hook::fromFunction(+[](KtIAllocPool* parent, KtIAllocPool* pool) { g_gone.emplace_back(parent, pool); }));
+  KtIAllocPool* parent = &KtMemorySystem::getDefault();
+  KtIAllocPool* jobs = nullptr;
+  {
+    KtWorkerSet set(parent, 64);
+    ASSERT_EQ(g_built.size(), 1u);
+    EXPECT_EQ(g_built[0].first, parent);
+    jobs = g_built[0].second;
+    EXPECT_STREQ(jobs->getName(), "WORKER_SET_JOBS");
+    EXPECT_TRUE(g_gone.empty());
+    KtWorkerSet noPool(parent, 0);
+    EXPECT_EQ(g_built.size(), 1u) << "a set without a job pool builds none";
+  }
+  KtPoolHooks::install(KtPoolHooks::Hook{}, KtPoolHooks::Hook{});
+  EXPECT_EQ(g_gone, (std::vector<std::pair<KtIAllocPool*, KtIAllocPool*>>{{parent, jobs}}));
 }
 
 // A batch goes in under one wake-up, in order; a full pool stops it and the rest are not busy.

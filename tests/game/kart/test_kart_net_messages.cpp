@@ -435,6 +435,21 @@ TEST_F(KartNetMessagesTest, AKartStateGoesWhenItsTicketAsksAndReachesTheReplicas
   EXPECT_EQ(kart->getNetSmoothing().getHistoryCount(), history + 2);
 }
 
+// A peer's horn in its kart's state is heard on this device as a local horn is, through
+// "HONKHORN" (the horn, the driver's gesture, the perks and the modifiers all listen there).
+TEST_F(KartNetMessagesTest, APeersHornInItsKartsStateIsPostedAsHonkHorn) {
+  for (Kart* other : karts) other->setLocal(false);
+  KartEventCount honks(*bus, "HONKHORN");
+  for (const uint8_t horn : {0, 1}) {
+    SCOPED_TRACE(horn);
+    KartStateMessage state;
+    state.kartIndex = 2;
+    state.control.horn = horn;
+    deliver(host, KartNetMessages::kState, NetFieldSchema::toBytes(&state, KartStateMessage::kSchema));
+    EXPECT_EQ(honks.count, horn);
+  }
+}
+
 // A reset goes to every peer and to this device: every copy of the kart is put back by the same
 // handler, its reset counter advanced on each.
 TEST_F(KartNetMessagesTest, AResetPutsBackEveryCopyOfTheKartTheSendersToo) {

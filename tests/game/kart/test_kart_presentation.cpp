@@ -13,6 +13,7 @@
 #include "ui/utils/smoothed_value.h"
 #include "ui/utils/utils_material.h"
 #include "ui/utils/utils_text.h"
+#include "world/kt_tag_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,33 @@ TEST_F(KartPresentationTest, AnAiKartUpdatesFullyOnEveryOtherPhaseAndAPlayersKar
     EXPECT_EQ(networkOf(ai)->getOutputFlags(), full ? 0xFFFFFFFFu : 0u) << frame;
     EXPECT_EQ(networkOf(local)->getOutputFlags(), 0xFFFFFFFFu) << frame;
   }
+}
+
+// Triggers pick their activators by the object's tags: a player's kart carries "playerkart", a
+// computer driver's "aikart", never both, also once the entrant changed hands.
+TEST_F(KartPresentationTest, APlayersKartIsTaggedPlayerkartAndAComputerDriversAikart) {
+  KtTagIndex names(&pool());
+  existFactory.names = &names;
+  Object& ai = kartObject(1, false);
+  Object& local = kartObject(0, true);
+  const auto tags = [&](Object& o) {
+    KtExistComponent* exist = o.find<KtExistComponent>();
+    std::string out;
+    for (const char* tag : {"playerkart", "aikart"})
+      if (exist->hasTag(exist->internTag(KtShortName(tag)))) out += out.empty() ? tag : std::string(" ") + tag;
+    return out;
+  };
+  for (Object* o : {&ai, &local}) {
+    Kart* kart = o->find<Kart>();
+    KartTestAccess::gameObject(*kart) = &o->root;
+    kart->applyTags();
+  }
+  EXPECT_EQ(tags(ai), "aikart");
+  EXPECT_EQ(tags(local), "playerkart");
+  aiEntrant.player = &player;
+  ai.find<Kart>()->applyTags();
+  EXPECT_EQ(tags(ai), "playerkart") << "the computer's tag goes";
+  existFactory.names = nullptr;
 }
 
 TEST_F(KartPresentationTest, ThePlaceholderTypeMakesNoComponent) {

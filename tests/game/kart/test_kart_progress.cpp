@@ -6,6 +6,7 @@
 #include "database/race_mode_table.h"
 #include "race_mode_state.h"
 #include "support/kt_capture_log.h"
+#include "base/config/kt_config_store.h"
 
 #include "game/track/track_space_documents.h"
 #include "game/track/track_space_fixture.h"
@@ -248,11 +249,22 @@ TEST_F(KartProgressTest, RepeatedResetsMoveOnOneResettableVolume) {
   struct Case {
     const char* name;
     bool noResetOnNext;
+    const char* catchSwitch;  // "Game.EnableInfiniteResetCatch"; null: absent
     uint32_t landing;
   };
-  const Case cases[] = {{"next volume allows resets", false, 4}, {"next volume forbids them", true, 5}};
+  const Case cases[] = {{"next volume allows resets", false, nullptr, 4},
+                        {"next volume forbids them", true, nullptr, 5},
+                        {"the catch switched on", false, "true", 4},
+                        {"an unreadable switch keeps the catch", false, "maybe", 4},
+                        {"the catch switched off", false, "0", 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    KtConfigStore store;
+    ASSERT_EQ(store.create(&KtMemorySystem::getDefault()), 0);
+    if (c.catchSwitch != nullptr) ASSERT_EQ(store.setValue("Game.EnableInfiniteResetCatch", c.catchSwitch), 0);
+    system->config = &store;
+    kart->getProgress().initialise(kart, nullptr);
+    system->config = nullptr;
     volume(4)->setFlag(0, c.noResetOnNext ? 1 : 0);
     kart->getProgress().reset();
     place(3, 0.5f);

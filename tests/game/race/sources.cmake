@@ -31,6 +31,7 @@ list(APPEND GAME_RACE_TEST_SOURCES
   game/race/test_race_departures.cpp
   game/race/test_race_determinism.cpp
   game/race/test_race_flow_messages.cpp
+  game/race/test_race_flow_restart.cpp
   game/race/test_race_gate_determinism.cpp
   game/race/test_race_manager.cpp
   game/race/test_race_mode_determinism.cpp

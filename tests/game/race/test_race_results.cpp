@@ -321,6 +321,11 @@ TEST(ScoreTable, AReporterMovesToTheFrontAndTheTwentyFifthPushesTheOldestOut) {
   EXPECT_EQ(scores.getScoreOfPeer(6), 0u) << "the oldest fell off";
   EXPECT_EQ(scores.getPeer(0).peerId, 123u);
   EXPECT_EQ(scores.getScoreOfPeer(99), 0u);
+  Player onPeer, onNone;
+  onPeer.networkId = 123;
+  report(0, 7);  // a report naming no peer is kept, but answers for no player
+  EXPECT_EQ(scores.getScoreOfPlayer(onPeer), 1u);
+  EXPECT_EQ(scores.getScoreOfPlayer(onNone), 0u) << "a player on no session peer has no score";
 }
 
 TEST(ScoreTable, ALocalPlayersPointsAreCappedAndToldToTheSessionOnly) {

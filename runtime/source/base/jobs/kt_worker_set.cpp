@@ -2,6 +2,7 @@
 #include "base/jobs/kt_worker_set.h"
 
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_hooks.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_worker_job.h"
 #include "base/jobs/kt_worker_thread_task.h"
@@ -12,7 +13,10 @@ KtWorkerSet::KtWorkerSet(KtIAllocPool* pool, uint32_t jobPoolSize) : m_pool(pool
   m_jobBuffer = jobPoolSize > 0 ? pool->allocateAligned(jobPoolSize, 16) : nullptr;
   if (m_jobBuffer != nullptr)
     m_jobPool = ktPoolNew<JobPool>(pool, m_jobBuffer, jobPoolSize, KtPoolParams("WORKER_SET_JOBS"));
-  if (m_jobPool != nullptr) m_queue.init(m_jobPool);
+  if (m_jobPool != nullptr) {
+    m_queue.init(m_jobPool);
+    KtPoolHooks::subPoolCreated(pool, m_jobPool);
+  }
 }
 
 KtWorkerSet::~KtWorkerSet() {
@@ -20,8 +24,10 @@ KtWorkerSet::~KtWorkerSet() {
   void* dropped = nullptr;
   while (m_jobPool != nullptr && m_queue.pop(&dropped)) {
   }
+  KtIAllocPool* jobPool = m_jobPool;
   ktPoolDelete(m_pool, m_jobPool);
   if (m_jobBuffer != nullptr) ktPoolFree(m_pool, m_jobBuffer);
+  if (jobPool != nullptr) KtPoolHooks::subPoolDestroyed(m_pool, jobPool);  // told by address only: it is gone
 }
 
 void KtWorkerSet::addWorker(KtWorkerThreadTask* task) {

@@ -150,7 +150,7 @@ KtErrorCode KtAudioModule::makeChildHeaps(const KtAudioModuleSetup& setup, const
       (void)parent->deallocate(block);  // handed straight back; the parent reports a refusal itself
       return KT_FAIL(KtErr::kNoMemory, "AudioModule: no room for the child heap of %s", names[i]);
     }
-    KtPoolHooks::poolCreated(parent, heap);
+    KtPoolHooks::subPoolCreated(parent, heap);
     char name[32];
     (void)KtString::format(name, sizeof(name), "%s_CHILD", parent->getName());
     (void)heap->setName(name);  // a cut name only shortens the label
@@ -229,7 +229,7 @@ void KtAudioModule::releasePools() {
     KtIAllocPool* heap = m_bankChildHeaps[i];
     if (heap == nullptr) continue;
     reportInUse(heap);
-    KtPoolHooks::poolDestroyed(static_cast<KtChildHeap*>(heap)->parentPool(), heap);
+    KtPoolHooks::subPoolDestroyed(static_cast<KtChildHeap*>(heap)->parentPool(), heap);
     ktPoolDelete(m_heap, static_cast<KtChildHeap*>(heap));
     m_bankChildHeaps[i] = nullptr;
   }

@@ -1,6 +1,6 @@
-// Two process-wide optional hooks told of child pools that subsystems build at run time (the
-// storage manager's, the sound code's): after construction and before destruction. Empty unless
-// a memory tracker installs them.
+// Two process-wide optional hooks told of pools built inside another pool's memory at run time
+// (the sound code's child heaps, the host-link queues, the worker sets' job pools): once built,
+// and once their memory went back. Empty unless a memory tracker installs them.
 #pragma once
 
 #include "base/containers/kt_delegate.h"
@@ -12,6 +12,6 @@ namespace KtPoolHooks {
 using Hook = KtDelegate<void(KtIAllocPool*, KtIAllocPool*)>;
 // Set before other threads build pools; empty delegates remove the hooks.
 void install(const Hook& created, const Hook& destroyed);
-void poolCreated(KtIAllocPool* parent, KtIAllocPool* pool);
-void poolDestroyed(KtIAllocPool* parent, KtIAllocPool* pool);
+void subPoolCreated(KtIAllocPool* parent, KtIAllocPool* pool);
+void subPoolDestroyed(KtIAllocPool* parent, KtIAllocPool* pool);
 } // namespace KtPoolHooks

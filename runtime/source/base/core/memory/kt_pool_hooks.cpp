@@ -11,10 +11,10 @@ void KtPoolHooks::install(const Hook& created, const Hook& destroyed) {
   g_destroyed = destroyed;
 }
 
-void KtPoolHooks::poolCreated(KtIAllocPool* parent, KtIAllocPool* pool) {
+void KtPoolHooks::subPoolCreated(KtIAllocPool* parent, KtIAllocPool* pool) {
   if (!g_created.isEmpty()) g_created(parent, pool);
 }
 
-void KtPoolHooks::poolDestroyed(KtIAllocPool* parent, KtIAllocPool* pool) {
+void KtPoolHooks::subPoolDestroyed(KtIAllocPool* parent, KtIAllocPool* pool) {
   if (!g_destroyed.isEmpty()) g_destroyed(parent, pool);
 }
