@@ -146,6 +146,63 @@ void NetworkSession::dropToDisconnected() {
   m_lastHostQuery = kUnset;
 }
 
+void NetworkSession::loseHost(const NetworkPeerAddress& host) {
+  if (!m_locked || !succeedHost(host)) dropToDisconnected();
+}
+
+bool NetworkSession::succeedHost(const NetworkPeerAddress& host) {
+  const NetworkPeerAddress local = localAddress();
+  NetworkSessionPeer left[kMaxPeers];
+  uint32_t count = 0;
+  bool hostListed = false, localListed = false;
+  for (uint32_t i = 0; i < m_lockedList.count; ++i) {
+    const NetworkSessionPeer& peer = m_lockedList.peers[i];
+    if (NetworkPeerAddress::equals(peer.address, host)) {
+      hostListed = true;
+      continue;
+    }
+    localListed = localListed || NetworkPeerAddress::equals(peer.address, local);
+    left[count++] = peer;
+  }
+  if (!hostListed || !localListed) return false;
+  // The lowest address hosts: the one that would stay host were two to meet, so every racer
+  // names the same successor without a word, and a racer that names another still ends there.
+  uint32_t successor = 0;
+  for (uint32_t i = 1; i < count; ++i)
+    if (NetworkPeerAddress::isLess(left[i].address, left[successor].address)) successor = i;
+  // Every racer builds the same table from the same frozen list, ids kept, so the race's view
+  // stays whole while the new host's description is on its way. Unlocked: the new host takes
+  // joins again, and a racer that missed the departure finds it through the usual search.
+  m_locked = false;
+  m_lockedList.clear();
+  m_table.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    NetworkSessionPeer& peer = m_table.peers[i];
+    peer = left[i];
+    peer.index = i;
+    peer.sessionHost = peer.gameHost = i == successor;
+    peer.isLocal = NetworkPeerAddress::equals(peer.address, local);
+    std::memcpy(m_table.sentNames[i], peer.info.name, NetworkSessionPeerInfo::kNameBytes);
+  }
+  m_table.count = count;
+  m_table.skipListedIds();
+  m_table.changed = m_lockedList.changed = true;
+  char address[64];
+  NetworkPeerAddress::toText(left[successor].address, address, sizeof(address));
+  KtLog::outputArgs("NETWORK", "Session: the host left during the race; %s hosts now%s\n", address,
+                    m_table.peers[successor].isLocal ? " (this device)" : "");
+  if (m_table.peers[successor].isLocal) {
+    setRole(kNetworkSessionHost, NetworkPeerAddress{});
+    m_lastHostAnnounce = kUnset;
+    broadcastDescription();
+  } else {
+    setRole(kNetworkSessionClient, left[successor].address);
+    m_lastHostHeard = m_now;
+    m_lastJoinRequest = kUnset;
+  }
+  return true;
+}
+
 void NetworkSession::sendBytes(uint32_t id, const std::vector<uint8_t>& bytes, const NetworkPeerAddress& to,
                                uint32_t channel) {
   // The wire frames the id itself; the payload is the message's own bytes, id first.
@@ -373,7 +430,7 @@ void NetworkSession::onNeighbourList(const std::vector<uint8_t>& payload, const 
   if (!M::fromBytes(payload, &message, M::schemaOf(M::kNeighbourList), M::kNeighbourList)) return;
   addNeighbour(sender);
   for (uint32_t i = 0; i < message.addresses.count && i < M::kMaxAddresses; ++i) addNeighbour(message.storage[i]);
-  if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(sender, m_host)) dropToDisconnected();
+  if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(sender, m_host)) loseHost(sender);
 }
 
 void NetworkSession::onJoinRequest(const std::vector<uint8_t>& payload, const NetworkPeerAddress& sender) {
@@ -448,7 +505,7 @@ void NetworkSession::onTransportPeerDisconnect(const NetworkPeerAddress& address
     (void)m_lockedList.remove(address);
     broadcastDescription();
   } else if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(address, m_host)) {
-    dropToDisconnected();
+    loseHost(address);
   }
   postChanges();
 }

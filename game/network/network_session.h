@@ -96,6 +96,11 @@ private:
   void setRole(NetworkSessionRole role, const NetworkPeerAddress& host);
   // Disconnected with both lists empty, unlocked, asking at the next update.
   void dropToDisconnected();
+  // The followed host is gone: while a race runs, the racers left agree on a successor at once,
+  // else the session searches and elects as after any loss.
+  void loseHost(const NetworkPeerAddress& host);
+  // False when the frozen list does not name this device and another racer to go on with.
+  bool succeedHost(const NetworkPeerAddress& host);
   void postChanges();
   void post(const char* event);
   void sendBare(uint32_t id, const NetworkPeerAddress& to, uint32_t channel);

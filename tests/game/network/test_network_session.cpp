@@ -404,6 +404,86 @@ TEST(NetworkSession, TheDebugPageShowsRoleListsAndNeighbours) {
   EXPECT_NE(lines[7].find("127.0.0.1:7"), std::string::npos);
 }
 
+// How a host leaves: its close tells the others (an empty neighbour list), or its transport goes
+// quiet and the others' transports report it lost.
+enum class HostLeaves { kTellsThem, kFallsQuiet };
+
+struct HostLeavesCase {
+  const char* name;
+  uint32_t peers;
+  bool racing;  // the session locked: a race runs
+  HostLeaves how;
+};
+
+class NetworkSessionHostLeaves : public ::testing::TestWithParam<HostLeavesCase> {};
+
+// While a race runs, the racers left agree on the new host at once: the lowest address of the
+// frozen list, each keeping its id, so the departed host's computer drivers drive on within a
+// frame instead of after 8 s of election. Outside a race the session searches as before.
+TEST_P(NetworkSessionHostLeaves, TheRacersLeftAgreeOnTheLowestAddressAtOnce) {
+  const HostLeavesCase& c = GetParam();
+  SessionNet net(c.peers);
+  net.openWithOthers(0);
+  net.run(3000);
+  for (uint32_t i = 1; i < c.peers; ++i) net.openWithOthers(i);
+  net.run(7000);
+  ASSERT_EQ(net[0].session.role(), kNetworkSessionHost);
+  ASSERT_EQ(net[0].session.getPeerCount(), c.peers);
+  if (c.racing) net[0].session.lock();
+  net.run(500);
+  for (uint32_t i = 1; i < c.peers; ++i) ASSERT_EQ(net[i].session.isLocked(), c.racing);
+  // a closed session's transport still sends what it was given
+  if (c.how == HostLeaves::kTellsThem) net[0].session.close(true);
+  if (c.how == HostLeaves::kFallsQuiet) {
+    net[0].silent = true;
+    for (uint32_t i = 1; i < c.peers; ++i) net[i].session.onTransportPeerDisconnect(net[0].address);
+  }
+  net.run(500);  // a lone small message waits up to 330 ms for company in the transport
+  uint32_t successor = 1;
+  for (uint32_t i = 2; i < c.peers; ++i)
+    if (NetworkPeerAddress::isLess(net[i].address, net[successor].address)) successor = i;
+  for (uint32_t i = 1; i < c.peers; ++i) {
+    NetworkSession& s = net[i].session;
+    SCOPED_TRACE(i);
+    if (!c.racing) {
+      EXPECT_EQ(s.role(), kNetworkSessionDisconnected);
+      EXPECT_EQ(s.getPeerCount(), 0u);
+      continue;
+    }
+    EXPECT_EQ(s.role(), i == successor ? kNetworkSessionHost : kNetworkSessionClient);
+    EXPECT_TRUE(NetworkPeerAddress::equals(s.hostAddress(), net[successor].address));
+    EXPECT_FALSE(s.isLocked());
+    ASSERT_EQ(s.getPeerCount(), c.peers - 1);
+    ASSERT_NE(s.findGameHostPeer(), nullptr);
+    EXPECT_TRUE(NetworkPeerAddress::equals(s.findGameHostPeer()->address, net[successor].address));
+    EXPECT_EQ(s.findGameHostPeer(), s.findSessionHostPeer());
+    // the ids the race knows its peers by stay
+    for (uint32_t k = 0; k < s.getPeerCount(); ++k) EXPECT_EQ(s.getPeer(k).networkId, k + 1);
+    ASSERT_NE(s.findLocalPeer(), nullptr);
+    EXPECT_EQ(s.findLocalPeer()->networkId, i);
+    EXPECT_TRUE(net.sameList(i, successor));
+  }
+  if (!c.racing) return;
+  // and it holds: the new host announces and describes, its clients follow it
+  net.run(15000);
+  for (uint32_t i = 1; i < c.peers; ++i) {
+    EXPECT_EQ(net[i].session.role(), i == successor ? kNetworkSessionHost : kNetworkSessionClient);
+    EXPECT_TRUE(net.sameList(i, successor));
+  }
+  // a new peer id is one nobody holds
+  EXPECT_EQ(net[successor].session.peerTable().nextNetworkId, c.peers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NetworkSession, NetworkSessionHostLeaves,
+    ::testing::Values(HostLeavesCase{"ThreeRacingToldByItsClose", 3, true, HostLeaves::kTellsThem},
+                      HostLeavesCase{"ThreeRacingLostByTheTransport", 3, true, HostLeaves::kFallsQuiet},
+                      HostLeavesCase{"FourRacingToldByItsClose", 4, true, HostLeaves::kTellsThem},
+                      HostLeavesCase{"TwoRacingTheOneLeftHostsItself", 2, true, HostLeaves::kFallsQuiet},
+                      HostLeavesCase{"ThreeInTheLobbySearchAgain", 3, false, HostLeaves::kTellsThem},
+                      HostLeavesCase{"ThreeInTheLobbyLostSearchAgain", 3, false, HostLeaves::kFallsQuiet}),
+    [](const ::testing::TestParamInfo<HostLeavesCase>& info) { return std::string(info.param.name); });
+
 // What each device's handler of id 50 heard: (sender, payload size).
 struct HeardLog {
   std::vector<std::pair<uint32_t, size_t>> heard;
@@ -442,7 +522,7 @@ TEST(NetworkSessionMessaging, SendsFollowTheSessionAndItsHost) {
   logs[0].heard.clear(), logs[1].heard.clear();
   // the host's own sendToHost runs here and sends nothing
   host.sendToHost(50, small, 5, true);
-  net.run(300);
+  net.run(500);  // a lone small message waits up to 330 ms for company in the transport
   ASSERT_EQ(logs[0].heard.size(), 1u);
   EXPECT_TRUE(logs[1].heard.empty());
   // a client's long message reaches the host in fragments, named by the client's id
@@ -453,7 +533,7 @@ TEST(NetworkSessionMessaging, SendsFollowTheSessionAndItsHost) {
   EXPECT_TRUE(logs[1].heard.empty());
   // to all with local delivery: here once and there once
   host.sendToAll(50, small, 0, true);
-  net.run(300);
+  net.run(500);  // a lone small message waits up to 330 ms for company in the transport
   EXPECT_EQ(logs[0].heard.size(), 3u);
   ASSERT_EQ(logs[1].heard.size(), 1u);
   EXPECT_EQ(logs[1].heard[0].first, 1u);
@@ -467,7 +547,7 @@ TEST(NetworkSessionMessaging, SendsFollowTheSessionAndItsHost) {
   // an id nobody handles is skipped, here and there
   host.sendToAll(51, small, 5, true);
   client.sendToHost(51, small, 5, true);
-  net.run(300);
+  net.run(500);  // a lone small message waits up to 330 ms for company in the transport
   EXPECT_EQ(logs[0].heard.size(), 5u);
   EXPECT_EQ(logs[1].heard.size(), 1u);
 }
