@@ -210,6 +210,7 @@ void NetworkTransport::update() {
   if (!m_open && !m_closing) return;
   for (auto* peer : m_active) peer->tickStatistics(m_now);
   while (readPackets()) {}
+  dropUnreachablePeers();
   retransmit();
   writePackets(flush);
   if (device() != nullptr) device()->update(m_now);
@@ -494,6 +495,21 @@ bool NetworkTransport::writePacket(NetworkTransportPeer& peer, bool ackRequestDu
   ++peer.stats.sendFailureSkips;
   peer.backoffUntil = std::max(1u, m_now + kBackoffMs);
   return false;
+}
+
+void NetworkTransport::dropUnreachablePeers() {
+  NetworkPeerAddress address;
+  while (device() != nullptr && device()->takeUnreachable(address)) {
+    // Only a peer we have heard from: one not started yet is not gone, and its answer will come.
+    NetworkTransportPeer* peer = nullptr;
+    for (auto* p : m_active)
+      if (NetworkPeerAddress::equals(p->address, address)) peer = p;
+    if (peer == nullptr || !peer->connected || peer->dropped) continue;
+    peer->dropped = true;
+    char text[64];
+    NetworkPeerAddress::toText(address, text, sizeof(text));
+    KtLog::outputArgs("Network", "Transport: nothing listens at %s any more; the peer is dropped\n", text);
+  }
 }
 
 void NetworkTransport::checkPeers() {

@@ -82,6 +82,8 @@ private:
   void removePeer(NetworkTransportPeer* peer);
   void dropAllPeers();
   bool readPackets();
+  // Peers whose program has ended, as the device learns it, are dropped without waiting out the silence.
+  void dropUnreachablePeers();
   void applyAcks(NetworkTransportPeer& peer, NetworkPacketReader& reader);
   // False when the rest of the packet is to be ignored; acknowledge false when the packet must
   // come again (a reliable message of it was not taken).
