@@ -146,8 +146,10 @@ void NetworkSession::dropToDisconnected() {
   m_lastHostQuery = kUnset;
 }
 
-void NetworkSession::loseHost(const NetworkPeerAddress& host) {
-  if (!m_locked || !succeedHost(host)) dropToDisconnected();
+void NetworkSession::loseHost(const NetworkPeerAddress& host, const char* why) {
+  KtLog::outputArgs("NETWORK", "Session: the host is gone (%s)\n", why);
+  if ((m_locked || m_raceRunning) && succeedHost(host)) return;
+  dropToDisconnected();
 }
 
 bool NetworkSession::succeedHost(const NetworkPeerAddress& host) {
@@ -155,8 +157,10 @@ bool NetworkSession::succeedHost(const NetworkPeerAddress& host) {
   NetworkSessionPeer left[kMaxPeers];
   uint32_t count = 0;
   bool hostListed = false, localListed = false;
-  for (uint32_t i = 0; i < m_lockedList.count; ++i) {
-    const NetworkSessionPeer& peer = m_lockedList.peers[i];
+  const NetworkSessionPeer* racers = m_locked ? m_lockedList.peers : m_table.peers;
+  const uint32_t racerCount = m_locked ? m_lockedList.count : m_table.count;
+  for (uint32_t i = 0; i < racerCount; ++i) {
+    const NetworkSessionPeer& peer = racers[i];
     if (NetworkPeerAddress::equals(peer.address, host)) {
       hostListed = true;
       continue;
@@ -170,7 +174,7 @@ bool NetworkSession::succeedHost(const NetworkPeerAddress& host) {
   uint32_t successor = 0;
   for (uint32_t i = 1; i < count; ++i)
     if (NetworkPeerAddress::isLess(left[i].address, left[successor].address)) successor = i;
-  // Every racer builds the same table from the same frozen list, ids kept, so the race's view
+  // Every racer builds the same table from the same list, ids kept, so the race's view
   // stays whole while the new host's description is on its way. Unlocked: the new host takes
   // joins again, and a racer that missed the departure finds it through the usual search.
   m_locked = false;
@@ -289,6 +293,7 @@ void NetworkSession::close(bool notify) {
     for (uint32_t i = 0; i < m_neighbourCount; ++i) sendBytes(M::kNeighbourList, bytes, m_neighbours[i], 0);
   }
   m_open = false;
+  m_raceRunning = false;
   m_neighbourCount = 0;
   dropToDisconnected();
   postChanges();
@@ -362,7 +367,9 @@ void NetworkSession::update() {
       m_lastHostAnnounce = m_now;
     }
   } else if (m_role == kNetworkSessionClient) {
-    if (!m_locked && m_now - m_lastHostHeard > kHostSilenceMs) dropToDisconnected();
+    // While a race runs the host's announcements may all be lost among its many packets (at 40%
+    // loss five in a row now and then): its transport's silence and closed socket tell instead.
+    if (!m_locked && !m_raceRunning && m_now - m_lastHostHeard > kHostSilenceMs) dropToDisconnected();
     if (m_role == kNetworkSessionClient && m_table.find(localAddress()) < 0 &&
         (m_lastJoinRequest == kUnset || m_now - m_lastJoinRequest > kJoinRequestMs)) {
       M::Info message{M::kJoinRequest, m_localInfo};
@@ -430,7 +437,7 @@ void NetworkSession::onNeighbourList(const std::vector<uint8_t>& payload, const 
   if (!M::fromBytes(payload, &message, M::schemaOf(M::kNeighbourList), M::kNeighbourList)) return;
   addNeighbour(sender);
   for (uint32_t i = 0; i < message.addresses.count && i < M::kMaxAddresses; ++i) addNeighbour(message.storage[i]);
-  if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(sender, m_host)) loseHost(sender);
+  if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(sender, m_host)) loseHost(sender, "it ended the session");
 }
 
 void NetworkSession::onJoinRequest(const std::vector<uint8_t>& payload, const NetworkPeerAddress& sender) {
@@ -505,7 +512,7 @@ void NetworkSession::onTransportPeerDisconnect(const NetworkPeerAddress& address
     (void)m_lockedList.remove(address);
     broadcastDescription();
   } else if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(address, m_host)) {
-    loseHost(address);
+    loseHost(address, "its transport lost it");
   }
   postChanges();
 }

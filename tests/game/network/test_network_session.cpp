@@ -411,7 +411,8 @@ enum class HostLeaves { kTellsThem, kFallsQuiet };
 struct HostLeavesCase {
   const char* name;
   uint32_t peers;
-  bool racing;  // the session locked: a race runs
+  bool locked;  // the lobby's race locks the session
+  bool told;    // the game says a race runs (a race started without the lobby stays unlocked)
   HostLeaves how;
 };
 
@@ -422,6 +423,7 @@ class NetworkSessionHostLeaves : public ::testing::TestWithParam<HostLeavesCase>
 // frame instead of after 8 s of election. Outside a race the session searches as before.
 TEST_P(NetworkSessionHostLeaves, TheRacersLeftAgreeOnTheLowestAddressAtOnce) {
   const HostLeavesCase& c = GetParam();
+  const bool racing = c.locked || c.told;
   SessionNet net(c.peers);
   net.openWithOthers(0);
   net.run(3000);
@@ -429,9 +431,10 @@ TEST_P(NetworkSessionHostLeaves, TheRacersLeftAgreeOnTheLowestAddressAtOnce) {
   net.run(7000);
   ASSERT_EQ(net[0].session.role(), kNetworkSessionHost);
   ASSERT_EQ(net[0].session.getPeerCount(), c.peers);
-  if (c.racing) net[0].session.lock();
+  if (c.locked) net[0].session.lock();
+  for (uint32_t i = 0; i < c.peers; ++i) net[i].session.setRaceRunning(c.told);
   net.run(500);
-  for (uint32_t i = 1; i < c.peers; ++i) ASSERT_EQ(net[i].session.isLocked(), c.racing);
+  for (uint32_t i = 1; i < c.peers; ++i) ASSERT_EQ(net[i].session.isLocked(), c.locked);
   // a closed session's transport still sends what it was given
   if (c.how == HostLeaves::kTellsThem) net[0].session.close(true);
   if (c.how == HostLeaves::kFallsQuiet) {
@@ -445,7 +448,7 @@ TEST_P(NetworkSessionHostLeaves, TheRacersLeftAgreeOnTheLowestAddressAtOnce) {
   for (uint32_t i = 1; i < c.peers; ++i) {
     NetworkSession& s = net[i].session;
     SCOPED_TRACE(i);
-    if (!c.racing) {
+    if (!racing) {
       EXPECT_EQ(s.role(), kNetworkSessionDisconnected);
       EXPECT_EQ(s.getPeerCount(), 0u);
       continue;
@@ -463,7 +466,7 @@ TEST_P(NetworkSessionHostLeaves, TheRacersLeftAgreeOnTheLowestAddressAtOnce) {
     EXPECT_EQ(s.findLocalPeer()->networkId, i);
     EXPECT_TRUE(net.sameList(i, successor));
   }
-  if (!c.racing) return;
+  if (!racing) return;
   // and it holds: the new host announces and describes, its clients follow it
   net.run(15000);
   for (uint32_t i = 1; i < c.peers; ++i) {
@@ -476,13 +479,38 @@ TEST_P(NetworkSessionHostLeaves, TheRacersLeftAgreeOnTheLowestAddressAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     NetworkSession, NetworkSessionHostLeaves,
-    ::testing::Values(HostLeavesCase{"ThreeRacingToldByItsClose", 3, true, HostLeaves::kTellsThem},
-                      HostLeavesCase{"ThreeRacingLostByTheTransport", 3, true, HostLeaves::kFallsQuiet},
-                      HostLeavesCase{"FourRacingToldByItsClose", 4, true, HostLeaves::kTellsThem},
-                      HostLeavesCase{"TwoRacingTheOneLeftHostsItself", 2, true, HostLeaves::kFallsQuiet},
-                      HostLeavesCase{"ThreeInTheLobbySearchAgain", 3, false, HostLeaves::kTellsThem},
-                      HostLeavesCase{"ThreeInTheLobbyLostSearchAgain", 3, false, HostLeaves::kFallsQuiet}),
+    ::testing::Values(HostLeavesCase{"ThreeRacingToldByItsClose", 3, true, false, HostLeaves::kTellsThem},
+                      HostLeavesCase{"ThreeRacingLostByTheTransport", 3, true, false, HostLeaves::kFallsQuiet},
+                      HostLeavesCase{"FourRacingToldByItsClose", 4, true, false, HostLeaves::kTellsThem},
+                      HostLeavesCase{"TwoRacingTheOneLeftHostsItself", 2, true, false, HostLeaves::kFallsQuiet},
+                      HostLeavesCase{"ThreeRacingUnlockedToldByItsClose", 3, false, true, HostLeaves::kTellsThem},
+                      HostLeavesCase{"ThreeRacingUnlockedLostByTheTransport", 3, false, true, HostLeaves::kFallsQuiet},
+                      HostLeavesCase{"ThreeInTheLobbySearchAgain", 3, false, false, HostLeaves::kTellsThem},
+                      HostLeavesCase{"ThreeInTheLobbyLostSearchAgain", 3, false, false, HostLeaves::kFallsQuiet}),
     [](const ::testing::TestParamInfo<HostLeavesCase>& info) { return std::string(info.param.name); });
+
+// A race started without the lobby runs unlocked: its host's announcements, lost among its many
+// packets under heavy loss, do not time it out; its transport's report of the loss does.
+TEST(NetworkSession, WhileARaceRunsAQuietHostIsLeftToItsTransport) {
+  SessionNet net(2);
+  net.openWithOthers(0);
+  net.run(3000);
+  net.openWithOthers(1);
+  net.run(7000);
+  ASSERT_EQ(net[1].session.role(), kNetworkSessionClient);
+  net[1].session.setRaceRunning(true);
+  net[0].silent = true;
+  net.run(NetworkSession::kHostSilenceMs + 2000);
+  EXPECT_EQ(net[1].session.role(), kNetworkSessionClient);
+  EXPECT_EQ(net[1].session.getPeerCount(), 2u);
+  net[1].session.onTransportPeerDisconnect(net[0].address);
+  EXPECT_EQ(net[1].session.role(), kNetworkSessionHost);
+  ASSERT_EQ(net[1].session.getPeerCount(), 1u);
+  EXPECT_EQ(net[1].session.getPeer(0).networkId, 1u);
+  // closed, the race is over for the session too
+  net[1].session.close(false);
+  EXPECT_FALSE(net[1].session.isRaceRunning());
+}
 
 // What each device's handler of id 50 heard: (sender, payload size).
 struct HeardLog {
