@@ -369,7 +369,10 @@ void NetworkSession::update() {
   } else if (m_role == kNetworkSessionClient) {
     // While a race runs the host's announcements may all be lost among its many packets (at 40%
     // loss five in a row now and then): its transport's silence and closed socket tell instead.
-    if (!m_locked && !m_raceRunning && m_now - m_lastHostHeard > kHostSilenceMs) dropToDisconnected();
+    // A host whose announcements are lost while its other packets still arrive is there.
+    if (!m_locked && !m_raceRunning && m_now - m_lastHostHeard > kHostSilenceMs &&
+        m_transport->silenceOf(m_host) > kHostSilenceMs)
+      dropToDisconnected();
     if (m_role == kNetworkSessionClient && m_table.find(localAddress()) < 0 &&
         (m_lastJoinRequest == kUnset || m_now - m_lastJoinRequest > kJoinRequestMs)) {
       M::Info message{M::kJoinRequest, m_localInfo};

@@ -608,6 +608,14 @@ const NetworkTransportPeer* NetworkTransport::findPeer(const NetworkPeerAddress&
   return lookupPeer(address);
 }
 
+uint32_t NetworkTransport::silenceOf(const NetworkPeerAddress& address) {
+  KtMutexLock lock(m_mutex);
+  const NetworkTransportPeer* peer = lookupPeer(address);
+  if (peer == nullptr || peer->stats.packetsReceived == 0) return 0xffffffffu;
+  const int32_t quiet = networkTimeDiff(readClock(), peer->stats.lastReceive);
+  return quiet > 0 ? static_cast<uint32_t>(quiet) : 0;
+}
+
 uint32_t NetworkTransport::messagesInUse() {
   KtMutexLock lock(m_mutex);
   return m_messages.inUse();

@@ -71,6 +71,8 @@ public:
   // Read-only views for the debug pages and tests.
   uint32_t peerCount();
   const NetworkTransportPeer* findPeer(const NetworkPeerAddress& address);
+  // Milliseconds since the address's last packet; 0xffffffff for a peer never heard.
+  uint32_t silenceOf(const NetworkPeerAddress& address);
   uint32_t messagesInUse();
   float averageUpdateMicros() const { return m_averageUpdateMicros; }
 

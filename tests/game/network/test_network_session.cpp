@@ -52,6 +52,7 @@ struct SessionStack {
   NetworkSessionMessagingLink link;
   NetworkPeerAddress address;
   bool silent = false;  // the device no longer runs (a host gone quiet)
+  bool mute = false;    // its session sends nothing more, its transport still runs (announcements lost)
 };
 
 struct SessionNet {
@@ -73,7 +74,7 @@ struct SessionNet {
     for (auto& s : stacks) {
       if (s->silent) continue;
       s->wire.receive();
-      s->session.update();
+      if (!s->mute) s->session.update();
     }
   }
   void run(uint32_t ms) {
@@ -195,6 +196,12 @@ TEST(NetworkSession, AClientTimesOutUnlessLocked) {
   net[0].session.unlock();
   net.run(500);
   EXPECT_FALSE(net[1].session.isLocked());
+  // unlocked, its announcements lost while its transport still talks: it stays
+  net[0].mute = true;
+  net.run(12000);
+  EXPECT_EQ(net[1].session.role(), kNetworkSessionClient);
+  net[0].mute = false;
+  net.run(2500);
   // unlocked and silent: gone after 10 s without an announcement
   net[0].silent = true;
   net.run(9000);
