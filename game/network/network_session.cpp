@@ -143,6 +143,7 @@ void NetworkSession::dropToDisconnected() {
   m_lockedList.clear();
   m_table.changed = m_lockedList.changed = true;
   m_locked = false;
+  m_successorUnconfirmed = false;
   m_lastHostQuery = kUnset;
 }
 
@@ -203,6 +204,8 @@ bool NetworkSession::succeedHost(const NetworkPeerAddress& host) {
     setRole(kNetworkSessionClient, left[successor].address);
     m_lastHostHeard = m_now;
     m_lastJoinRequest = kUnset;
+    m_successorUnconfirmed = true;
+    m_successorSince = m_now;
   }
   return true;
 }
@@ -373,7 +376,8 @@ void NetworkSession::update() {
     if (!m_locked && !m_raceRunning && m_now - m_lastHostHeard > kHostSilenceMs &&
         m_transport->silenceOf(m_host) > kHostSilenceMs)
       dropToDisconnected();
-    if (m_role == kNetworkSessionClient && m_table.find(localAddress()) < 0 &&
+    if (m_successorUnconfirmed && m_now - m_successorSince > kHostSilenceMs) dropToDisconnected();
+    if (m_role == kNetworkSessionClient && (m_table.find(localAddress()) < 0 || m_successorUnconfirmed) &&
         (m_lastJoinRequest == kUnset || m_now - m_lastJoinRequest > kJoinRequestMs)) {
       M::Info message{M::kJoinRequest, m_localInfo};
       sendBytes(M::kJoinRequest, M::toBytes(&message, M::schemaOf(M::kJoinRequest)), m_host, 0);
@@ -423,7 +427,10 @@ void NetworkSession::onHostAnnounce(const NetworkPeerAddress& sender) {
   if (m_locked) return;
   addNeighbour(sender);
   m_lastHostHeard = m_now;
-  if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(sender, m_host)) return;
+  if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(sender, m_host)) {
+    m_successorUnconfirmed = false;  // only a host announces itself
+    return;
+  }
   if (m_role == kNetworkSessionHost && NetworkPeerAddress::isLess(localAddress(), sender)) {
     sendBare(M::kHostAnnounce, sender, 0);
     return;
@@ -440,7 +447,11 @@ void NetworkSession::onNeighbourList(const std::vector<uint8_t>& payload, const 
   if (!M::fromBytes(payload, &message, M::schemaOf(M::kNeighbourList), M::kNeighbourList)) return;
   addNeighbour(sender);
   for (uint32_t i = 0; i < message.addresses.count && i < M::kMaxAddresses; ++i) addNeighbour(message.storage[i]);
-  if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(sender, m_host)) loseHost(sender, "it ended the session");
+  if (m_role != kNetworkSessionClient || !NetworkPeerAddress::equals(sender, m_host)) return;
+  // An empty list is the host ending the session; a list is the answer of a peer that does not
+  // host (a successor that never took over): search as after any loss.
+  if (message.addresses.count == 0) loseHost(sender, "it ended the session");
+  else dropToDisconnected();
 }
 
 void NetworkSession::onJoinRequest(const std::vector<uint8_t>& payload, const NetworkPeerAddress& sender) {
@@ -493,6 +504,7 @@ void NetworkSession::onDescription(const std::vector<uint8_t>& payload, const Ne
   m_lockedList.count = sessionFromWire(message.lockedPeers, message.lockedCount, message.lockedSessionHostIndex,
                                        message.lockedGameHostIndex, local, m_lockedList.peers);
   m_locked = message.locked != 0;
+  m_successorUnconfirmed = false;
   m_table.changed = m_lockedList.changed = true;
   // Fresh ids, should this device become host.
   m_table.skipListedIds();

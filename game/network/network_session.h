@@ -137,6 +137,10 @@ private:
   bool m_open = false;
   bool m_locked = false;
   bool m_raceRunning = false;
+  // Following a successor this device chose itself: it asks to join until that host describes
+  // the session or announces itself; a successor that does not host says so, or stays silent for 10 s.
+  bool m_successorUnconfirmed = false;
+  uint32_t m_successorSince = 0;
   bool m_debugPage = false;
   NetworkSessionPeerInfo m_localInfo;
   uint32_t m_now = 0;

@@ -496,6 +496,32 @@ INSTANTIATE_TEST_SUITE_P(
                       HostLeavesCase{"ThreeInTheLobbyLostSearchAgain", 3, false, false, HostLeaves::kFallsQuiet}),
     [](const ::testing::TestParamInfo<HostLeavesCase>& info) { return std::string(info.param.name); });
 
+// A racer that alone took its host for gone follows the successor it names and asks to join it;
+// a successor that never describes the session (it does not host) is left after 10 s, and the
+// racer searches again instead of following a non-host for good.
+TEST(NetworkSession, ASuccessorThatDoesNotHostIsNotFollowed) {
+  SessionNet net(3);
+  net.openWithOthers(0);
+  net.run(3000);
+  net.openWithOthers(1);
+  net.openWithOthers(2);
+  net.run(7000);
+  ASSERT_EQ(net[0].session.getPeerCount(), 3u);
+  net[0].session.lock();
+  net.run(500);
+  const uint32_t successor = NetworkPeerAddress::isLess(net[1].address, net[2].address) ? 1 : 2, other = 3 - successor;
+  net[other].session.onTransportPeerDisconnect(net[0].address);
+  ASSERT_EQ(net[other].session.role(), kNetworkSessionClient);
+  ASSERT_TRUE(NetworkPeerAddress::equals(net[other].session.hostAddress(), net[successor].address));
+  net.run(NetworkSession::kHostSilenceMs - 500);
+  EXPECT_EQ(net[other].session.role(), kNetworkSessionClient);
+  net.run(1000);
+  EXPECT_EQ(net[other].session.role(), kNetworkSessionDisconnected);
+  // the others never noticed
+  EXPECT_EQ(net[successor].session.role(), kNetworkSessionClient);
+  EXPECT_EQ(net[0].session.role(), kNetworkSessionHost);
+}
+
 // A race started without the lobby runs unlocked: its host's announcements, lost among its many
 // packets under heavy loss, do not time it out; its transport's report of the loss does.
 TEST(NetworkSession, WhileARaceRunsAQuietHostIsLeftToItsTransport) {
