@@ -1026,6 +1026,17 @@ set_tests_properties(KovaFrontEnd.TapsEquipAPerkFromTheDriverSummarysPerkSlot PR
   PASS_REGULAR_EXPRESSION "op_results_reels: perk 1001 granted[^\n]*\n.*the touch replay starts\n[^\n]*Menu: page 9 \\(mp_cup_select\\)[^\n]*\n[^\n]*Menu: page 10 \\(mp_fe_event_select\\)[^\n]*\n[^\n]*Menu: page 15 \\(mp_fe_driver_summary\\) over mp_fe_event_select[^\n]*\n[^\n]*Menu: page 18 \\(mp_fe_driver_perks\\) over mp_fe_driver_summary[^\n]*\n[^\n]*Analytics: GAME_PerkEquipped [^\n]*PerkID\\^lng_perk_top_speed\\^DriverEquippedTo\\^Zoe\\^"
   FAIL_REGULAR_EXPRESSION "(reels|walk) exit [1-9]"
   TIMEOUT 600)
+# The Bounce, the balloons and the safety car as the player behind kart 0 sees them
+# (tests/program/kova_weapon_looks.sh): the wave a ring of light through which the kart shows, no
+# flat cyan disc over it; a balloon shaded from its lit top down its sides; neither the car nor a
+# balloon covering a fifth of the screen.
+add_test(NAME KovaKarts.TheBounceBalloonsAndSafetyCarLeaveTheRaceInSight
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_weapon_looks.sh $<TARGET_FILE:kova>
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_weapon_looks ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kt_frame_probe>)
+set_tests_properties(KovaKarts.TheBounceBalloonsAndSafetyCarLeaveTheRaceInSight PROPERTIES
+  PASS_REGULAR_EXPRESSION "a Bounce by kart 0 at 2\\.50 s\n.*KART_SEEN_THROUGH_THE_WAVE\nNO_FLAT_DISC\nWAVE_LIGHT_DRAWN\n.*balloons from kart 1[^\n]*\n[^\n]*a safety car from kart 3.*BALLOON_SHADED\nNOTHING_FILLS_A_FIFTH"
+  FAIL_REGULAR_EXPRESSION "runtime error"
+  TIMEOUT 300)
 # kova's program cases draw through Mesa's software rasteriser, which otherwise starts a thread per
 # core in every process; with several cases at once the threads only contend. Rasterising on the
 # drawing thread costs about a quarter less CPU a drawn frame and no more time under `ctest -j`.

@@ -6,6 +6,7 @@
 #include "track/effects/particle_effect_pool.h"
 #include "weapons/weapons/weapon_body.h"
 #include "weapons/weapons/weapon_powerup_component.h"
+#include "world/render/kt_model_component.h"
 
 #include <cstdint>
 
@@ -91,6 +92,9 @@ public:
   float elapsed = 0.0f;
   float progress = 0.0f;  // t: elapsed over the duration, held at 1
   float amount = 0.0f;    // the shader amount: the radius graph at t times the owner's perk
+  // The model's "powerup_bounce" part and its two parameters, looked up at launch (not found: none is set).
+  KtModelComponent* model = nullptr;
+  KtModelShaderParameter amountParam, colourParam;
   Hit hits[kMaxHits];
   uint32_t hitCount = 0;
   Kart* owner = nullptr;
@@ -103,6 +107,8 @@ public:
 
 private:
   void playEffect(uint32_t effect, const KtMatrix4& frame);
+  void findShaderParams();
+  void setShaderParams();
   bool listed(const Kart* kart) const;
   bool sameTeam(const Kart& kart) const;
   void follow();
