@@ -1037,6 +1037,16 @@ set_tests_properties(KovaKarts.TheBounceBalloonsAndSafetyCarLeaveTheRaceInSight 
   PASS_REGULAR_EXPRESSION "a Bounce by kart 0 at 2\\.50 s\n.*KART_SEEN_THROUGH_THE_WAVE\nNO_FLAT_DISC\nWAVE_LIGHT_DRAWN\n.*balloons from kart 1[^\n]*\n[^\n]*a safety car from kart 3.*BALLOON_SHADED\nNOTHING_FILLS_A_FIFTH"
   FAIL_REGULAR_EXPRESSION "runtime error"
   TIMEOUT 300)
+# The play-assist page's texts (tests/program/kova_play_assist_texts.sh): on the event-card walk's
+# visit, OCR reads the page's heading, the three assists' names and prices and the total's label,
+# then the first assist's description once it is chosen, and no language key.
+add_test(NAME KovaFrontEnd.ThePlayAssistPageReadsItsHeadingAssistsAndPrices
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_play_assist_texts.sh $<TARGET_FILE:kova>
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_play_assist_texts ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kt_frame_probe>)
+set_tests_properties(KovaFrontEnd.ThePlayAssistPageReadsItsHeadingAssistsAndPrices PROPERTIES
+  PASS_REGULAR_EXPRESSION "Menu: page 12 \\(mp_fe_buy_modifiers\\)[^\n]*\n[^\n]*the race starts with Racing Line[^\n]*\nHEADING_READ\nNAMES_READ\nPRICES_AND_TOTAL_READ\nDESCRIPTION_READ\n$"
+  FAIL_REGULAR_EXPRESSION "KEY_SHOWN|walk exit|race [0-9] exit|no tesseract"
+  TIMEOUT 600)
 # kova's program cases draw through Mesa's software rasteriser, which otherwise starts a thread per
 # core in every process; with several cases at once the threads only contend. Rasterising on the
 # drawing thread costs about a quarter less CPU a drawn frame and no more time under `ctest -j`.
