@@ -126,6 +126,8 @@ constexpr RaceModePart kRaceModeDrawn[kRaceModeParts] = {
 // The standings' places from the screen's centre: the leader's row top right (where the lap
 // panel is in other modes), the viewed racer's under it, and the place rows leave for, off the
 // right edge.
+// the standings rows' place and points, smaller than the grid's lines so they fit the pill
+constexpr float kRowTextHeight = 0.032f;
 constexpr float kLivePlaceAt[kLivePlaces][2] = {{0.42f, 0.37f}, {0.42f, 0.30f}, {0.75f, 0.30f}};
 
 
@@ -237,19 +239,27 @@ public:
       parts.push_back(place(row.c_str(), id(0), 0, 0,
                             {modelPicture(row + "_pill", id(1), 0, 0, 0.21f, 0.055f, "panel", false),
                              modelPicture(row + "_driver", id(2), -0.075f, 0, 0.03f, 0.04f, "head", true),
-                             text((row + "_pos").c_str(), id(3), -0.052f, -0.015f),
-                             text((row + "_score").c_str(), id(4), -0.005f, -0.015f),
+                             text((row + "_pos").c_str(), id(3), -0.052f, -0.012f, kRowTextHeight, 0.04f),
+                             // a score and its target ("100/100") kept inside the pill's right end
+                             text((row + "_score").c_str(), id(4), -0.01f, -0.012f, kRowTextHeight, 0.105f),
                              text((row + "_increase").c_str(), id(6), -0.15f, -0.015f)}));
     }
     return place("live_position", pointsElement(kLiveNode), 0, 0, std::move(parts));
   }
   // A line of text in the grid's style, its origin (x, y) from its parent; its control writes it.
-  uint32_t text(const char* name, uint32_t elementId, float x, float y) {
+  // With a box (a width above 0), the line is drawn at that height and squeezed into the box when
+  // it is wider.
+  uint32_t text(const char* name, uint32_t elementId, float x, float y, float height = 0.0f, float box = 0.0f) {
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+    std::vector<KtUIPackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")},
+                                                   {"debugText", w.text("")}, {"elementId", w.u32(elementId)}};
+    if (box > 0.0f) {
+      extra.push_back({"height", w.f32(height)});
+      extra.push_back({"boxWidth", w.f32(box)});
+      extra.push_back({"wrapping", w.text("clampwidth")});
+    }
     // its own layer: drawn over the backing beside it
-    return w.element(kHudText, name, {{"eLayer.layer", "20"}}, {},
-                     {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")}, {"debugText", w.text("")},
-                      {"elementId", w.u32(elementId)}});
+    return w.element(kHudText, name, {{"eLayer.layer", "20"}}, {}, std::move(extra));
   }
 };
 

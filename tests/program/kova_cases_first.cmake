@@ -870,12 +870,12 @@ set_tests_properties(KovaHud.ATapOnThePauseButtonOpensThePausePage PROPERTIES
 # race drawn at 640x480, the standings' leader row reads its points over the mode's target (read
 # with OCR) and the points grow; in Gates the gate chain's pips and its multiplier clock show, the
 # clock in the blue of the test track's first gates; Pole Position shows no clock; an Elimination
-# race shows its own clock, white for its leader.
+# race shows its own clock, white for its leader; the Gates leader's points stay inside their pill.
 add_test(NAME KovaHud.TheRaceModePanelsShowTheStandingsTheGateChainAndTheClocks
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_points_panels.sh $<TARGET_FILE:kova> ${PROJECT_SOURCE_DIR}
     ${CMAKE_CURRENT_BINARY_DIR}/kova_points_panels $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaHud.TheRaceModePanelsShowTheStandingsTheGateChainAndTheClocks PROPERTIES
-  PASS_REGULAR_EXPRESSION "^GATES_POINTS_OVER_THEIR_TARGET\nPOLE_POINTS_OVER_THEIR_TARGET\nGATE_CHAIN_WITH_ITS_BLUE_CLOCK\nNO_CLOCK_IN_POLE_POSITION\nELIMINATION_CLOCK_IN_ELIMINATION_ONLY\n$"
+  PASS_REGULAR_EXPRESSION "^GATES_POINTS_OVER_THEIR_TARGET\nPOLE_POINTS_OVER_THEIR_TARGET\nGATE_CHAIN_WITH_ITS_BLUE_CLOCK\nNO_CLOCK_IN_POLE_POSITION\nELIMINATION_CLOCK_IN_ELIMINATION_ONLY\nGATES_POINTS_INSIDE_THEIR_PILL\n$"
   FAIL_REGULAR_EXPRESSION "kova exit|no tesseract"
   TIMEOUT 900)
 # The sample race's lead player races the sample perks: the marker of its timed effect grows in
