@@ -141,14 +141,16 @@ public:
   }
   // A control's group at (x, y): its backing picture (its element id + 100, no node of its own)
   // under a text its string control writes.
+  // With an icon (a drawn shape's name), the icon stands left of the text, on the layer above.
   uint32_t panel(const char* name, uint32_t elementId, float x, float y, float width, float height, HudColour colour,
-                 uint32_t textId) {
+                 uint32_t textId, const char* icon = nullptr) {
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
     const std::string backing = std::string(name) + "_backing", line = std::string(name) + "_text";
-    return w.element(kHudGeneric, name, {},
-                     {picture(backing.c_str(), elementId + 100, 0, 0, width, height, colour),
-                      text(line.c_str(), textId, -0.04f, -0.015f)},
-                     {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(elementId)}});
+    std::vector<uint32_t> parts = {picture(backing.c_str(), elementId + 100, 0, 0, width, height, colour),
+                                   text(line.c_str(), textId, -0.04f, -0.015f)};
+    // no node binds it (its id past the backings'): it shows and hides with its panel
+    if (icon != nullptr) parts.push_back(modelPicture(std::string(name) + "_icon", elementId + 200, -0.065f, 0, 0.04f, 0.03f, icon, true));
+    return w.element(kHudGeneric, name, {}, std::move(parts), {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(elementId)}});
   }
   // An element that only marks a place (x, y) from its parent, and holds its children there.
   uint32_t place(const char* name, uint32_t elementId, float x, float y, std::vector<uint32_t> children = {}) {
@@ -198,8 +200,8 @@ public:
   // The analogue stick: its base and knob, placed by their control where the touch input holds them.
   uint32_t joystick() {
     return place("joystick", element(kJoystick), 0, 0,
-                 {picture("joystick_base", element(kJoystickBase), 0, 0, 0.12f, 0.09f, kBarColour),
-                  picture("joystick_stick", element(kJoystickStick), 0, 0, 0.05f, 0.0375f, kIconColour)});
+                 {modelPicture("joystick_base", element(kJoystickBase), 0, 0, 0.12f, 0.09f, "hud_stick", false),
+                  modelPicture("joystick_stick", element(kJoystickStick), 0, 0, 0.05f, 0.0375f, "hud_knob", true)});
   }
   // A picture of any of the sample UI's colours or drawn shapes, on the layer above the panel's
   // when over.
@@ -277,16 +279,17 @@ std::vector<uint8_t> hudLayout() {
       l.progressBar(0.0f, 0.4f, 0.6f),
       // a triple's count over the icon's right side
       l.w.element(kHudGeneric, "powerup", {},
-                  {l.picture("powerup_icon", element(kPowerupIcon), 0.6f, -0.32f, 0.12f, 0.09f, kIconColour),
+                  {l.modelPicture("powerup_icon", element(kPowerupIcon), 0.6f, -0.32f, 0.12f, 0.09f, "hud_powerup", false),
                    l.text("powerup_text", element(kPowerupText), 0.62f, -0.335f)},
                   {{"elementId", l.w.u32(element(kPowerup))}}),
-      l.panel("star_count", element(kStars), -0.54f, -0.38f, 0.18f, 0.06f, kAmberColour, element(kStarsText)),
+      l.panel("star_count", element(kStars), -0.54f, -0.38f, 0.18f, 0.06f, kAmberColour, element(kStarsText), "star"),
       l.picture("fuel", element(kFuel), -0.32f, -0.38f, 0.16f, 0.03f, kGaugeColour),
       l.picture("health_bar", element(kHealth), -0.32f, -0.34f, 0.16f, 0.03f, kIconColour),
-      l.w.element(kHudGeneric, "boost", {}, {l.picture("boost_button", element(kBoostButton), 0.4f, -0.34f, 0.1f, 0.075f, kGaugeColour)},
+      l.w.element(kHudGeneric, "boost", {},
+                  {l.modelPicture("boost_button", element(kBoostButton), 0.4f, -0.34f, 0.1f, 0.075f, "hud_boost", false)},
                   {{"elementId", l.w.u32(element(kBoost))}}),
       l.w.element(kHudGeneric, "pause_button", {},
-                  {l.picture("pause_base", element(kPauseBase), 0.6f, 0.26f, 0.07f, 0.05f, kPauseColour),
+                  {l.modelPicture("pause_base", element(kPauseBase), 0.6f, 0.26f, 0.07f, 0.0525f, "hud_pause", false),
                    // the touch area over the button, a little larger than it
                    l.picture("pause_hitbox", element(kPauseHitbox), 0.6f, 0.26f, 0.09f, 0.07f,
                              kClearColour)},

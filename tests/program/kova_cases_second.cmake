@@ -1047,6 +1047,16 @@ set_tests_properties(KovaFrontEnd.ThePlayAssistPageReadsItsHeadingAssistsAndPric
   PASS_REGULAR_EXPRESSION "Menu: page 12 \\(mp_fe_buy_modifiers\\)[^\n]*\n[^\n]*the race starts with Racing Line[^\n]*\nHEADING_READ\nNAMES_READ\nPRICES_AND_TOTAL_READ\nDESCRIPTION_READ\n$"
   FAIL_REGULAR_EXPRESSION "KEY_SHOWN|walk exit|race [0-9] exit|no tesseract"
   TIMEOUT 600)
+# The HUD's pictures (tests/program/kova_hud_pictures.sh): on every dump of a drawn race the pause
+# button carries its bars, the boost button its flame, the power-up button its bolt, the star
+# count its star and the steering stick its arrows.
+add_test(NAME KovaHud.TheHudsButtonsShowWhatTheyAreFor
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_hud_pictures.sh $<TARGET_FILE:kova>
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_hud_pictures ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kt_frame_probe>)
+set_tests_properties(KovaHud.TheHudsButtonsShowWhatTheyAreFor PROPERTIES
+  PASS_REGULAR_EXPRESSION "\nPAUSE_SIGN\nBOOST_FLAME\nPOWERUP_BOLT\nSTAR_ON_THE_STAR_COUNT\nSTICK_ARROWS\n$"
+  FAIL_REGULAR_EXPRESSION "runtime error"
+  TIMEOUT 300)
 # kova's program cases draw through Mesa's software rasteriser, which otherwise starts a thread per
 # core in every process; with several cases at once the threads only contend. Rasterising on the
 # drawing thread costs about a quarter less CPU a drawn frame and no more time under `ctest -j`.
