@@ -182,19 +182,21 @@ void ShockwavePowerupComponent::findShaderParams() {
   (void)Utils::findShaderParamByName(model, "powerup_bounce", "m_effectColour", &colourParam);
 }
 
-// The wave's front and colour: the colour runs from the start to the end colour over the
-// lifetime, each channel (low byte red) taken to the display's gamma.
+KtVector4 ShockwavePowerupComponent::waveColour(uint32_t start, uint32_t end, float t) {
+  float c[3];
+  for (int i = 0; i < 3; ++i) {
+    const float from = float(start >> (8 * i) & 0xFF) / 255.0f, to = float(end >> (8 * i) & 0xFF) / 255.0f;
+    c[i] = std::pow(from + (to - from) * t, 2.2f);
+  }
+  return {c[0], c[1], c[2], 1.0f};
+}
+
+// The wave's front and colour on its part, each where the model has it.
 void ShockwavePowerupComponent::setShaderParams() {
   if (model == nullptr) return;
   const ShockwaveTuning& t = ShockwaveTuning::get();
   if (amountParam.isValid()) Utils::setShaderParam(model, amountParam, KtVector4{amount, 0.0f, 0.0f, 0.0f});
-  if (!colourParam.isValid()) return;
-  float c[3];
-  for (int i = 0; i < 3; ++i) {
-    const float from = float(t.startColour >> (8 * i) & 0xFF) / 255.0f, to = float(t.endColour >> (8 * i) & 0xFF) / 255.0f;
-    c[i] = std::pow(from + (to - from) * progress, 2.2f);
-  }
-  Utils::setShaderParam(model, colourParam, KtVector4{c[0], c[1], c[2], 1.0f});
+  if (colourParam.isValid()) Utils::setShaderParam(model, colourParam, waveColour(t.startColour, t.endColour, progress));
 }
 
 void ShockwavePowerupComponent::resetState() {

@@ -83,6 +83,9 @@ public:
     m_probeContext = context;
   }
 
+  // The wave's colour at t (0 to 1) of its life: from start to end (colour words, low byte red),
+  // each channel taken to the power 2.2, alpha 1.
+  static KtVector4 waveColour(uint32_t start, uint32_t end, float t);
   static void loadGameValues();
   static KtErrorCode registerFactory(KtGameObjectDefinitions& definitions, RaceSystemWeapons* system, KtPhysicsWorld* world, KtIAllocPool* heap);
   static void unregisterFactory(KtGameObjectDefinitions& definitions);
