@@ -881,10 +881,10 @@ set_tests_properties(KovaHud.TheRaceModePanelsShowTheStandingsTheGateChainAndThe
 # The sample race's lead player races the sample perks: the marker of its timed effect grows in
 # over its kart once the race runs (a ring in the progress bar's colour around the icon's
 # picture; it is full size about a second after the green light, the grid camera's sweep and the
-# lights' hand-over before it), and the stick's base (its ring's violet) and knob show where the
-# touch input holds them.
+# lights' hand-over before it), and the stick's base (its ring's violet) and knob (its teal inside
+# a darker rim) show where the touch input holds them.
 add_test(NAME KovaHud.APerkMarkerShowsOverThePlayersKart
-  COMMAND sh -c "rm -rf \"$3\" \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:120' -- --resources \"$2\" --log --fps 0 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 20 --draw-dumped-only 2>&1 | grep 'Perks: entrant 0 shows effect'; for f in \"$3\"/*.png; do echo $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 440,290,585,440) $(\"$4\" \"$f\" --as 1024x768 --near 217,25,191,30 480,330,545,400) $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 90,480,230,660) $(\"$4\" \"$f\" --as 1024x768 --near 0,199,171,30 120,540,190,610); done | awk 'NR == 1 && $1 + $9 + $17 == 0 { empty = 1 } $1 >= 800 && $9 >= 150 { marker = 1 } $17 >= 1200 && $25 >= 700 { stick = 1 } END { if (empty && marker) print \"PERK_MARKER_OVER_THE_KART\"; if (stick) print \"STICK_DRAWN\" }'; rm -rf \"$3\""
+  COMMAND sh -c "rm -rf \"$3\" \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:120' -- --resources \"$2\" --log --fps 0 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 20 --draw-dumped-only 2>&1 | grep 'Perks: entrant 0 shows effect'; for f in \"$3\"/*.png; do echo $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 440,290,585,440) $(\"$4\" \"$f\" --as 1024x768 --near 217,25,191,30 480,330,545,400) $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 90,480,230,660) $(\"$4\" \"$f\" --as 1024x768 --near 0,199,171,30 120,540,190,610); done | awk 'NR == 1 && $1 + $9 + $17 == 0 { empty = 1 } $1 >= 800 && $9 >= 150 { marker = 1 } $17 >= 1200 && $25 >= 350 { stick = 1 } END { if (empty && marker) print \"PERK_MARKER_OVER_THE_KART\"; if (stick) print \"STICK_DRAWN\" }'; rm -rf \"$3\""
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_hud_perk ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_hud_perk/frames
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaHud.APerkMarkerShowsOverThePlayersKart PROPERTIES

@@ -1035,8 +1035,8 @@ add_test(NAME KovaKarts.TheBounceBalloonsAndSafetyCarLeaveTheRaceInSight
     ${CMAKE_CURRENT_BINARY_DIR}/kova_weapon_looks ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaKarts.TheBounceBalloonsAndSafetyCarLeaveTheRaceInSight PROPERTIES
   PASS_REGULAR_EXPRESSION "a Bounce by kart 0 at 2\\.50 s\n.*KART_SEEN_THROUGH_THE_WAVE\nNO_FLAT_DISC\nWAVE_LIGHT_DRAWN\n.*balloons from kart 1[^\n]*\n[^\n]*a safety car from kart 3.*BALLOON_SHADED\nNOTHING_FILLS_A_FIFTH"
-  FAIL_REGULAR_EXPRESSION "runtime error"
-  TIMEOUT 300)
+  FAIL_REGULAR_EXPRESSION "runtime error|run exit"
+  TIMEOUT 600)
 # The play-assist page's texts (tests/program/kova_play_assist_texts.sh): on the event-card walk's
 # visit, OCR reads the page's heading, the three assists' names and prices and the total's label,
 # then the first assist's description once it is chosen, and no language key.

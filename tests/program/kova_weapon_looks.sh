@@ -15,9 +15,10 @@ rm -rf "$dir" && mkdir -p "$dir/wave" "$dir/balloons" || exit 1
 frame_of() {
   awk -v text="$2" '/^\[SOUNDKIT\] frame [0-9]+:/ { f = $3 + 0 } index($0, text) { print f; exit }' "$1"
 }
-sh "$source/tests/program/kova_console_steps.sh" "$kova" "$dir/wave_docs" 'wait:a Bounce by kart 0' 'frames:50' 'send:exit' -- \
-  --resources "$source" --gl egl --gfx gles --fps 0 --fixed-step --console --bubbles --screen 640x480 \
-  --dump-frames "$dir/wave" --dump-every 6 --draw-dumped-only > "$dir/wave.txt" 2>&1
+# a set number of frames on the fixed step: the Bounce comes at frame 400 or so, and the wave is
+# over 48 frames later
+"$kova" --resources "$source" --documents "$dir/wave_docs" --log --log-frames --gl egl --gfx gles --fps 0 --fixed-step --bubbles \
+  --screen 640x480 --frames 480 --dump-frames "$dir/wave" --dump-every 6 --draw-dumped-only > "$dir/wave.txt" 2>&1 || echo "wave run exit $?"
 grep -m 1 'a Bounce by kart 0' "$dir/wave.txt"
 bounce=$(frame_of "$dir/wave.txt" 'a Bounce by kart 0')
 for f in "$dir"/wave/*.png; do
@@ -34,9 +35,10 @@ done | awk -v from="${bounce:--1}" '
     if (dumps >= 6 && flat == 0) print "NO_FLAT_DISC"
     if (light >= 6000) print "WAVE_LIGHT_DRAWN"
   }'
-sh "$source/tests/program/kova_console_steps.sh" "$kova" "$dir/balloon_docs" 'wait:a safety car from kart 3' 'frames:70' 'send:exit' -- \
-  --resources "$source" --gl egl --gfx gles --fps 0 --fixed-step --console --balloon-rocket --screen 640x480 \
-  --dump-frames "$dir/balloons" --dump-every 6 --draw-dumped-only > "$dir/balloons.txt" 2>&1
+# the safety car comes out at frame 340 or so, the balloons before it
+"$kova" --resources "$source" --documents "$dir/balloon_docs" --log --gl egl --gfx gles --fps 0 --fixed-step --balloon-rocket \
+  --screen 640x480 --frames 440 --dump-frames "$dir/balloons" --dump-every 6 --draw-dumped-only > "$dir/balloons.txt" 2>&1 ||
+  echo "balloon run exit $?"
 grep -m 2 'balloons from kart 1\|a safety car from kart 3' "$dir/balloons.txt"
 for f in "$dir"/balloons/*.png; do
   n=${f##*frame_}
