@@ -282,7 +282,7 @@ std::vector<uint8_t> hudLayout() {
                   {l.modelPicture("powerup_icon", element(kPowerupIcon), 0.6f, -0.32f, 0.12f, 0.09f, "hud_powerup", false),
                    l.text("powerup_text", element(kPowerupText), 0.62f, -0.335f)},
                   {{"elementId", l.w.u32(element(kPowerup))}}),
-      l.panel("star_count", element(kStars), -0.54f, -0.38f, 0.18f, 0.06f, kAmberColour, element(kStarsText), "star"),
+      l.panel("star_count", element(kStars), -0.54f, -0.38f, 0.18f, 0.06f, kAmberColour, element(kStarsText), "hud_star"),
       l.picture("fuel", element(kFuel), -0.32f, -0.38f, 0.16f, 0.03f, kGaugeColour),
       l.picture("health_bar", element(kHealth), -0.32f, -0.34f, 0.16f, 0.03f, kIconColour),
       l.w.element(kHudGeneric, "boost", {},

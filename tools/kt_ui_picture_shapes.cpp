@@ -252,7 +252,9 @@ void paintArrow(Canvas& c) {
 
 // The HUD's touch buttons, each in the colour its flat square had (the frame tests find them by
 // it) with what it does drawn on it: the pause sign, the boost's flame, the power-up button's
-// lightning bolt, the steering stick's ring with its four arrows and its knob.
+// lightning bolt, the steering stick's ring with its four arrows and its knob, the star count's
+// star. Their yellows are paler than the karts' wheel marks (which the frame tests count), and no
+// race colour is near them.
 Inside hudButton() { return roundBox(0.04f, 0.04f, 0.96f, 0.96f, 0.2f); }
 
 void paintHudPause(Canvas& c) {
@@ -267,13 +269,13 @@ void paintHudBoost(Canvas& c) {
     return Inside([=](float x, float y) { return body(x, y) || tip(x, y); });
   };
   c.fill(flame(1.0f), 0xFFFF7A1Au);
-  c.fill(flame(0.55f), 0xFFFFE040u);
+  c.fill(flame(0.55f), 0xFFFFF078u);
 }
 
 void paintHudPowerup(Canvas& c) {
   c.fill(hudButton(), 0xFF00C7ABu);
   c.fill(polygon({0.6f, 0.1f, 0.28f, 0.56f, 0.47f, 0.56f, 0.4f, 0.9f, 0.72f, 0.44f, 0.53f, 0.44f}), 0xFF404040u);
-  c.fill(polygon({0.58f, 0.16f, 0.33f, 0.52f, 0.51f, 0.52f, 0.45f, 0.82f, 0.67f, 0.48f, 0.49f, 0.48f}), 0xFFFFE040u);
+  c.fill(polygon({0.58f, 0.16f, 0.33f, 0.52f, 0.51f, 0.52f, 0.45f, 0.82f, 0.67f, 0.48f, 0.49f, 0.48f}), 0xFFFFF078u);
 }
 
 void paintHudStick(Canvas& c) {
@@ -285,6 +287,11 @@ void paintHudStick(Canvas& c) {
     const float tx = 0.5f + 0.46f * dx, ty = 0.5f + 0.46f * dy, bx = 0.5f + 0.36f * dx, by = 0.5f + 0.36f * dy;
     c.fill(polygon({tx, ty, bx + 0.07f * dy, by + 0.07f * dx, bx - 0.07f * dy, by - 0.07f * dx}), 0xFFFFFFFFu);
   }
+}
+
+void paintHudStar(Canvas& c) {
+  c.fill(star(0.5f, 0.54f, 0.48f, 0.2f), 0xFF8A5A10u);
+  c.fill(star(0.5f, 0.54f, 0.4f, 0.16f), 0xFFFFD764u);
 }
 
 void paintHudKnob(Canvas& c) {
@@ -307,7 +314,7 @@ constexpr Shape kShapes[] = {{"globe", 64, 64, paintGlobe},         {"logo_plate
                              {"swap", 32, 32, paintSwap},           {"arrow", 32, 32, paintArrow},
                              {"hud_pause", 64, 64, paintHudPause},  {"hud_boost", 64, 64, paintHudBoost},
                              {"hud_powerup", 64, 64, paintHudPowerup}, {"hud_stick", 64, 64, paintHudStick},
-                             {"hud_knob", 32, 32, paintHudKnob}};
+                             {"hud_knob", 32, 32, paintHudKnob},    {"hud_star", 32, 32, paintHudStar}};
 constexpr uint32_t kShapeCount = sizeof(kShapes) / sizeof(kShapes[0]);
 static_assert(kShapeCount <= 32, "the shapes' ids reach the next kind's");
 
