@@ -104,7 +104,7 @@ void ProgramRace::setSeed(uint32_t seed) {
 bool ProgramRace::setMode(const char* name) {
   if (!RaceSettings::isKnownMode(name)) return false;
   std::snprintf(g_options.mode, sizeof(g_options.mode), "%s", name);
-  KartSampleGrid::setTimeTrial(isMode("Time Trial"));
+  KartSampleGrid::setModeField(isMode("Time Trial") ? 1 : isMode("Boss") ? 2 : 0);
   enableRace();
   return true;
 }

@@ -20,10 +20,10 @@
 
 namespace {
 bool g_enabled = false;
-bool g_timeTrial = false;
+int32_t g_modeField = 0;
 int32_t g_askedKarts = KartSampleGrid::kDefaultKarts;
 int32_t g_karts = KartSampleGrid::kDefaultKarts;
-void settleKarts() { g_karts = g_timeTrial ? 1 : g_askedKarts; }
+void settleKarts() { g_karts = g_modeField > 0 ? g_modeField : g_askedKarts; }
 KartSampleGrid::RaceMaker g_makeRace = nullptr;
 KartSampleGrid::RaceMaker g_makeRaceLog = nullptr;
 bool g_raceLog = false;
@@ -79,8 +79,8 @@ void KartSampleGrid::setKarts(int32_t karts) {
   settleKarts();
 }
 
-void KartSampleGrid::setTimeTrial(bool on) {
-  g_timeTrial = on;
+void KartSampleGrid::setModeField(int32_t karts) {
+  g_modeField = karts < 0 ? 0 : karts > kMaxKarts ? kMaxKarts : karts;
   settleKarts();
 }
 

@@ -24,8 +24,9 @@ public:
   static bool isEnabled();
   // The first karts (1 to kMaxKarts) of the grid race; leaves the race on or off as it was.
   static void setKarts(int32_t karts);
-  // A time trial races the player's kart alone, whatever the grid was asked for.
-  static void setTimeTrial(bool on);
+  // A mode with a field of its own (the time trial's lone kart, the boss duel's two) races that
+  // many karts whatever the grid was asked for; 0 gives the grid back to setKarts.
+  static void setModeField(int32_t karts);
   static int32_t gridKarts();
   // The world object control's creation filter: false for a grid kart or one of its driver's
   // parts (templates "KartRacer...", names ending "_P") whose place P is past gridKarts().
