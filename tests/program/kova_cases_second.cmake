@@ -823,11 +823,13 @@ add_test(NAME KovaUi.TouchReplayLogsTheRecognisedGestures
 set_tests_properties(KovaUi.TouchReplayLogsTheRecognisedGestures PROPERTIES
   PASS_REGULAR_EXPRESSION "UiInput: slot 0 pan at \\(0.190, 0.750\\).*UiInput: slot 1 pan released.*UiInput: slot 1 tap at \\(0.900, 0.800\\).*UiInput: slot 0 pan released at \\(0.260, 0.740\\)"
   TIMEOUT 60)
-# In a race the console launches as the menus do, the recorded drive's touch stick reaches the
-# player's kart: it drives off the grid on the touch scheme's automatic throttle and turns with the
-# stick (x spans more than 10 m while it covers 100 m of the lap); without the stick it would stand.
+# In the race the command line launches as the menus do, the recorded drive's touch stick reaches
+# the player's kart: it drives off the grid on the touch scheme's automatic throttle and turns with
+# the stick (x spans more than 10 m while it covers 100 m of the lap); without the stick it would
+# stand. The race's own launch holds the drive for the green light and keeps the first event's
+# prompts off its screen, where a console launch's prompts would hold the race behind them.
 add_test(NAME KovaInput.TheTouchStickSteersThePlayersKartInALaunchedRace
-  COMMAND sh -c "rm -rf \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Menu: page 2' 'send:ui BootComplete\\nlaunchrace\\nui loading_complete' 'wait:RaceFlowSystem: state 4' 'frames:900' 'send:exit' -- --resources \"$2\" --fps 0 --fixed-step --gl null --gfx null --console --touch-replay \"$2/tests/program/kart_drive.txt\" --kart-log \"$1/karts.csv\" >/dev/null 2>&1; awk -F, '$2 == \"0\" { if (lo == \"\" || $3 < lo) lo = $3; if (hi == \"\" || $3 > hi) hi = $3; if ($10 > far && $10 < 500) far = $10 } END { printf \"kart 0: x from %.1f to %.1f, %.0f m of the lap\\n\", lo, hi, far; if (hi - lo > 10 && far > 100) print \"STEERED_BY_THE_STICK\" }' \"$1/karts.csv\""
+  COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --fps 0 --fixed-step --gl null --gfx null --sound null --touch-replay \"$2/tests/program/kart_drive.txt\" --kart-log \"$1/karts.csv\" --laps 1 --karts 4 >/dev/null 2>&1; awk -F, '$2 == \"0\" { if (lo == \"\" || $3 < lo) lo = $3; if (hi == \"\" || $3 > hi) hi = $3; if ($10 > far && $10 < 500) far = $10 } END { printf \"kart 0: x from %.1f to %.1f, %.0f m of the lap\\n\", lo, hi, far; if (hi - lo > 10 && far > 100) print \"STEERED_BY_THE_STICK\" }' \"$1/karts.csv\""
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_stick_launched_race ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaInput.TheTouchStickSteersThePlayersKartInALaunchedRace PROPERTIES
   PASS_REGULAR_EXPRESSION "STEERED_BY_THE_STICK" TIMEOUT 300)
