@@ -69,6 +69,9 @@ void Player::load(SaveTreeReader& reader) {
   p.difficulty.readBlock(reader);
   p.unlocks.readBlock(reader);
   if (remote != 0) return;
+  // without the save's own word, a player who ever bought gems or stars is VIP
+  if (p.unlocks.isVipFromSave == 0)
+    (void)p.unlocks.setVip(p.experience.getGemsBought() != 0 || p.experience.getStarsBought() != 0);
   if (!wasVip && p.unlocks.isVip != 0) {
     char licence[64];
     AnalyticsEvents::logVipAcquired(this, true, AnalyticsEvents::licenceName(*this, licence, sizeof(licence)));

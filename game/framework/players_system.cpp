@@ -235,6 +235,17 @@ void PlayersSystem::fillUnlockNames() {
     std::snprintf(m_tables.trackNames[row], ProfileTables::kNameSize, "%s", row < m_tables.trackCount ? tracks.texts[row].c_str() : "");
 }
 
+void PlayersSystem::fillDailyCandidates() {
+  m_tables.dailyCandidateCount = 0;
+  const uint32_t rows = databaseRowCount<TrackDatabaseEntry>();
+  for (uint32_t row = 0; row < rows && m_tables.dailyCandidateCount < ProfileTables::kDailyCandidates; ++row) {
+    const TrackDatabaseEntry* track = databaseRow<TrackDatabaseEntry>(static_cast<int32_t>(row));
+    if (track == nullptr || track->unconditional != 0 || track->base == nullptr) continue;
+    if (!GameValueBool::read(track->valid->value, false) || GameValueBool::read(track->mirror->value, false)) continue;
+    m_tables.dailyCandidates[m_tables.dailyCandidateCount++] = row;
+  }
+}
+
 void PlayersSystem::fillCupTables() {
   // the cup table lists the fantasy cups too, after the classic ones
   const uint32_t fantasy = databaseRowCount<FantasyCupDatabaseEntry>();
@@ -248,6 +259,7 @@ void PlayersSystem::activate() {
   fillCupTables();
   fillDriverTables();
   fillUnlockNames();
+  fillDailyCandidates();
   // a level and a licence are kept as experience: the thresholds turn it back into them on load
   fillThresholds("player.requiredXp", m_tables.levelXp, ProfileTables::kMaxLevels);
   fillThresholds("player.fantasyRequiredXp", m_tables.fantasyLevelXp, ProfileTables::kMaxLevels);

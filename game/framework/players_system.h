@@ -80,6 +80,7 @@ private:
   // The unlock record's row names per category, and the track names the best positions are filed
   // under, from the tables the categories name; the profile tables point at the copies kept here.
   void fillUnlockNames();
+  void fillDailyCandidates();
   void post(const char* event, Player* player);
 
   Player* m_leadPlayer = nullptr;

@@ -155,12 +155,7 @@ void MP_EventSelect::buildCupLocations(uint8_t intoSecondSet) {
   }
 }
 
-int32_t MP_EventSelect::dailyPrizeTrack() {
-  const PlayerProfile* profile = UiCommon::getLeadProfile();
-  if (profile == nullptr) return -1;
-  const uint32_t day = profile->stats.currentDay;
-  return day < ProfileStats::kDailyDays ? static_cast<int32_t>(profile->stats.dailyTracks[day]) : -1;
-}
+int32_t MP_EventSelect::dailyPrizeTrack() { return UiCommon::getDailyTrack(); }
 
 void MP_EventSelect::spreadPins(EventLocation* set) const {
   const float minDistance = value(values::kPinMinDistance);

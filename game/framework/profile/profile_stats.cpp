@@ -6,6 +6,8 @@
 #include "profile_tables.h"
 #include "save_tree.h"
 
+#include "base/time/kt_random.h"
+
 #include <algorithm>
 #include <iterator>
 #include <cstdio>
@@ -57,6 +59,29 @@ void ProfileStats::resetDaily(bool clearLastAward) {
   requiresGenerate = 1;
   std::fill(std::begin(dailyTracks), std::end(dailyTracks), 0u);
   dailyCounter = 0;
+}
+
+uint32_t ProfileStats::getDailyTrack(int32_t day, KtRandom& random) {
+  if (requiresGenerate != 0) drawDailyTracks(random);
+  const uint32_t index = day < 0 ? currentDay : static_cast<uint32_t>(day);
+  return dailyTracks[index < kDailyDays ? index : 0];
+}
+
+void ProfileStats::drawDailyTracks(KtRandom& random) {
+  const ProfileTables& t = tables();
+  const uint32_t count = std::min(t.dailyCandidateCount, ProfileTables::kDailyCandidates);
+  uint32_t list[ProfileTables::kDailyCandidates];
+  std::fill(std::begin(list), std::end(list), kNoTrack);
+  std::copy(t.dailyCandidates, t.dailyCandidates + count, list);
+  for (uint32_t k = 0; k < kDailyDays; ++k) {
+    const int32_t left = static_cast<int32_t>(count) - static_cast<int32_t>(k);
+    const uint32_t j = left > 0 ? static_cast<uint32_t>(random.rangeInt(0, left)) : 0;
+    dailyTracks[k] = list[j];
+    // the rest move up so a track is drawn once
+    std::copy(list + j + 1, std::end(list), list + j);
+    list[ProfileTables::kDailyCandidates - 1] = kNoTrack;
+  }
+  requiresGenerate = 0;
 }
 
 void ProfileStats::collectDailyPrize() {

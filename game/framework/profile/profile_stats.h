@@ -5,6 +5,8 @@
 
 #include "profile_section.h"
 
+class KtRandom;
+
 class ProfileStats : public ProfileSection {
 public:
   static constexpr uint32_t kMaxTracks = 64;
@@ -22,6 +24,11 @@ public:
   // The 3-bit result of a race mode on a track row (0 none).
   uint32_t getBestPosition(uint32_t track, uint32_t mode) const;
   void resetDaily(bool clearLastAward);
+  // The track row of a daily day (-1 today; 5 or more reads day 0), kNoTrack when none; the five
+  // tracks are drawn first when a new streak asks for them.
+  uint32_t getDailyTrack(int32_t day, KtRandom& random);
+  // Five distinct candidates in a random order; fewer candidates leave the last days kNoTrack.
+  void drawDailyTracks(KtRandom& random);
   // Takes today's prize: the day advances (day 4 wraps to 0 and asks for new tracks).
   void collectDailyPrize();
   // The paid extension: the day's award moves a day on; bought in the last hour it also keeps

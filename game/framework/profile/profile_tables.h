@@ -21,6 +21,11 @@ struct ProfileTables {
   static constexpr uint32_t kMaxTracks = 64;
   uint32_t trackCount = 0;
   char trackNames[kMaxTracks][kNameSize] = {};
+  // The tracks the daily challenge draws from, in row order: valid, with an unlock condition,
+  // not mirrored and on a known base; at most the first kDailyCandidates.
+  static constexpr uint32_t kDailyCandidates = 20;
+  uint32_t dailyCandidateCount = 0;
+  uint32_t dailyCandidates[kDailyCandidates] = {};
   // "unlocks.experience.licenses": each licence's "required_experience".
   uint32_t licenceCount = 0;
   uint32_t licenceRequired[kMaxLicences] = {};

@@ -4,6 +4,7 @@
 #include "profile_tables.h"
 
 #include "base/core/kt_log.h"
+#include "framework/message_system.h"
 #include "framework/store_catalogue.h"
 
 #include <algorithm>
@@ -281,4 +282,15 @@ bool ProfileUnlocks::clampOfferTimes(int32_t now) {
   for (int32_t* t : {&saveCreated, &offerCreated, &offerExCreated})
     if (*t > now) *t = now, moved = true;
   return moved;
+}
+
+bool ProfileUnlocks::setVip(bool vip) {
+  const bool became = isVip == 0 && vip;
+  isVip = vip ? 1 : 0;
+  if (!vip) return false;
+  if (MessageSystem* bus = MessageSystem::get()) {
+    MessageRecord record;
+    bus->post(&record, "ISVIP", sizeof(record));
+  }
+  return became;
 }

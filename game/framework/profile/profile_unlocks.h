@@ -151,6 +151,10 @@ public:
   void snapshotCupEvent();
   void clearCupSnapshots();
 
+  // The VIP state; turned on, "ISVIP" is posted. True when the record became VIP just now, which
+  // the player reports to analytics.
+  bool setVip(bool vip);
+
   std::map<int32_t, uint32_t> categories[kUnlockCategoryCount];
   int32_t unlockHistory[kUnlockCategoryCount][kHistory];
   uint8_t advancedMultiplayer = 0;

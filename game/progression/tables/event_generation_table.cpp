@@ -119,18 +119,20 @@ float EventGenerationTable::getTrackCompletion(const Player& player, int32_t tra
   return modes != 0 ? static_cast<float>(score) / static_cast<float>(3 * modes) : 0.0f;
 }
 
-bool EventGenerationTable::classDone(const Player& player, int32_t c) const {
+float EventGenerationTable::getAverageCompletion(const Player& player, int32_t group) const {
   float sum = 0.0f;
   uint32_t n = 0;
   for (int32_t t = 0; t < trackCount(); ++t) {
     const TrackInfo info = trackInfo(t);
     if (!info.valid || info.bought) continue;
-    if (info.licenceClass != c && !(c == 1 && info.licenceClass == 0)) continue;
+    if (info.licenceClass != group && !(group == 1 && info.licenceClass == 0)) continue;
     sum += getTrackCompletion(player, t);
     ++n;
   }
-  return n != 0 && sum / static_cast<float>(n) == 1.0f;
+  return n != 0 ? sum / static_cast<float>(n) : 0.0f;
 }
+
+bool EventGenerationTable::classDone(const Player& player, int32_t c) const { return getAverageCompletion(player, c) == 1.0f; }
 
 uint32_t EventGenerationTable::refreshSpecialEvents(Player& player, int32_t* outClass, int32_t* outTrack,
                                                      int32_t* outRaceMode, bool force) {

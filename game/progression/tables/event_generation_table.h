@@ -36,6 +36,9 @@ public:
   int32_t generateEvent(Player& player, int32_t* outClass, int32_t* outTrack, int32_t* outRaceMode);
   // A track's score over the valid race modes, 1.0 for a top result in each.
   float getTrackCompletion(const Player& player, int32_t track) const;
+  // The mean completion of the valid licensed tracks of a licence group (group 1 takes licence
+  // 0 too); 0 for a group without tracks.
+  float getAverageCompletion(const Player& player, int32_t group) const;
 
   KtRandom* random = nullptr;
   int32_t (*clock)() = nullptr;  // null: the UI's current time

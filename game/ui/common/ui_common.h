@@ -141,6 +141,8 @@ public:
   static int32_t getFantasyLevelRequirement();
   // The lead player's classic level is below that requirement and the fantasy cups are not bought.
   static bool isFantasyLevelPending();
+  // The lead profile's daily track of a day (-1 today) drawn with the UI's generator; -1 for none.
+  static int32_t getDailyTrack(int32_t day = -1);
   static float getDailyChallengeTarget();
   int32_t isDailyChallengeUnavailable() const;
   static void generateSpecialEvents(int32_t* outClass, int32_t* outTrack, int32_t* outRaceMode);

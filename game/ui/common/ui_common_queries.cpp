@@ -195,11 +195,19 @@ bool UiCommon::isFantasyLevelPending() {
   return static_cast<int64_t>(profile->driver.level.level) < getFantasyLevelRequirement();
 }
 
+int32_t UiCommon::getDailyTrack(int32_t day) {
+  PlayerProfile* profile = UiCommon::getLeadProfile();
+  UiCommon* common = instance();
+  if (profile == nullptr || common == nullptr) return -1;
+  const uint32_t track = profile->stats.getDailyTrack(day, common->random);
+  return track == ProfileStats::kNoTrack ? -1 : static_cast<int32_t>(track);
+}
+
 float UiCommon::getDailyChallengeTarget() {
   const PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr) return 0.0f;
   const uint32_t day = profile->stats.currentDay;
-  const int32_t trackRow = day < ProfileStats::kDailyDays ? static_cast<int32_t>(profile->stats.dailyTracks[day]) : -1;
+  const int32_t trackRow = getDailyTrack();
   const TrackDatabaseEntry* track = databaseRow<TrackDatabaseEntry>(trackRow);
   const BaseDatabaseEntry* base = track != nullptr ? track->base : nullptr;
   const float t = static_cast<float>(playerLevelOf(*profile)) / 30.0f;

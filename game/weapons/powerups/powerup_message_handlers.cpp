@@ -19,6 +19,7 @@
 #include "weapons/weapons/weapon_powerup_component.h"
 #include "world/camera/kt_camera_component.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -55,7 +56,7 @@ WeaponNetState stateOf(const PowerupNetMessage& message) {
   if (message.header.id == 20)
     state.velocity = {message.movingRecord.velocity[0], message.movingRecord.velocity[1], message.movingRecord.velocity[2], 0.0f};
   state.time = message.header.id == 19 ? message.positionRecord.time : message.header.id == 20 ? message.movingRecord.time : message.orientationRecord.time;
-  state.fixed = message.header.id == 21 && message.orientationRecord.flag != 0;
+  state.fixed = message.header.id == 19 ? message.positionRecord.flag != 0 : message.header.id == 21 && message.orientationRecord.flag != 0;
   return state;
 }
 
@@ -319,11 +320,28 @@ void PowerupMessageHandlers::sendWeaponState(const WeaponPowerupComponent& weapo
   messaging.sendToAll(message.header.id, payloadOf(message), 0, false);
 }
 
+void PowerupMessageHandlers::sendWeaponPosition(int32_t weaponType, uint32_t ownerSequence, const KtVector4& position, float time,
+                                                bool reliable) {
+  NetworkMessaging& messaging = NetworkMessaging::get();
+  if (!messaging.isSessionActive()) return;  // offline nobody follows it
+  PowerupNetMessage message(19);
+  message.weaponType = weaponType >= 0 && weaponType <= 9 ? static_cast<uint32_t>(weaponType) : 0u;
+  message.ownerPeer = messaging.localPeerId() <= 65536 ? messaging.localPeerId() : 0;
+  message.ownerSequence = ownerSequence <= 65535 ? ownerSequence : 0;
+  message.positionRecord.time = time >= 0.0f && time <= 16560.0f ? time : 0.0f;
+  message.positionRecord.position[0] = std::clamp(position.x, -5000.0f, 5000.0f);
+  message.positionRecord.position[1] = std::clamp(position.y, -500.0f, 500.0f);
+  message.positionRecord.position[2] = std::clamp(position.z, -5000.0f, 5000.0f);
+  message.positionRecord.flag = reliable ? 1 : 0;
+  (void)NetMessageSendPolicy::send(message.header, reliable ? NetMessageSendPolicy::kReliableAll : NetMessageSendPolicy::kUnreliableAll,
+                                   payloadOf(message));
+}
+
 void PowerupMessageHandlers::sendTeleportVanish(Kart& kart) { KartPowerupMessages::sendTeleportVanish(kart); }
 void PowerupMessageHandlers::sendTeleportArrive(Kart& kart) { KartPowerupMessages::sendTeleportArrive(kart); }
 void PowerupMessageHandlers::sendTeleportReappear(Kart& kart) { KartPowerupMessages::sendTeleportReappear(kart); }
 
-void PowerupMessageHandlers::sendRainCloudVictim(const WeaponPowerupComponent& cloud, Kart& victim) {
+void PowerupMessageHandlers::sendRainCloudTarget(const WeaponPowerupComponent& cloud, Kart& victim) {
   PowerupNetMessage message(26);
   message.ownerPeer = cloud.ownerPeerId <= 65536 ? cloud.ownerPeerId : 0;
   message.ownerSequence = cloud.ownerSequence <= 65535 ? cloud.ownerSequence : 0;

@@ -33,6 +33,9 @@ public:
   static void sendUseRequest(const WeaponLaunchRecord& record);
   static void sendWeaponHit(const WeaponPowerupComponent* weapon, Kart& hitKart, const WeaponLaunchRecord& record,
                             const float* position);
+  // Message 19, a weapon's position alone (clamped to the record's range), stamped with time;
+  // reliable sends are the last of a weapon's motion. Only in a session.
+  static void sendWeaponPosition(int32_t weaponType, uint32_t ownerSequence, const KtVector4& position, float time, bool reliable);
   // Message 20 of a moving weapon, 21 of one at rest (or nearly); only in a session.
   static void sendWeaponState(const WeaponPowerupComponent& weapon, const WeaponNetState& state, bool reliable);
   static void sendWeaponClash(Kart* kartA, Kart* kartB, int32_t kindA, int32_t kindB, float distance);
@@ -44,7 +47,7 @@ public:
   static void sendTeleportArrive(Kart& kart);
   static void sendTeleportReappear(Kart& kart);
   // Message 26 to the other peers: the kart the owner's rain cloud rains on.
-  static void sendRainCloudVictim(const WeaponPowerupComponent& cloud, Kart& victim);
+  static void sendRainCloudTarget(const WeaponPowerupComponent& cloud, Kart& victim);
   // Message 33 to the other peers: a state the owner's safety car queued.
   static void sendSafetyCarState(const WeaponPowerupComponent& car, int32_t state);
 

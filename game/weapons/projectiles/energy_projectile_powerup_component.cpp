@@ -119,7 +119,7 @@ void EnergyProjectilePowerupComponent::launchWeapon() {
   if (t.speedAddKartSpeed && ownerSpeed > 0.0f) launchSpeed += ownerSpeed;
   const KtMatrix4 m = flight.launchFrame(*owner, tracking != 0 ? t.offsetZRear : t.offsetZFront, launchSpeed);
   lastTransform = m;
-  m_sendTimer = 0.0f;
+  (void)sendTicket.unregister();  // a new flight sends at once
   smoothing.reset();
   WeaponBodyShape shapes[3];
   shapes[0].radius = t.radiusKart;
@@ -379,6 +379,7 @@ void EnergyProjectilePowerupComponent::retire() {
   }
   if (owner != nullptr) owner->setBubbleOut(0), owner->setOpponentInRange(0);
   subscribe(false);
+  (void)sendTicket.unregister();
   presentation.stopTrails();
   KtMatrix4 parked;
   parked.col[3] = {WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, 1.0f};
@@ -406,8 +407,11 @@ void EnergyProjectilePowerupComponent::applyNetworkState(const WeaponNetState& s
 }
 
 void EnergyProjectilePowerupComponent::sendState(float dt) {
-  if ((m_sendTimer -= dt) > 0.0f) return;
-  m_sendTimer = kSendInterval;
+  sendTicket.registerPaced(kTicketKind);
+  if (sendTicket.queued == 0) sendTicket.requestSend();  // the limiter grants a queued one at its kind's rate
+  sendTicket.pace(dt, kSendInterval);
+  if (sendTicket.maySend == 0) return;
+  sendTicket.markSent();
   WeaponNetState state;
   state.transform = flight.matrix();
   state.velocity = flight.velocity;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/message_system.h"
+#include "framework/network/net_rate_limit_manager.h"
 #include "network/net_kinematic_smoothing.h"
 #include "weapons/projectiles/projectile_flight.h"
 #include "weapons/steering/projectile_steering.h"
@@ -42,7 +43,10 @@ public:
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return {flight.position.x, flight.position.y, flight.position.z, 0.0f}; }
   void startNetworkSync() override { (void)smoothing.initialise(); }
-  void stopNetworkSync() override { smoothing.shutdown(); }
+  void stopNetworkSync() override {
+    smoothing.shutdown();
+    (void)sendTicket.unregister();
+  }
   // The four effect handles named anew and the two ribbon trails made.
   void initEffects() override { presentation.bind(*this, EnergyProjectileTuning::get().effects); }
   void onDeactivating() override {
@@ -76,6 +80,9 @@ public:
   ThrustSteering thrustSteering;
   SplineSteering splineSteering;
   NetKinematicSmoothing smoothing{kNetSmoothTyre};
+  // The send-rate limiter's "tyre" kind paces the motion sends, as the other projectiles'.
+  static constexpr int32_t kTicketKind = 1;
+  NetRateLimitTicket sendTicket{kTicketKind};
   uint8_t tracking = 0;
   MessageDelegate detonateDelegate;
   Kart* kartsInRange[kMaxKartsInRange] = {};
@@ -95,5 +102,4 @@ private:
   void sendState(float dt);
   bool weaponRule(WeaponPowerupComponent& other);
   bool m_subscribed = false;
-  float m_sendTimer = 0.0f;
 };

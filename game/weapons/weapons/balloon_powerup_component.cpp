@@ -305,8 +305,8 @@ void BalloonPowerupComponent::applyPlacement(const KtVector4& start, const KtVec
   targetRotation = unitQuaternion(quaternionProduct(fromTurn(turn), startRotation));
   Utils::rotationFromQuaternion(rotation, startRotation);
   smoothing.reset();
+  sendTicket.requestSend();
   finalSent = 0;
-  m_sendTimer = 0.0f;
   if (playSound && soundObject != nullptr) {
     if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, position);
     postCue(soundObject, kCuePlace);
@@ -370,16 +370,25 @@ void BalloonPowerupComponent::updateState(float dt) {
     }
   }
   present();
-  if (finalSent == 0 && (m_sendTimer -= dt) <= 0.0f) {
-    m_sendTimer = WeaponStateSends::kInterval;
-    WeaponNetState state;
-    state.transform = lastTransform;
-    state.time = GameClock::getRaceTime();
-    state.fixed = !moving;
-    PowerupMessageHandlers::sendWeaponState(*this, state, !moving);
-    if (!moving) finalSent = 1;
-  }
+  sendPosition(dt, moving);
   if (placed != 0 || attachTimer > kContactDelay) processContacts();
+}
+
+void BalloonPowerupComponent::sendPosition(float dt, bool moving) {
+  if (finalSent != 0) {
+    (void)sendTicket.unregister();
+    return;
+  }
+  sendTicket.registerPaced(kTicketKind);
+  if (!moving || sendTicket.queued == 0) sendTicket.requestSend();  // the rest goes out at the next grant
+  sendTicket.pace(dt, WeaponStateSends::kInterval);
+  if (sendTicket.maySend == 0) return;
+  // the peers take the turn from message 27: the position alone follows
+  PowerupMessageHandlers::sendWeaponPosition(weaponType, ownerSequence, lastTransform.col[3], GameClock::getRaceTime(), !moving);
+  sendTicket.markSent();
+  if (moving) return;
+  finalSent = 1;
+  (void)sendTicket.unregister();
 }
 
 void BalloonPowerupComponent::present() {
@@ -489,6 +498,7 @@ void BalloonPowerupComponent::resetState() {
   parked.col[3] = {WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, 1.0f};
   setTransform(parked);
   smoothing.reset();
+  (void)sendTicket.unregister();
   placed = attached = finalSent = 0;
   attachTimer = expandTimer = 0.0f;
   ownerProtection = 0.0f;

@@ -6,6 +6,7 @@
 // or shockwave destroys the balloon instead. Placement travels as message 27 to every peer.
 #pragma once
 
+#include "framework/network/net_rate_limit_manager.h"
 #include "network/net_kinematic_smoothing.h"
 #include "track/effects/particle_effect_pool.h"
 #include "weapons/weapons/weapon_body.h"
@@ -110,7 +111,10 @@ public:
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return position; }
   void startNetworkSync() override { (void)smoothing.initialise(); }
-  void stopNetworkSync() override { smoothing.shutdown(); }
+  void stopNetworkSync() override {
+    smoothing.shutdown();
+    (void)sendTicket.unregister();
+  }
   void resetState() override;
   // The hit cylinder built (or kept), then the balloon listed with the cluster state.
   void launchWeapon() override;
@@ -132,6 +136,9 @@ public:
   uint8_t placed = 0;
   uint8_t attached = 0;
   uint8_t finalSent = 0;
+  // The send-rate limiter's "balloon" kind paces its position sends; given back once it rests.
+  static constexpr int32_t kTicketKind = 5;
+  NetRateLimitTicket sendTicket{kTicketKind};
   KtVector4 startPosition;
   KtVector4 position{0.0f, 0.0f, 0.0f, 1.0f};
   KtMatrix4 rotation;
@@ -152,7 +159,8 @@ private:
   void processContacts();
   bool touchWeapon(WeaponPowerupComponent& other);
   void present();
-  float m_sendTimer = 0.0f;
+  // The position to the peers on the ticket while it moves, its rest once; then the ticket goes back.
+  void sendPosition(float dt, bool moving);
 };
 
 // The weapons system's balloon state (null without one).

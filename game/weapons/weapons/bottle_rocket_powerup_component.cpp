@@ -170,7 +170,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
   // the ride's roar: the kart's boost sound runs until the ride ends
   rider->getAudio().startBoostRamp();
   smoothing.reset();
-  m_sendTimer = 0.0f;
+  (void)sendTicket.unregister();  // a new ride sends at once
   lastTransform = poseTransform();
   WeaponBodyShape box;
   box.kind = WeaponBodyShape::kCube;
@@ -214,9 +214,14 @@ void BottleRocketPowerupComponent::updateState(float dt) {
   updateBoostStream();
   present();
   ghostMovers();
-  if (local && (m_sendTimer -= dt) <= 0.0f) {
-    m_sendTimer = WeaponStateSends::kInterval;
-    sendState();
+  if (local) {
+    sendTicket.registerPaced(kTicketKind);
+    if (sendTicket.queued == 0) sendTicket.requestSend();  // the limiter grants a queued one at its kind's rate
+    sendTicket.pace(dt, WeaponStateSends::kInterval);
+    if (sendTicket.maySend != 0) {
+      sendState();
+      sendTicket.markSent();
+    }
   }
   // the rider is heard through the router while it rides (listing it again changes nothing)
   if (owner != nullptr) owner->getAudio().addToRouter(kRideSoundCategory);
@@ -388,6 +393,7 @@ void BottleRocketPowerupComponent::clearState() {
 }
 
 void BottleRocketPowerupComponent::resetState() {
+  (void)sendTicket.unregister();
   stopVisuals();
   if (owner != nullptr) releaseKart(false);
   lastTransform = parked();

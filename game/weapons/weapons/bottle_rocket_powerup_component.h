@@ -4,6 +4,7 @@
 // is its pooled companion that nothing ever links to a rocket: it only parks itself.
 #pragma once
 
+#include "framework/network/net_rate_limit_manager.h"
 #include "network/net_physics_smoothing.h"
 #include "track/effects/particle_effect_pool.h"
 #include "track/track_spline_follower.h"
@@ -58,7 +59,10 @@ public:
   void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return pose.position; }
   void startNetworkSync() override { (void)smoothing.initialise(); }
-  void stopNetworkSync() override { smoothing.shutdown(); }
+  void stopNetworkSync() override {
+    smoothing.shutdown();
+    (void)sendTicket.unregister();
+  }
   void resetState() override;
   void launchWeapon() override;
   void clearState() override;
@@ -80,6 +84,9 @@ public:
   uint32_t hitKartCount = 0;
   uint32_t streamFrames = 0;  // frames in which a kart rode the exhaust
   NetPhysicsSmoothing smoothing;
+  // The send-rate limiter's "bottle" kind paces the ride's motion sends.
+  static constexpr int32_t kTicketKind = 6;
+  NetRateLimitTicket sendTicket{kTicketKind};
   ParticleEffectHandle effects[kEffects];
   uint32_t effectPlays[kEffects] = {};  // what the rocket showed, with or without a pool to play on
   KtWorldObjectHandle ribbons[2] = {};
@@ -97,7 +104,6 @@ private:
   void releaseKart(bool full, bool place = true);
   void carry(Kart& kart) const;
   void sendState();
-  float m_sendTimer = 0.0f;
   MoverManagerSystem* m_movers = nullptr;
 };
 

@@ -267,8 +267,11 @@ void ProjectileWeaponComponent::remoteStep(float dt) {
 }
 
 void ProjectileWeaponComponent::sendState(float dt) {
-  if ((m_sendTimer -= dt) > 0.0f) return;
-  m_sendTimer = WeaponStateSends::kInterval;
+  sendTicket.registerPaced(kTicketKind);
+  if (sendTicket.queued == 0) sendTicket.requestSend();  // the limiter grants a queued one at its kind's rate
+  sendTicket.pace(dt, WeaponStateSends::kInterval);
+  if (sendTicket.maySend == 0) return;
+  sendTicket.markSent();
   WeaponNetState state;
   state.transform = frame();
   state.time = GameClock::getRaceTime();
@@ -277,6 +280,7 @@ void ProjectileWeaponComponent::sendState(float dt) {
 }
 
 void ProjectileWeaponComponent::park() {
+  (void)sendTicket.unregister();
   KtMatrix4 parked;
   parked.col[3] = {WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, WorldObjectSpawnSystem::kParked, 1.0f};
   placeAt(parked);

@@ -4,6 +4,7 @@
 // kart sphere's body overlaps, the state sends and a remote copy's smoothing.
 #pragma once
 
+#include "framework/network/net_rate_limit_manager.h"
 #include "network/net_kinematic_smoothing.h"
 #include "weapons/weapons/bubble_presentation.h"
 #include "weapons/weapons/weapon_body.h"
@@ -63,7 +64,10 @@ public:
   KtVector4 getPosition() const override { return {position.x, position.y, position.z, 0.0f}; }
   void applyNetworkState(const WeaponNetState& state) override;
   void startNetworkSync() override { (void)smoothing.initialise(); }
-  void stopNetworkSync() override { smoothing.shutdown(); }
+  void stopNetworkSync() override {
+    smoothing.shutdown();
+    (void)sendTicket.unregister();
+  }
   // The class's effect handles named anew and its two ribbon trails made.
   void initEffects() override { presentation.bind(*this, effectValues()); }
   void applyBloom() override { (void)setBloomModifier(effectValues().bloomPart, effectValues().bloom); }
@@ -114,6 +118,9 @@ public:
   KtQuaternion previousOrientation;
   uint8_t firedBackwards = 0;
   NetKinematicSmoothing smoothing{kNetSmoothTyre};
+  // The send-rate limiter's "tyre" kind paces the motion sends; a parked projectile gives it back.
+  static constexpr int32_t kTicketKind = 1;
+  NetRateLimitTicket sendTicket{kTicketKind};
   BubblePresentation presentation;
   // The kart sphere (what it overlaps are the karts and weapons it touches), the terrain sphere
   // (its contacts with the track are the terrain contacts) and the tagged sphere (the class's
@@ -156,5 +163,4 @@ private:
   void probeSides(const KtMatrix4& axes);
   RayCast m_cast = nullptr;
   void* m_castContext = nullptr;
-  float m_sendTimer = 0.0f;
 };

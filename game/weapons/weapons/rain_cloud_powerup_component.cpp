@@ -221,7 +221,7 @@ void RainCloudPowerupComponent::chooseVictim() {
   if (chosen == nullptr) return;  // nobody holds that place yet: the cloud keeps waiting
   const float zero[3] = {};
   PowerupMessageHandlers::sendWeaponHit(this, *chosen, launch, zero);
-  PowerupMessageHandlers::sendRainCloudVictim(*this, *chosen);
+  PowerupMessageHandlers::sendRainCloudTarget(*this, *chosen);
   setVictim(*chosen);
 }
 

@@ -165,6 +165,28 @@ TEST_F(DatabaseTest, TrackUnlockConditionsAndCupEvents) {
   EXPECT_EQ(events[0].racemode->value, nullptr);
 }
 
+// The daily challenge draws from the tracks a player earns by licence: valid, with an unlock
+// condition, not a mirror and on a known base; a track missing any of these is no candidate.
+TEST_F(DatabaseTest, TheDailyCandidatesAreTheValidLicensedTracksOnAKnownBase) {
+  collection("tracks.Bases", "Base", {"Harbour"});
+  const char* names[] = {"Good", "Free", "Mirror", "NoBase", "Invalid", "AlsoGood"};
+  collection("tracks.Tracks", "Track", {names[0], names[1], names[2], names[3], names[4], names[5]});
+  for (int32_t row = 0; row < 6; ++row) {
+    const std::string track = instance("tracks.Tracks", "Track", row);
+    text(track + ".base", row == 3 ? "Nowhere" : "Harbour");
+    value(track + ".valid", GameValueCode::kBool, row == 4 ? "false" : "true");
+    if (row != 1) value(track + "._UnlockCondition_instancebitmask0_", GameValueCode::kUnsigned, "1");
+  }
+  value(instance("tracks.Tracks", "Track", 2) + ".mirror", GameValueCode::kBool, "true");
+  build();
+  PlayersSystem players;
+  players.activate();
+  const ProfileTables& t = players.tables();
+  ASSERT_EQ(t.dailyCandidateCount, 2u);
+  EXPECT_EQ(t.dailyCandidates[0], 0u);
+  EXPECT_EQ(t.dailyCandidates[1], 5u);
+}
+
 // The profile's cup tables come from the cups as the players system activates: per cup its
 // events, its boss events (race mode "Boss") and its boss's star requirement; the fantasy cups
 // apart.

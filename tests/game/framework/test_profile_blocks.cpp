@@ -2,6 +2,8 @@
 // layouts, and the values a damaged or foreign save falls back on.
 #include "framework/player.h"
 
+#include "framework/message_system.h"
+
 #include "framework/profile/profile_tables.h"
 #include "framework/profile/save_tree.h"
 #include "framework/save/save_tree_parser.h"
@@ -281,6 +283,38 @@ TEST_F(BlocksFixture, AVipFlagALoadedSaveBringsIsReportedOnce) {
   EXPECT_EQ(acquired(), 1);
   read(loaded, text);
   EXPECT_EQ(acquired(), 0) << "already VIP";
+}
+
+// A save older than the VIP word makes the player VIP for any gems or stars bought, posted as
+// "ISVIP"; a save holding the word keeps it whatever was bought.
+TEST_F(BlocksFixture, WithoutItsVipWordASaveMakesABuyerVip) {
+  MessageSystem bus{&KtMemorySystem::getDefault()};
+  uint32_t posted = 0;
+  struct Counter {
+    uint32_t* n;
+    void on(MessageRecord*) { ++*n; }
+  } counter{&posted};
+  MessageDelegate delegate{MessageDelegate::Callback::fromMember(&counter, &Counter::on)};
+  ASSERT_EQ(bus.subscribe("ISVIP", &delegate), 0);
+  const struct {
+    uint32_t gems, stars;
+    bool keepsWord;
+    uint8_t vip;
+  } cases[] = {{0, 0, false, 0}, {3, 0, false, 1}, {0, 1, false, 1}, {3, 1, true, 0}};
+  for (const auto& c : cases) {
+    PlayerProfile saved(&tables);
+    saved.experience.addGemsBought(c.gems);
+    saved.experience.addStarsBought(c.stars);
+    std::string text = written(saved);
+    if (!c.keepsWord) text = std::regex_replace(text, std::regex("\n *IsVip = [^\n]*"), "");
+    ASSERT_EQ(text.find("IsVip") == std::string::npos, !c.keepsWord);
+    PlayerProfile loaded(&tables);
+    posted = 0;
+    read(loaded, text);
+    EXPECT_EQ(loaded.unlocks.isVip, c.vip) << c.gems << " gems, " << c.stars << " stars, word kept " << c.keepsWord;
+    EXPECT_EQ(posted, c.vip) << "posted only when VIP";
+  }
+  bus.unsubscribe(MessageSystem::hashName("ISVIP"), &delegate);
 }
 
 TEST(ProfileDefaults, GameOptionsFollowTheDefaultControlsValues) {

@@ -6,6 +6,10 @@
 #include "framework/profile/profile_tables.h"
 
 #include "base/core/memory/kt_memory_system.h"
+#include "base/time/kt_random.h"
+
+#include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +194,45 @@ TEST_F(ProgressFixture, CollectingDayFourWrapsAndTheExtensionKeepsTheStreak) {
   stats.extendDailyStreak();
   EXPECT_EQ(stats.dailyPaidTime, 0u);
   EXPECT_EQ(stats.lastAward, static_cast<uint32_t>(kMonday + kDay));
+}
+
+TEST_F(ProgressFixture, ANewStreakDrawsFiveDistinctCandidateTracks) {
+  const uint32_t candidates[] = {2, 5, 7, 9, 11, 13, 17};
+  tables.dailyCandidateCount = 7;
+  std::copy(std::begin(candidates), std::end(candidates), tables.dailyCandidates);
+  ProfileStats stats(&tables);
+  KtRandom random(99);
+  const uint32_t today = stats.getDailyTrack(-1, random);
+  EXPECT_EQ(stats.requiresGenerate, 0) << "drawn once";
+  std::set<uint32_t> drawn(std::begin(stats.dailyTracks), std::end(stats.dailyTracks));
+  EXPECT_EQ(drawn.size(), 5u) << "no track twice";
+  for (uint32_t track : drawn) EXPECT_NE(std::find(std::begin(candidates), std::end(candidates), track), std::end(candidates));
+  EXPECT_EQ(today, stats.dailyTracks[0]);
+  stats.currentDay = 3;
+  EXPECT_EQ(stats.getDailyTrack(-1, random), stats.dailyTracks[3]);
+  EXPECT_EQ(stats.getDailyTrack(7, random), stats.dailyTracks[0]) << "a day past the cycle reads day 0";
+  const uint32_t kept[5] = {stats.dailyTracks[0], stats.dailyTracks[1], stats.dailyTracks[2], stats.dailyTracks[3], stats.dailyTracks[4]};
+  (void)stats.getDailyTrack(1, random);
+  EXPECT_TRUE(std::equal(std::begin(kept), std::end(kept), stats.dailyTracks)) << "no draw while the streak runs";
+  stats.resetDaily(false);
+  (void)stats.getDailyTrack(0, random);
+  EXPECT_EQ(stats.requiresGenerate, 0) << "a reset streak draws again";
+}
+
+TEST_F(ProgressFixture, FewerThanFiveCandidatesLeaveTheLastDaysWithoutATrack) {
+  const struct {
+    uint32_t count;
+    uint32_t withTrack;
+  } cases[] = {{0, 0}, {1, 1}, {4, 4}, {5, 5}};
+  for (const auto& c : cases) {
+    tables.dailyCandidateCount = c.count;
+    for (uint32_t i = 0; i < c.count; ++i) tables.dailyCandidates[i] = 10 + i;
+    ProfileStats stats(&tables);
+    KtRandom random(7);
+    stats.drawDailyTracks(random);
+    for (uint32_t day = 0; day < ProfileStats::kDailyDays; ++day)
+      EXPECT_EQ(stats.dailyTracks[day] != ProfileStats::kNoTrack, day < c.withTrack) << c.count << " candidates, day " << day;
+  }
 }
 
 TEST_F(ProgressFixture, StreaksCountAPositionOnTheHarderBoundaryAsAWin) {

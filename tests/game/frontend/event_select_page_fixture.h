@@ -25,6 +25,8 @@
 #include "ui/system/ui_tutorial_flags.h"
 #include "support/kt_capture_log.h"
 
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -196,6 +198,9 @@ protected:
   }
   void dailyOffered() {
     profile.tutorials.set(ProfileTutorials::kCompletedDaily, true);
+    // the streak's tracks are drawn, every day on the world's one track
+    profile.stats.requiresGenerate = 0;
+    std::fill(std::begin(profile.stats.dailyTracks), std::end(profile.stats.dailyTracks), 0u);
     if (UiTutorialFlags* flags = UiTutorialFlags::instance()) flags->markDone(0);
   }
   void serverTime(bool known) {

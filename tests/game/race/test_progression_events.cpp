@@ -222,6 +222,21 @@ TEST_F(ProgressionEventsTest, NeverRacedTracksComeFirstThenTheIncompleteOnes) {
   }
 }
 
+// A group's average completion is the mean over its valid licensed tracks (group 1 takes licence
+// 0 too); a bought track counts in none, and a group without tracks averages 0.
+TEST_F(ProgressionEventsTest, AGroupsAverageCompletionIsTheMeanOfItsLicensedTracks) {
+  trackRows({0, 1, 2, -1});
+  begin();
+  ProfileStats& stats = lead->profile->stats;
+  stats.bestPositions[0] = 1;  // first: complete
+  stats.bestPositions[1] = 3;  // third: a third of the way
+  stats.bestPositions[3] = 1;  // bought: counted nowhere
+  const EventGenerationTable& table = unlocks->eventGeneration;
+  EXPECT_FLOAT_EQ(table.getAverageCompletion(*lead, 1), (1.0f + 1.0f / 3.0f) / 2.0f);
+  EXPECT_FLOAT_EQ(table.getAverageCompletion(*lead, 2), 0.0f) << "licence 2 never raced";
+  EXPECT_FLOAT_EQ(table.getAverageCompletion(*lead, 5), 0.0f) << "no track of that licence";
+}
+
 } // namespace
 
 TEST_F(ProgressionEventsTest, AWonDailyChallengePaysTheDaysPrizeAndTellsTheResults) {

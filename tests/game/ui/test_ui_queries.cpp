@@ -72,6 +72,7 @@ TEST_F(UiQueries, FlagIconsInDisplayOrder) {
 
 TEST_F(UiQueries, DailyTargetRunsFromLowToHighWithTheLevel) {
   // Tier 0 (no device table here) takes the low-tier factor of the day.
+  profile.stats.requiresGenerate = 0;
   profile.stats.dailyTracks[0] = 0;
   EXPECT_FLOAT_EQ(UiCommon::getDailyChallengeTarget(), 100.0f * 1.5f);
   profile.driver.level.level = 29;

@@ -4,6 +4,7 @@
 // 27 (a value that is not a number refused) and the confetti of a hit.
 #include "race_weapons_test_world.h"
 
+#include "framework/network/network_messaging.h"
 #include "network/net_field_schema.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
@@ -242,6 +243,55 @@ TEST_F(BalloonTest, PlacementTravelsAsMessage27AndANonFiniteVectorIsRefused) {
   send(11.0f, std::numeric_limits<float>::infinity());
   EXPECT_FLOAT_EQ(b.targetPosition.x, 20.0f) << "an infinite target is refused";
   EXPECT_TRUE(std::isfinite(b.getPosition().x));
+}
+
+// The owner's device sends an expanding balloon's position as message 19 on its "balloon" ticket
+// (its turn went with message 27), its rest once as a reliable 19, then nothing; a copy takes the
+// state into its smoothing.
+TEST_F(BalloonTest, AnExpandingBalloonSendsItsPositionAsMessage19AndItsRestOnce) {
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1), peer(&hub, 2);
+  std::vector<NetworkMessage> received;
+  struct Recorder {
+    std::vector<NetworkMessage>* into;
+    void on(const NetworkMessage& m) { into->push_back(m); }
+  } recorder{&received};
+  for (uint32_t id : {19u, 20u, 21u})
+    ASSERT_EQ(peer.router().registerHandler(id, NetworkMessageRouter::Handler::fromMember(&recorder, &Recorder::on)), 0);
+  BalloonPowerupComponent* b = placedBalloon();  // placed offline: message 27 comes back at once
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->placed, 1);
+  b->ownerPeerId = 1;
+  NetworkMessaging::install(&device);
+  for (int32_t frame = 0; frame < 30; ++frame) b->update(0.05f);  // past the one-second expansion
+  hub.pump();
+  NetworkMessaging::install(nullptr);
+  EXPECT_EQ(b->sendTicket.kind, BalloonPowerupComponent::kTicketKind);
+  EXPECT_EQ(b->sendTicket.registered, 0) << "given back once the rest went out";
+  ASSERT_GE(received.size(), 2u);
+  for (const NetworkMessage& m : received) EXPECT_EQ(m.id, 19u);
+  std::vector<uint8_t> flags;
+  PowerupNetMessage last(19);
+  for (const NetworkMessage& m : received) {
+    ASSERT_EQ(NetFieldSchema::fromBytes(m.payload, &last, PowerupNetMessage::schema(19), "test"), 0);
+    flags.push_back(last.positionRecord.flag);
+  }
+  EXPECT_EQ(std::count(flags.begin(), flags.end(), 1), 1) << "the rest is sent once, last";
+  EXPECT_EQ(flags.back(), 1);
+  EXPECT_EQ(last.ownerPeer, 1u);
+  EXPECT_EQ(last.ownerSequence, b->ownerSequence);
+  EXPECT_NEAR(last.positionRecord.position[0], b->getPosition().x, 0.01f);
+  // the same message on a device that does not simulate the balloon feeds its smoothing
+  NetworkMessaging copy(&hub, 3);
+  NetworkMessaging::install(&copy);
+  b->smoothing.reset();
+  last.ownerPeer = 0;  // the pool filed it offline, under peer 0
+  NetworkMessage again;
+  again.id = 19;
+  again.payload = NetFieldSchema::toBytes(&last, PowerupNetMessage::schema(19));
+  handlers->onMessage(again);
+  NetworkMessaging::install(nullptr);
+  ASSERT_EQ(b->smoothing.count(), 1u);
 }
 
 TEST_F(BalloonTest, DisabledConfettiStillHitsButSetsNothing) {

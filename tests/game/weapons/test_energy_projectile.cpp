@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 using namespace ProjectileMath;
@@ -63,6 +64,37 @@ TEST_F(EnergyFlight, ABubbleRunsOnTheGroundWithoutAllocating) {
   EXPECT_EQ(b->flight.onGround, 1);
   EXPECT_NEAR(b->flight.position.y, kFar.y, 0.01f);
   EXPECT_NEAR(b->flight.position.z - kFar.z, 20.0f, 0.5f) << "a second at its speed";
+}
+
+// The owner's device sends the flight on the send-rate limiter's "tyre" ticket, ten times a
+// second, the first at once; the ticket goes back when the bubble is done.
+TEST_F(EnergyFlight, TheOwnersDeviceSendsTheFlightOnItsTyreTicketTenTimesASecond) {
+  buildPools();
+  ghostKarts();
+  world.planes = {{{0.0f, 59.5f, 0.0f, 1.0f}, kUp, true}};
+  EnergyProjectilePowerupComponent* b = fire(karts[0]);
+  ASSERT_NE(b, nullptr);
+  placeAt(*b, kFar, {0.0f, 0.0f, 20.0f, 0.0f});
+  b->flight.onGround = 1;
+  LoopbackNetworkHub hub(1);
+  NetworkMessaging device(&hub, 1), peer(&hub, 2);
+  std::vector<uint32_t> received;
+  struct Recorder {
+    std::vector<uint32_t>* into;
+    void on(const NetworkMessage& m) { into->push_back(m.id); }
+  } recorder{&received};
+  for (uint32_t id : {20u, 21u})
+    ASSERT_EQ(peer.router().registerHandler(id, NetworkMessageRouter::Handler::fromMember(&recorder, &Recorder::on)), 0);
+  b->ownerPeerId = 1;
+  NetworkMessaging::install(&device);
+  for (int i = 0; i < 10; ++i) b->updateState(0.05f);
+  hub.pump();
+  EXPECT_EQ(received.size(), 5u) << "one send each 0.1 s of the half second, the first at once";
+  EXPECT_EQ(b->sendTicket.kind, EnergyProjectilePowerupComponent::kTicketKind);
+  EXPECT_EQ(b->sendTicket.registered, 1);
+  b->resetState();
+  EXPECT_EQ(b->sendTicket.registered, 0);
+  NetworkMessaging::install(nullptr);
 }
 
 TEST_F(EnergyFlight, AnAirborneBubbleOverASurfaceThatCannotBeDrivenKeepsFallingNoFasterThanTheFloor) {
