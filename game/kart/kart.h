@@ -93,6 +93,9 @@ public:
   void setLocal(bool local) { m_local = local; }
   // Simulated here (not a replica of a peer's kart).
   bool isLocal() const { return m_local; }
+  // A replica is simulated here from now on (its peer left the race): the handling goes on at the
+  // speed the body moved with, not from rest, so the kart drives on where the peer left it.
+  void takeOverFromPeer();
   void bumpResetCounter() { resetCounter = (resetCounter + 1) % 4; }
   // 1 removes one hide request (never below 0); any other value adds one.
   void forceVisible(int32_t flag);

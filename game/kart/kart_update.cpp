@@ -219,6 +219,13 @@ bool Kart::stepBodyAndHandling(float dt) {
   return true;
 }
 
+void Kart::takeOverFromPeer() {
+  m_local = true;
+  // A replica's handling never integrated: its velocity is stale, the body's is the peer's motion.
+  handling.velocity = physics.getLinearVelocity();
+  handling.velocity.w = 0.0f;
+}
+
 void Kart::applyNetworkCorrection() {
   netSmoothing.update(physics.getTransform(), physics.getLinearVelocity(), physics.getAngularVelocity(),
                       static_cast<uint32_t>(resetCounter));

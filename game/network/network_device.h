@@ -18,4 +18,10 @@ public:
   virtual bool receive(NetworkPeerAddress& address, void* buffer, uint32_t& size) = 0;
   virtual void update(uint32_t nowMs) = 0;
   virtual void getLocalAddress(NetworkPeerAddress& out) = 0;
+  // The next address that said nothing listens there any more (its program ended); false when
+  // none, or when the device cannot tell.
+  virtual bool takeUnreachable(NetworkPeerAddress& address) {
+    (void)address;
+    return false;
+  }
 };

@@ -40,6 +40,8 @@ bool NetworkDeviceUDP::open() {
       !m_socket.bindFirstFree(m_settings.firstPort, m_settings.portCount)) {
     return false;
   }
+  // Without the reports a peer that is gone is only noticed once it has been silent long enough.
+  (void)m_socket.reportUnreachable();
   uint32_t ipv4 = 0;
   if (!KtUdpSocket::interfaceAddress(m_settings.interfaceName, ipv4)) {
     KtLog::outputArgs("NETWORK", "UDP device: no IPv4 address on \"%s\"\n", m_settings.interfaceName);
@@ -76,5 +78,16 @@ bool NetworkDeviceUDP::receive(NetworkPeerAddress& address, void* buffer, uint32
   address.ipv4 = ipv4;
   address.port = port;
   size = static_cast<uint32_t>(got);
+  return true;
+}
+
+bool NetworkDeviceUDP::takeUnreachable(NetworkPeerAddress& address) {
+  uint32_t ipv4 = 0;
+  uint16_t port = 0;
+  if (!m_socket.takeUnreachable(ipv4, port)) return false;
+  NetworkPeerAddress::clear(address);
+  address.kind = kNetworkPeerIpv4;
+  address.ipv4 = ipv4;
+  address.port = port;
   return true;
 }

@@ -28,6 +28,7 @@ public:
   bool receive(NetworkPeerAddress& address, void* buffer, uint32_t& size) override;
   void update(uint32_t) override {}
   void getLocalAddress(NetworkPeerAddress& out) override { out = m_localAddress; }
+  bool takeUnreachable(NetworkPeerAddress& address) override;
 
 private:
   Settings m_settings;

@@ -143,7 +143,71 @@ void NetworkSession::dropToDisconnected() {
   m_lockedList.clear();
   m_table.changed = m_lockedList.changed = true;
   m_locked = false;
+  m_successorUnconfirmed = false;
   m_lastHostQuery = kUnset;
+}
+
+void NetworkSession::loseHost(const NetworkPeerAddress& host, const char* why) {
+  KtLog::outputArgs("NETWORK", "Session: the host is gone (%s)\n", why);
+  if ((m_locked || m_raceRunning) && succeedHost(host)) return;
+  dropToDisconnected();
+}
+
+bool NetworkSession::succeedHost(const NetworkPeerAddress& host) {
+  const NetworkPeerAddress local = localAddress();
+  NetworkSessionPeer left[kMaxPeers];
+  uint32_t count = 0;
+  bool hostListed = false, localListed = false;
+  const NetworkSessionPeer* racers = m_locked ? m_lockedList.peers : m_table.peers;
+  const uint32_t racerCount = m_locked ? m_lockedList.count : m_table.count;
+  for (uint32_t i = 0; i < racerCount; ++i) {
+    const NetworkSessionPeer& peer = racers[i];
+    if (NetworkPeerAddress::equals(peer.address, host)) {
+      hostListed = true;
+      continue;
+    }
+    localListed = localListed || NetworkPeerAddress::equals(peer.address, local);
+    left[count++] = peer;
+  }
+  if (!hostListed || !localListed) return false;
+  // The lowest address hosts: the one that would stay host were two to meet, so every racer
+  // names the same successor without a word, and a racer that names another still ends there.
+  uint32_t successor = 0;
+  for (uint32_t i = 1; i < count; ++i)
+    if (NetworkPeerAddress::isLess(left[i].address, left[successor].address)) successor = i;
+  // Every racer builds the same table from the same list, ids kept, so the race's view
+  // stays whole while the new host's description is on its way. Unlocked: the new host takes
+  // joins again, and a racer that missed the departure finds it through the usual search.
+  m_locked = false;
+  m_lockedList.clear();
+  m_table.clear();
+  for (uint32_t i = 0; i < count; ++i) {
+    NetworkSessionPeer& peer = m_table.peers[i];
+    peer = left[i];
+    peer.index = i;
+    peer.sessionHost = peer.gameHost = i == successor;
+    peer.isLocal = NetworkPeerAddress::equals(peer.address, local);
+    std::memcpy(m_table.sentNames[i], peer.info.name, NetworkSessionPeerInfo::kNameBytes);
+  }
+  m_table.count = count;
+  m_table.skipListedIds();
+  m_table.changed = m_lockedList.changed = true;
+  char address[64];
+  NetworkPeerAddress::toText(left[successor].address, address, sizeof(address));
+  KtLog::outputArgs("NETWORK", "Session: the host left during the race; %s hosts now%s\n", address,
+                    m_table.peers[successor].isLocal ? " (this device)" : "");
+  if (m_table.peers[successor].isLocal) {
+    setRole(kNetworkSessionHost, NetworkPeerAddress{});
+    m_lastHostAnnounce = kUnset;
+    broadcastDescription();
+  } else {
+    setRole(kNetworkSessionClient, left[successor].address);
+    m_lastHostHeard = m_now;
+    m_lastJoinRequest = kUnset;
+    m_successorUnconfirmed = true;
+    m_successorSince = m_now;
+  }
+  return true;
 }
 
 void NetworkSession::sendBytes(uint32_t id, const std::vector<uint8_t>& bytes, const NetworkPeerAddress& to,
@@ -232,6 +296,7 @@ void NetworkSession::close(bool notify) {
     for (uint32_t i = 0; i < m_neighbourCount; ++i) sendBytes(M::kNeighbourList, bytes, m_neighbours[i], 0);
   }
   m_open = false;
+  m_raceRunning = false;
   m_neighbourCount = 0;
   dropToDisconnected();
   postChanges();
@@ -305,8 +370,14 @@ void NetworkSession::update() {
       m_lastHostAnnounce = m_now;
     }
   } else if (m_role == kNetworkSessionClient) {
-    if (!m_locked && m_now - m_lastHostHeard > kHostSilenceMs) dropToDisconnected();
-    if (m_role == kNetworkSessionClient && m_table.find(localAddress()) < 0 &&
+    // While a race runs the host's announcements may all be lost among its many packets (at 40%
+    // loss five in a row now and then): its transport's silence and closed socket tell instead.
+    // A host whose announcements are lost while its other packets still arrive is there.
+    if (!m_locked && !m_raceRunning && m_now - m_lastHostHeard > kHostSilenceMs &&
+        m_transport->silenceOf(m_host) > kHostSilenceMs)
+      dropToDisconnected();
+    if (m_successorUnconfirmed && m_now - m_successorSince > kHostSilenceMs) dropToDisconnected();
+    if (m_role == kNetworkSessionClient && (m_table.find(localAddress()) < 0 || m_successorUnconfirmed) &&
         (m_lastJoinRequest == kUnset || m_now - m_lastJoinRequest > kJoinRequestMs)) {
       M::Info message{M::kJoinRequest, m_localInfo};
       sendBytes(M::kJoinRequest, M::toBytes(&message, M::schemaOf(M::kJoinRequest)), m_host, 0);
@@ -356,7 +427,10 @@ void NetworkSession::onHostAnnounce(const NetworkPeerAddress& sender) {
   if (m_locked) return;
   addNeighbour(sender);
   m_lastHostHeard = m_now;
-  if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(sender, m_host)) return;
+  if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(sender, m_host)) {
+    m_successorUnconfirmed = false;  // only a host announces itself
+    return;
+  }
   if (m_role == kNetworkSessionHost && NetworkPeerAddress::isLess(localAddress(), sender)) {
     sendBare(M::kHostAnnounce, sender, 0);
     return;
@@ -373,7 +447,11 @@ void NetworkSession::onNeighbourList(const std::vector<uint8_t>& payload, const 
   if (!M::fromBytes(payload, &message, M::schemaOf(M::kNeighbourList), M::kNeighbourList)) return;
   addNeighbour(sender);
   for (uint32_t i = 0; i < message.addresses.count && i < M::kMaxAddresses; ++i) addNeighbour(message.storage[i]);
-  if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(sender, m_host)) dropToDisconnected();
+  if (m_role != kNetworkSessionClient || !NetworkPeerAddress::equals(sender, m_host)) return;
+  // An empty list is the host ending the session; a list is the answer of a peer that does not
+  // host (a successor that never took over): search as after any loss.
+  if (message.addresses.count == 0) loseHost(sender, "it ended the session");
+  else dropToDisconnected();
 }
 
 void NetworkSession::onJoinRequest(const std::vector<uint8_t>& payload, const NetworkPeerAddress& sender) {
@@ -426,6 +504,7 @@ void NetworkSession::onDescription(const std::vector<uint8_t>& payload, const Ne
   m_lockedList.count = sessionFromWire(message.lockedPeers, message.lockedCount, message.lockedSessionHostIndex,
                                        message.lockedGameHostIndex, local, m_lockedList.peers);
   m_locked = message.locked != 0;
+  m_successorUnconfirmed = false;
   m_table.changed = m_lockedList.changed = true;
   // Fresh ids, should this device become host.
   m_table.skipListedIds();
@@ -448,7 +527,7 @@ void NetworkSession::onTransportPeerDisconnect(const NetworkPeerAddress& address
     (void)m_lockedList.remove(address);
     broadcastDescription();
   } else if (m_role == kNetworkSessionClient && NetworkPeerAddress::equals(address, m_host)) {
-    dropToDisconnected();
+    loseHost(address, "its transport lost it");
   }
   postChanges();
 }

@@ -58,6 +58,11 @@ public:
   void lock();
   void unlock();
   bool isLocked() const { return m_locked; }
+  // A race runs over the session (the game says so, locked or not): a host that leaves is
+  // succeeded at once by the racers left, and a quiet one is not timed out (its transport tells
+  // when it is gone). Cleared on close.
+  void setRaceRunning(bool running) { m_raceRunning = running; }
+  bool isRaceRunning() const { return m_raceRunning; }
   void update();
   // The locked list while locked, else the live table.
   uint32_t getPeerCount() const;
@@ -96,6 +101,11 @@ private:
   void setRole(NetworkSessionRole role, const NetworkPeerAddress& host);
   // Disconnected with both lists empty, unlocked, asking at the next update.
   void dropToDisconnected();
+  // The followed host is gone: while a race runs, the racers left agree on a successor at once,
+  // else the session searches and elects as after any loss.
+  void loseHost(const NetworkPeerAddress& host, const char* why);
+  // False when the race's list (the frozen one while locked) does not name both the host and this device.
+  bool succeedHost(const NetworkPeerAddress& host);
   void postChanges();
   void post(const char* event);
   void sendBare(uint32_t id, const NetworkPeerAddress& to, uint32_t channel);
@@ -126,6 +136,11 @@ private:
 
   bool m_open = false;
   bool m_locked = false;
+  bool m_raceRunning = false;
+  // Following a successor this device chose itself: it asks to join until that host describes
+  // the session or announces itself; a successor that does not host says so, or stays silent for 10 s.
+  bool m_successorUnconfirmed = false;
+  uint32_t m_successorSince = 0;
   bool m_debugPage = false;
   NetworkSessionPeerInfo m_localInfo;
   uint32_t m_now = 0;

@@ -30,6 +30,8 @@ void NetworkSessionMessagingLink::sendOn(uint32_t, uint32_t to, uint32_t id, con
   m_wire->send(id, payload.data(), static_cast<uint32_t>(payload.size()), peer->address, channel, deadlineMs);
 }
 
+void NetworkSessionMessagingLink::setRaceRunning(bool running) { m_session->setRaceRunning(running); }
+
 uint32_t NetworkSessionMessagingLink::peerOf(const NetworkPeerAddress& address) const {
   for (uint32_t i = 0; i < m_session->getPeerCount(); ++i)
     if (NetworkPeerAddress::equals(m_session->getPeer(i).address, address)) return m_session->getPeer(i).networkId + 1;

@@ -20,6 +20,7 @@ public:
   NetworkSessionView sessionOf(uint32_t peer) const override;
   void sendOn(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
               uint32_t deadlineMs) override;
+  void setRaceRunning(bool running) override;
 
   // The peer id of an address in the session, 0 when it is not listed.
   uint32_t peerOf(const NetworkPeerAddress& address) const;

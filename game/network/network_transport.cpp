@@ -210,6 +210,7 @@ void NetworkTransport::update() {
   if (!m_open && !m_closing) return;
   for (auto* peer : m_active) peer->tickStatistics(m_now);
   while (readPackets()) {}
+  dropUnreachablePeers();
   retransmit();
   writePackets(flush);
   if (device() != nullptr) device()->update(m_now);
@@ -496,6 +497,21 @@ bool NetworkTransport::writePacket(NetworkTransportPeer& peer, bool ackRequestDu
   return false;
 }
 
+void NetworkTransport::dropUnreachablePeers() {
+  NetworkPeerAddress address;
+  while (device() != nullptr && device()->takeUnreachable(address)) {
+    // Only a peer we have heard from: one not started yet is not gone, and its answer will come.
+    NetworkTransportPeer* peer = nullptr;
+    for (auto* p : m_active)
+      if (NetworkPeerAddress::equals(p->address, address)) peer = p;
+    if (peer == nullptr || !peer->connected || peer->dropped) continue;
+    peer->dropped = true;
+    char text[64];
+    NetworkPeerAddress::toText(address, text, sizeof(text));
+    KtLog::outputArgs("Network", "Transport: nothing listens at %s any more; the peer is dropped\n", text);
+  }
+}
+
 void NetworkTransport::checkPeers() {
   NetworkPeerAddress removed[kMaxPeers];
   uint32_t count = 0;
@@ -590,6 +606,14 @@ uint32_t NetworkTransport::peerCount() {
 const NetworkTransportPeer* NetworkTransport::findPeer(const NetworkPeerAddress& address) {
   KtMutexLock lock(m_mutex);
   return lookupPeer(address);
+}
+
+uint32_t NetworkTransport::silenceOf(const NetworkPeerAddress& address) {
+  KtMutexLock lock(m_mutex);
+  const NetworkTransportPeer* peer = lookupPeer(address);
+  if (peer == nullptr || peer->stats.packetsReceived == 0) return 0xffffffffu;
+  const int32_t quiet = networkTimeDiff(readClock(), peer->stats.lastReceive);
+  return quiet > 0 ? static_cast<uint32_t>(quiet) : 0;
 }
 
 uint32_t NetworkTransport::messagesInUse() {

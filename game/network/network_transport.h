@@ -71,6 +71,8 @@ public:
   // Read-only views for the debug pages and tests.
   uint32_t peerCount();
   const NetworkTransportPeer* findPeer(const NetworkPeerAddress& address);
+  // Milliseconds since the address's last packet; 0xffffffff for a peer never heard.
+  uint32_t silenceOf(const NetworkPeerAddress& address);
   uint32_t messagesInUse();
   float averageUpdateMicros() const { return m_averageUpdateMicros; }
 
@@ -82,6 +84,8 @@ private:
   void removePeer(NetworkTransportPeer* peer);
   void dropAllPeers();
   bool readPackets();
+  // Peers whose program has ended, as the device learns it, are dropped without waiting out the silence.
+  void dropUnreachablePeers();
   void applyAcks(NetworkTransportPeer& peer, NetworkPacketReader& reader);
   // False when the rest of the packet is to be ignored; acknowledge false when the packet must
   // come again (a reliable message of it was not taken).

@@ -539,15 +539,33 @@ set_tests_properties(kova.ThreeLanPeersRaceAndFollowEachOthersKarts PROPERTIES
   TIMEOUT 300)
 # Three kova processes race one lap over one LAN session on the loopback interface, and the host
 # is stopped by a signal mid-race: the other two race on with one race clock, write the same
-# results with real finish times, the host's kart marked as left, and the host's previous results
-# file stays whole.
+# results, the host's kart marked as left, the new host drives the host's computer kart on without
+# it standing still, and the host's previous results file stays whole.
 add_test(NAME kova.TheOthersRaceOnWhenTheLanHostLeaves
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_lan_host_leaves.sh $<TARGET_FILE:kova>
     ${CMAKE_CURRENT_BINARY_DIR}/kova_lan_host_leaves ${PROJECT_SOURCE_DIR} 47340)
 set_tests_properties(kova.TheOthersRaceOnWhenTheLanHostLeaves PROPERTIES
-  PASS_REGULAR_EXPRESSION "host [abc] stopped\n[abc] exit 0\n[abc] exit 0\n.*host leaves: THE_OTHERS_RACE_ON_AND_AGREE"
+  PASS_REGULAR_EXPRESSION "host [abc] stopped\n[abc] exit 0\n[abc] exit 0\n.*[abc]: kart [0-9]+, taken over, stood still 0\\.[0-9] s at most\n.*host leaves: THE_OTHERS_RACE_ON_AND_AGREE"
   FAIL_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error"
   TIMEOUT 300)
+# What the LAN loss case preloads into kova to lose datagrams: plain C, outside the sanitizers,
+# since it is loaded before the sanitized program's runtime.
+add_library(kt_lossy_udp MODULE program/lossy_udp.c)
+target_compile_options(kt_lossy_udp PRIVATE -fno-sanitize=all)
+# the programs' -no-pie means nothing to a library
+target_link_options(kt_lossy_udp PRIVATE -fno-sanitize=all $<$<C_COMPILER_ID:Clang>:-Wno-unused-command-line-argument>)
+target_link_libraries(kt_lossy_udp PRIVATE ${CMAKE_DL_LIBS})
+# Three kova processes race one lap over a LAN session on the loopback interface while each loses
+# 40% of the datagrams it sends, and a guest is killed mid-race: the two left write the same
+# results with the guest's kart marked as left, each logging the departure once. One run here;
+# tests/program/kova_lan_loss.sh runs as many as asked by hand.
+add_test(NAME kova.UnderHeavyLossThePeersLeftAgreeWhenAGuestIsKilled
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_lan_loss.sh $<TARGET_FILE:kova>
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_lan_loss ${PROJECT_SOURCE_DIR} 47360 $<TARGET_FILE:kt_lossy_udp> 1 guest 0.4 KILL)
+set_tests_properties(kova.UnderHeavyLossThePeersLeftAgreeWhenAGuestIsKilled PROPERTIES
+  PASS_REGULAR_EXPRESSION "run 1: [abc] exit 0\nrun 1: [abc] exit 0\n.*run 1: THE_PEERS_LEFT_AGREE\n0 of 1 runs failed"
+  FAIL_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error"
+  TIMEOUT 400)
 # kova --karts 12 on the fixed step: all twelve grid karts (and only they) race and drive off the grid.
 add_test(NAME KovaKarts.TwelveKartGrid
   COMMAND sh -c "sh \"$2/tests/program/fixed_step_resources.sh\" \"$1/res\" \"$2\" && rm -rf \"$1/docs\" && mkdir -p \"$1/docs\" && rm -f \"$1/karts.csv\" && \"$0\" --resources \"$1/res\" --documents \"$1/docs\" --log --fps 0 --gfx null --gl null --frames 400 --karts 12 --kart-log \"$1/karts.csv\" 2>&1 | grep -E 'Kart sample race: [0-9]+ karts|Allocation error' ; awk -F, '$2 ~ /^[0-9]+$/ { n[$2] = 1; if ($6 > 5) moving[$2] = 1 } END { printf \"%d karts logged, %d moving\\n\", length(n), length(moving) }' \"$1/karts.csv\""

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Three kova processes race one lap over a LAN session on the loopback interface; once all three
-# race, the host is stopped by a signal. The other two elect a new host and race on with one race
+# race, the host is stopped by a signal. The other two agree on a new host and race on with one race
 # clock: each writes the same results (but for the player flag, each device's own player), the
-# two players still racing finish with real times, the departed host's kart is marked as left
-# (no time, not estimated) and each logs its departure once. The host's previous results file,
-# cut off mid-race, stays as it was.
+# two players still racing have times (real ones, but for the last kart racing when the others'
+# finishes end the race), the departed host's kart is marked as left (no time, not estimated) and
+# each logs its departure once. The new host takes over the departed host's computer driver at
+# once: in its kart log that kart never stands still for more than a second of the lap. The
+# host's previous results file, cut off mid-race, stays as it was.
 #   kova_lan_host_leaves.sh KOVA DIR SOURCE FIRSTPORT
 kova=$1 dir=$2 source=$(cd "$3" && pwd) first=$4
 rm -rf "$dir" || exit 1
@@ -13,7 +15,7 @@ lan_peers "$dir" "$source" "$first" || exit 1
 for name in a b c; do echo "previous results" > "$dir/$name/results.json"; done
 for name in a b c; do
   "$kova" --resources "$dir/$name" --documents "$dir/$name/docs" --log --gfx null --gl null --sound null --fps 30 \
-    --lan lo --karts 4 --laps 1 --results "$dir/$name/results.json" > "$dir/$name/log.txt" 2>&1 &
+    --lan lo --karts 4 --laps 1 --results "$dir/$name/results.json" --kart-log "$dir/$name/karts.csv" > "$dir/$name/log.txt" 2>&1 &
   echo $! > "$dir/$name/pid"
 done
 # Waits on the logs, never on the clock alone: a loaded machine only makes each step later.
@@ -64,10 +66,24 @@ for name in $others; do
   # one race clock: the race ran once, and the departure is logged once
   [ "$(grep -c 'RaceFlowSystem: state 4 at' "$dir/$name/log.txt")" -eq 1 ] || { echo "$name: the race restarted"; fail=1; }
   [ "$(grep -c 'RaceManagerSystem: kart [0-9]* left the race' "$dir/$name/log.txt")" -eq 1 ] || { echo "$name: not one departure"; fail=1; }
-  # its own kart finished, timed, not estimated
-  grep -q '"player":true,"driver":"[^"]*","finish_time":[0-9.]*,"estimated":false' "$dir/$name/results.json" ||
-    { echo "$name: its player has no real time"; fail=1; }
+  # its own kart has a time: a real one unless it was the last kart racing
+  grep -q '"player":true,"driver":"[^"]*","finish_time":[0-9.]*,' "$dir/$name/results.json" ||
+    { echo "$name: its player has no time"; fail=1; }
+  # the computer driver the host simulated, where this device took it over, drives on
+  for kart in $(sed -n 's/.*RaceManagerSystem: kart \([0-9]*\) is simulated here, its peer having left.*/\1/p' "$dir/$name/log.txt"); do
+    still=$(awk -F, -v k="$kart" '$2 == k && $1 ~ /^[0-9.]+$/ && $9 == 1 {
+        if ($6 < 1) { if (from == "") from = $1; if ($1 - from > worst) worst = $1 - from } else from = ""
+      } END { printf "%.1f", worst }' "$dir/$name/karts.csv")
+    echo "$name: kart $kart, taken over, stood still ${still} s at most"
+    awk -v s="$still" 'BEGIN { exit !(s > 1.0) }' && { echo "$name: kart $kart stood still too long"; fail=1; }
+    taken=1
+  done
 done
+[ -n "${taken:-}" ] || { echo "nobody took the host's computer driver over"; fail=1; }
+# only the last kart racing, when the others' finishes end the race, has an estimated time
+[ "$(grep -c '"estimated":true' "$dir/$1/results.json")" -le 1 ] || { echo "more than one time estimated"; fail=1; }
+grep '"estimated":true' "$dir/$1/results.json" | grep -q '"position":3,' || ! grep -q '"estimated":true' "$dir/$1/results.json" ||
+  { echo "an estimated time is not the last racing"; fail=1; }
 # the left kart: the host's own, last, with no time and not estimated
 left=$(grep -c '"finish_time":null,"estimated":false,.*"left":true' "$dir/$1/results.json")
 slot=$(sed -n 's/.*"slot":\([0-9]*\),.*"left":true.*/\1/p' "$dir/$1/results.json")

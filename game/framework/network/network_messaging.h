@@ -61,6 +61,9 @@ public:
   // deadlineMs: 0 for none; a reliable message is not resent once past it.
   virtual void sendOn(uint32_t from, uint32_t to, uint32_t id, const std::vector<uint8_t>& payload, uint32_t channel,
                       uint32_t deadlineMs) = 0;
+  // A race runs over the session from now on, or no longer: a host that leaves mid-race is
+  // succeeded at once rather than elected again.
+  virtual void setRaceRunning(bool running) { (void)running; }
 };
 
 class NetworkMessaging {
@@ -82,6 +85,10 @@ public:
   NetworkSessionView session() const;
   bool isSessionActive() const { return session().active; }
   bool isGameHost() const;
+  // Tells the link a race runs over its session, or no longer (nothing without a link).
+  void setRaceRunning(bool running) {
+    if (m_link != nullptr) m_link->setRaceRunning(running);
+  }
   // The local session peer's id, 0 without one (and offline).
   uint32_t localPeerId() const { return session().localPeer; }
   // The session's peers, the local one included; 0 offline.

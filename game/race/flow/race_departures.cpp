@@ -12,6 +12,8 @@
 #include <algorithm>
 
 void RaceDepartures::reset() {
+  if (m_told != nullptr) m_told->setRaceRunning(false);
+  m_told = nullptr;
   m_recorded = m_hostLeft = m_orphansHere = false;
   m_host = 0;
   m_peers.clear();
@@ -35,14 +37,19 @@ void RaceDepartures::record(const NetworkSessionView& view) {
                     view.hostPeer);
 }
 
-void RaceDepartures::update(const NetworkMessaging& network, RaceResultsTable& results, AIManagerSystem* ai) {
+void RaceDepartures::update(NetworkMessaging& network, RaceResultsTable& results, AIManagerSystem* ai) {
   const NetworkSessionView view = network.session();
   if (!view.active) return;
   // Only a session with a host that lists this device tells who is there: while it elects, or
   // while this device joins again, nobody is known to have gone.
   const bool settled = view.hostPeer != 0 && view.localPeer != 0;
   if (!m_recorded) {
-    if (settled) record(view);
+    if (!settled) return;
+    record(view);
+    // From here a host that leaves is succeeded by the racers at once: its computer drivers
+    // would stand still through an election.
+    network.setRaceRunning(true);
+    m_told = &network;
     return;
   }
   if (settled) follow(view, results);
@@ -133,7 +140,8 @@ void RaceDepartures::simulateOrphans(bool here, AIManagerSystem* ai) {
     Kart* kart = entrant != nullptr ? entrant->kart : nullptr;
     if (kart == nullptr || kart->isLocal() == here) continue;
     entrant->setLocallyControlled(here);
-    kart->setLocal(here);
+    if (here) kart->takeOverFromPeer();
+    else kart->setLocal(false);
     kart->setNetGhost(false);
     // a replica sends nothing; its ticket would hold a place in the limiter's queues
     if (!here) (void)kart->getNetSendTicket().unregister();

@@ -23,7 +23,8 @@ public:
   // whose session has a host and lists this device, then compares on every such frame. When
   // another device hosts, the old host is gone unless listed, and each other peer is followed
   // again from the frame the re-formed session lists it.
-  void update(const NetworkMessaging& network, RaceResultsTable& results, AIManagerSystem* ai);
+  // The first such frame also tells the session a race runs, until reset.
+  void update(NetworkMessaging& network, RaceResultsTable& results, AIManagerSystem* ai);
 
   // The devices recorded at the race's start and whether the host among them left (tests).
   const std::vector<uint64_t>& racePeers() const { return m_peers; }
@@ -54,4 +55,5 @@ private:
   std::vector<uint64_t> m_waiting; // the race's devices the re-formed session has not listed yet
   std::vector<int32_t> m_orphans;  // slots of computer drivers whose peer left
   bool m_orphansHere = false;      // this device simulates them
+  NetworkMessaging* m_told = nullptr;  // the messaging told that the race runs
 };

@@ -65,6 +65,25 @@ TEST_F(KartDriving, FullThrottleReachesTheTopSpeedAndNoMore) {
   EXPECT_GT(forward(kart), top * 0.95f) << "the body moves at the handling's speed";
 }
 
+// A replica's handling never integrates its own speed; the body moves as the peer's states
+// had it. Taken over (its peer left the race), the kart drives on at the body's speed, not from
+// rest, or a computer kart would crawl off where its host left it.
+TEST_F(KartDriving, AReplicaTakenOverDrivesOnAtTheSpeedItHad) {
+  Kart* kart = settled();
+  pedals(kart, 1.0f, 0.0f, 0.0f);
+  for (int i = 0; i < 75; ++i) drive(kDt);
+  const float speed = forward(kart);
+  ASSERT_GT(speed, 15.0f);
+  kart->setLocal(false);
+  kart->getHandling().velocity = KtVector4{};  // what a replica's handling holds
+  kart->takeOverFromPeer();
+  EXPECT_TRUE(kart->isLocal());
+  for (int i = 0; i < 3; ++i) {
+    drive(kDt);
+    EXPECT_GT(forward(kart), speed * 0.95f) << i;
+  }
+}
+
 TEST_F(KartDriving, BrakingStopsWithoutReversingAndHoldingItThenReverses) {
   Kart* kart = settled();
   pedals(kart, 1.0f, 0.0f, 0.0f);

@@ -161,6 +161,39 @@ TEST(NetworkDeviceUdp, TransportsShakeHandsAndExchange) {
   }
 }
 
+// A peer whose program ended answers through the system that nothing listens there: it is
+// dropped within a few steps, not after 15 s of silence. A peer never heard from is not dropped
+// that way: it may simply not have started yet.
+TEST(NetworkDeviceUdp, APeerWhoseProgramEndedIsDroppedAtOnce) {
+  KtCaptureLog log;
+  SocketMesh mesh(2, udpTestBase(4));
+  NetworkTransport& a = *mesh.transports[0];
+  const NetworkPeerAddress b = mesh.addresses[1];
+  a.send("hi", 2, b, 4, 0);
+  mesh.transports[1]->send("hi", 2, mesh.addresses[0], 4, 0);
+  for (int i = 0; i < 500 && !(a.findPeer(b) != nullptr && a.findPeer(b)->connected); ++i) mesh.step();
+  ASSERT_TRUE(a.findPeer(b) != nullptr && a.findPeer(b)->connected);
+  mesh.transports[1]->close(false);
+  a.send("still there?", 12, b, 4, 0);
+  int steps = 0;
+  for (; steps < 200 && a.findPeer(b) != nullptr; ++steps) {
+    mesh.step();
+    a.checkPeers();
+  }
+  EXPECT_EQ(a.findPeer(b), nullptr);
+  EXPECT_LT(steps * 16, 1000);
+  EXPECT_TRUE(log.contains("nothing listens at 127.0.0.1:"));
+  // nobody has answered from this port yet: kept until the silence says otherwise
+  NetworkPeerAddress unstarted = b;
+  unstarted.port = static_cast<uint16_t>(b.port + 5);
+  a.send("hello", 5, unstarted, 4, 0);
+  for (int i = 0; i < 60; ++i) {
+    mesh.step();
+    a.checkPeers();
+  }
+  EXPECT_NE(a.findPeer(unstarted), nullptr);
+}
+
 TEST(NetworkDeviceUdp, LossyStreamArrivesWholeAndInOrder) {
   ManualClock clock;
   const uint16_t base = udpTestBase(3);

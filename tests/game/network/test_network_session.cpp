@@ -52,6 +52,7 @@ struct SessionStack {
   NetworkSessionMessagingLink link;
   NetworkPeerAddress address;
   bool silent = false;  // the device no longer runs (a host gone quiet)
+  bool mute = false;    // its session sends nothing more, its transport still runs (announcements lost)
 };
 
 struct SessionNet {
@@ -73,7 +74,7 @@ struct SessionNet {
     for (auto& s : stacks) {
       if (s->silent) continue;
       s->wire.receive();
-      s->session.update();
+      if (!s->mute) s->session.update();
     }
   }
   void run(uint32_t ms) {
@@ -195,6 +196,12 @@ TEST(NetworkSession, AClientTimesOutUnlessLocked) {
   net[0].session.unlock();
   net.run(500);
   EXPECT_FALSE(net[1].session.isLocked());
+  // unlocked, its announcements lost while its transport still talks: it stays
+  net[0].mute = true;
+  net.run(12000);
+  EXPECT_EQ(net[1].session.role(), kNetworkSessionClient);
+  net[0].mute = false;
+  net.run(2500);
   // unlocked and silent: gone after 10 s without an announcement
   net[0].silent = true;
   net.run(9000);
@@ -404,6 +411,140 @@ TEST(NetworkSession, TheDebugPageShowsRoleListsAndNeighbours) {
   EXPECT_NE(lines[7].find("127.0.0.1:7"), std::string::npos);
 }
 
+// How a host leaves: its close tells the others (an empty neighbour list), or its transport goes
+// quiet and the others' transports report it lost.
+enum class HostLeaves { kTellsThem, kFallsQuiet };
+
+struct HostLeavesCase {
+  const char* name;
+  uint32_t peers;
+  bool locked;  // the lobby's race locks the session
+  bool told;    // the game says a race runs (a race started without the lobby stays unlocked)
+  HostLeaves how;
+};
+
+class NetworkSessionHostLeaves : public ::testing::TestWithParam<HostLeavesCase> {};
+
+// While a race runs, the racers left agree on the new host at once: the lowest address of the
+// frozen list, each keeping its id, so the departed host's computer drivers drive on within a
+// frame instead of after 8 s of election. Outside a race the session searches as before.
+TEST_P(NetworkSessionHostLeaves, TheRacersLeftAgreeOnTheLowestAddressAtOnce) {
+  const HostLeavesCase& c = GetParam();
+  const bool racing = c.locked || c.told;
+  SessionNet net(c.peers);
+  net.openWithOthers(0);
+  net.run(3000);
+  for (uint32_t i = 1; i < c.peers; ++i) net.openWithOthers(i);
+  net.run(7000);
+  ASSERT_EQ(net[0].session.role(), kNetworkSessionHost);
+  ASSERT_EQ(net[0].session.getPeerCount(), c.peers);
+  if (c.locked) net[0].session.lock();
+  for (uint32_t i = 0; i < c.peers; ++i) net[i].session.setRaceRunning(c.told);
+  net.run(500);
+  for (uint32_t i = 1; i < c.peers; ++i) ASSERT_EQ(net[i].session.isLocked(), c.locked);
+  // a closed session's transport still sends what it was given
+  if (c.how == HostLeaves::kTellsThem) net[0].session.close(true);
+  if (c.how == HostLeaves::kFallsQuiet) {
+    net[0].silent = true;
+    for (uint32_t i = 1; i < c.peers; ++i) net[i].session.onTransportPeerDisconnect(net[0].address);
+  }
+  net.run(500);  // a lone small message waits up to 330 ms for company in the transport
+  uint32_t successor = 1;
+  for (uint32_t i = 2; i < c.peers; ++i)
+    if (NetworkPeerAddress::isLess(net[i].address, net[successor].address)) successor = i;
+  for (uint32_t i = 1; i < c.peers; ++i) {
+    NetworkSession& s = net[i].session;
+    SCOPED_TRACE(i);
+    if (!racing) {
+      EXPECT_EQ(s.role(), kNetworkSessionDisconnected);
+      EXPECT_EQ(s.getPeerCount(), 0u);
+      continue;
+    }
+    EXPECT_EQ(s.role(), i == successor ? kNetworkSessionHost : kNetworkSessionClient);
+    EXPECT_TRUE(NetworkPeerAddress::equals(s.hostAddress(), net[successor].address));
+    EXPECT_FALSE(s.isLocked());
+    ASSERT_EQ(s.getPeerCount(), c.peers - 1);
+    ASSERT_NE(s.findGameHostPeer(), nullptr);
+    EXPECT_TRUE(NetworkPeerAddress::equals(s.findGameHostPeer()->address, net[successor].address));
+    EXPECT_EQ(s.findGameHostPeer(), s.findSessionHostPeer());
+    // the ids the race knows its peers by stay
+    for (uint32_t k = 0; k < s.getPeerCount(); ++k) EXPECT_EQ(s.getPeer(k).networkId, k + 1);
+    ASSERT_NE(s.findLocalPeer(), nullptr);
+    EXPECT_EQ(s.findLocalPeer()->networkId, i);
+    EXPECT_TRUE(net.sameList(i, successor));
+  }
+  if (!racing) return;
+  // and it holds: the new host announces and describes, its clients follow it
+  net.run(15000);
+  for (uint32_t i = 1; i < c.peers; ++i) {
+    EXPECT_EQ(net[i].session.role(), i == successor ? kNetworkSessionHost : kNetworkSessionClient);
+    EXPECT_TRUE(net.sameList(i, successor));
+  }
+  // a new peer id is one nobody holds
+  EXPECT_EQ(net[successor].session.peerTable().nextNetworkId, c.peers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NetworkSession, NetworkSessionHostLeaves,
+    ::testing::Values(HostLeavesCase{"ThreeRacingToldByItsClose", 3, true, false, HostLeaves::kTellsThem},
+                      HostLeavesCase{"ThreeRacingLostByTheTransport", 3, true, false, HostLeaves::kFallsQuiet},
+                      HostLeavesCase{"FourRacingToldByItsClose", 4, true, false, HostLeaves::kTellsThem},
+                      HostLeavesCase{"TwoRacingTheOneLeftHostsItself", 2, true, false, HostLeaves::kFallsQuiet},
+                      HostLeavesCase{"ThreeRacingUnlockedToldByItsClose", 3, false, true, HostLeaves::kTellsThem},
+                      HostLeavesCase{"ThreeRacingUnlockedLostByTheTransport", 3, false, true, HostLeaves::kFallsQuiet},
+                      HostLeavesCase{"ThreeInTheLobbySearchAgain", 3, false, false, HostLeaves::kTellsThem},
+                      HostLeavesCase{"ThreeInTheLobbyLostSearchAgain", 3, false, false, HostLeaves::kFallsQuiet}),
+    [](const ::testing::TestParamInfo<HostLeavesCase>& info) { return std::string(info.param.name); });
+
+// A racer that alone took its host for gone follows the successor it names and asks to join it;
+// a successor that never describes the session (it does not host) is left after 10 s, and the
+// racer searches again instead of following a non-host for good.
+TEST(NetworkSession, ASuccessorThatDoesNotHostIsNotFollowed) {
+  SessionNet net(3);
+  net.openWithOthers(0);
+  net.run(3000);
+  net.openWithOthers(1);
+  net.openWithOthers(2);
+  net.run(7000);
+  ASSERT_EQ(net[0].session.getPeerCount(), 3u);
+  net[0].session.lock();
+  net.run(500);
+  const uint32_t successor = NetworkPeerAddress::isLess(net[1].address, net[2].address) ? 1 : 2, other = 3 - successor;
+  net[other].session.onTransportPeerDisconnect(net[0].address);
+  ASSERT_EQ(net[other].session.role(), kNetworkSessionClient);
+  ASSERT_TRUE(NetworkPeerAddress::equals(net[other].session.hostAddress(), net[successor].address));
+  net.run(NetworkSession::kHostSilenceMs - 500);
+  EXPECT_EQ(net[other].session.role(), kNetworkSessionClient);
+  net.run(1000);
+  EXPECT_EQ(net[other].session.role(), kNetworkSessionDisconnected);
+  // the others never noticed
+  EXPECT_EQ(net[successor].session.role(), kNetworkSessionClient);
+  EXPECT_EQ(net[0].session.role(), kNetworkSessionHost);
+}
+
+// A race started without the lobby runs unlocked: its host's announcements, lost among its many
+// packets under heavy loss, do not time it out; its transport's report of the loss does.
+TEST(NetworkSession, WhileARaceRunsAQuietHostIsLeftToItsTransport) {
+  SessionNet net(2);
+  net.openWithOthers(0);
+  net.run(3000);
+  net.openWithOthers(1);
+  net.run(7000);
+  ASSERT_EQ(net[1].session.role(), kNetworkSessionClient);
+  net[1].session.setRaceRunning(true);
+  net[0].silent = true;
+  net.run(NetworkSession::kHostSilenceMs + 2000);
+  EXPECT_EQ(net[1].session.role(), kNetworkSessionClient);
+  EXPECT_EQ(net[1].session.getPeerCount(), 2u);
+  net[1].session.onTransportPeerDisconnect(net[0].address);
+  EXPECT_EQ(net[1].session.role(), kNetworkSessionHost);
+  ASSERT_EQ(net[1].session.getPeerCount(), 1u);
+  EXPECT_EQ(net[1].session.getPeer(0).networkId, 1u);
+  // closed, the race is over for the session too
+  net[1].session.close(false);
+  EXPECT_FALSE(net[1].session.isRaceRunning());
+}
+
 // What each device's handler of id 50 heard: (sender, payload size).
 struct HeardLog {
   std::vector<std::pair<uint32_t, size_t>> heard;
@@ -442,7 +583,7 @@ TEST(NetworkSessionMessaging, SendsFollowTheSessionAndItsHost) {
   logs[0].heard.clear(), logs[1].heard.clear();
   // the host's own sendToHost runs here and sends nothing
   host.sendToHost(50, small, 5, true);
-  net.run(300);
+  net.run(500);  // a lone small message waits up to 330 ms for company in the transport
   ASSERT_EQ(logs[0].heard.size(), 1u);
   EXPECT_TRUE(logs[1].heard.empty());
   // a client's long message reaches the host in fragments, named by the client's id
@@ -453,7 +594,7 @@ TEST(NetworkSessionMessaging, SendsFollowTheSessionAndItsHost) {
   EXPECT_TRUE(logs[1].heard.empty());
   // to all with local delivery: here once and there once
   host.sendToAll(50, small, 0, true);
-  net.run(300);
+  net.run(500);  // a lone small message waits up to 330 ms for company in the transport
   EXPECT_EQ(logs[0].heard.size(), 3u);
   ASSERT_EQ(logs[1].heard.size(), 1u);
   EXPECT_EQ(logs[1].heard[0].first, 1u);
@@ -467,7 +608,7 @@ TEST(NetworkSessionMessaging, SendsFollowTheSessionAndItsHost) {
   // an id nobody handles is skipped, here and there
   host.sendToAll(51, small, 5, true);
   client.sendToHost(51, small, 5, true);
-  net.run(300);
+  net.run(500);  // a lone small message waits up to 330 ms for company in the transport
   EXPECT_EQ(logs[0].heard.size(), 5u);
   EXPECT_EQ(logs[1].heard.size(), 1u);
 }

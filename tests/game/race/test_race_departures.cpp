@@ -19,6 +19,14 @@
 #include <string>
 
 namespace {
+// The hub as a link that keeps what the race tells its session.
+class TellingHub : public LoopbackNetworkHub {
+public:
+  using LoopbackNetworkHub::LoopbackNetworkHub;
+  void setRaceRunning(bool running) override { told.push_back(running); }
+  std::vector<bool> told;
+};
+
 // Peer 1 hosts peers 1, 2 and 3; slots 0-2 are their players' karts, slot 3 the host's computer driver.
 class Departures : public ::testing::Test {
 protected:
@@ -49,7 +57,7 @@ protected:
   void step(NetworkMessaging& device) { departures.update(device, results, nullptr); }
 
   MessageSystem bus{&KtMemorySystem::getDefault()};
-  LoopbackNetworkHub hub{1};
+  TellingHub hub{1};
   NetworkMessaging host{&hub, 1}, client{&hub, 2};
   Entrant entrants[4];
   RaceResultsTable results;
@@ -101,6 +109,21 @@ TEST_F(Departures, WithoutItsHostTheHostsPlayerLeavesAndItsComputerDriverWaits) 
   EXPECT_EQ(count("left the race"), 2u) << log.text();
 }
 
+// The session hears that a race runs from the race's first settled frame until the race is
+// reset, once each: from then on a host that leaves is succeeded at once.
+TEST_F(Departures, TheSessionIsToldTheRaceRunsFromItsFirstSettledFrameUntilReset) {
+  hub.setHost(0);  // still electing: no race recorded yet
+  step(client);
+  EXPECT_TRUE(hub.told.empty());
+  hub.setHost(1);
+  step(client);
+  step(client);
+  EXPECT_EQ(hub.told, (std::vector<bool>{true}));
+  departures.reset();
+  departures.reset();
+  EXPECT_EQ(hub.told, (std::vector<bool>{true, false}));
+}
+
 TEST_F(Departures, AKartThatFinishedKeepsItsResultAndOfflineNothingLeaves) {
   RaceResultRecord finished;
   finished.finishTime = 50.0f;
@@ -113,7 +136,8 @@ TEST_F(Departures, AKartThatFinishedKeepsItsResultAndOfflineNothingLeaves) {
   EXPECT_EQ(results.count(), 1u);
   EXPECT_EQ(results.finalAt(0)->left, 0);
   RaceDepartures offline;
-  offline.update(NetworkMessaging(), results, nullptr);
+  NetworkMessaging none;
+  offline.update(none, results, nullptr);
   EXPECT_TRUE(offline.racePeers().empty());
 }
 

@@ -22,6 +22,9 @@ public:
   bool bindFirstFree(uint16_t first, uint32_t count);
   // Lets the socket send to broadcast addresses; false (logged) when the system refuses.
   bool allowBroadcast();
+  // Keeps the "port unreachable" answers to this socket's datagrams for takeUnreachable; the
+  // owner must take them, as they hold room in the receive buffer. False (logged) when refused.
+  bool reportUnreachable();
   void close();
   bool isOpen() const { return m_fd >= 0; }
   uint16_t port() const { return m_port; }
@@ -30,6 +33,9 @@ public:
   SendResult sendTo(uint32_t ipv4, uint16_t port, const void* data, size_t bytes);
   // One waiting datagram: its size (0 for none, an error or an empty datagram) and its source.
   size_t receiveFrom(void* buffer, size_t capacity, uint32_t& ipv4, uint16_t& port);
+  // The next address a datagram of ours found no socket at (its program ended); false when none
+  // is waiting. Other errors kept with it are passed over.
+  bool takeUnreachable(uint32_t& ipv4, uint16_t& port);
 
   // The first IPv4 address of the named interface other than 127.0.0.1; a loopback interface
   // named explicitly ("lo") gives 127.0.0.1. False when there is none or the query fails.

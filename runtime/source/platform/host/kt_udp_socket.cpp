@@ -8,9 +8,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <ifaddrs.h>
+#include <linux/errqueue.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <netinet/ip_icmp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 bool KtUdpSocket::open(int sendBuffer, int receiveBuffer, int sendLowWater) {
@@ -59,6 +62,43 @@ bool KtUdpSocket::allowBroadcast() {
   return false;
 }
 
+bool KtUdpSocket::reportUnreachable() {
+  const int on = 1;
+  if (m_fd >= 0 && setsockopt(m_fd, IPPROTO_IP, IP_RECVERR, &on, sizeof(on)) == 0) return true;
+  KtLog::outputArgs("PLATFORM", "UDP: unreachable peers not reported (%s)\n", std::strerror(errno));
+  return false;
+}
+
+bool KtUdpSocket::takeUnreachable(uint32_t& ipv4, uint16_t& port) {
+  if (m_fd < 0) return false;
+  for (;;) {
+    sockaddr_in address{};
+    alignas(cmsghdr) char control[256];
+    char byte = 0;
+    iovec io{&byte, sizeof(byte)};
+    msghdr message{};
+    message.msg_name = &address;
+    message.msg_namelen = sizeof(address);
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    if (::recvmsg(m_fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) return false;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR) continue;
+      sock_extended_err error;
+      std::memcpy(&error, CMSG_DATA(c), sizeof(error));
+      // The kernel names the datagram's destination, the socket that was not there.
+      if (error.ee_origin != SO_EE_ORIGIN_ICMP || error.ee_type != ICMP_DEST_UNREACH || error.ee_code != ICMP_PORT_UNREACH ||
+          message.msg_namelen < sizeof(address))
+        continue;
+      ipv4 = address.sin_addr.s_addr;
+      port = ntohs(address.sin_port);
+      return true;
+    }
+  }
+}
+
 void KtUdpSocket::close() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
@@ -80,7 +120,12 @@ size_t KtUdpSocket::receiveFrom(void* buffer, size_t capacity, uint32_t& ipv4, u
   if (m_fd < 0) return 0;
   sockaddr_in address{};
   socklen_t length = sizeof(address);
-  const ssize_t got = ::recvfrom(m_fd, buffer, capacity, 0, reinterpret_cast<sockaddr*>(&address), &length);
+  ssize_t got = ::recvfrom(m_fd, buffer, capacity, 0, reinterpret_cast<sockaddr*>(&address), &length);
+  // A kept unreachable answer is reported once in place of a datagram; the datagrams wait behind it.
+  if (got < 0 && errno == ECONNREFUSED) {
+    length = sizeof(address);
+    got = ::recvfrom(m_fd, buffer, capacity, 0, reinterpret_cast<sockaddr*>(&address), &length);
+  }
   if (got <= 0) return 0;
   ipv4 = address.sin_addr.s_addr;
   port = ntohs(address.sin_port);
