@@ -11,6 +11,7 @@
 #include "base/math/kt_matrix4.h"
 #include "base/math/kt_vector3.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class AIDriver;
@@ -140,6 +141,11 @@ public:
   float positionRatio = 0.0f;
 
 private:
+  static constexpr uint32_t kNodeObjectCapacity = 16;
+  // The view writes a node's objects here: a buffer on the stack was built afresh, all sixteen
+  // records, for every node of every walk. A visit never starts another walk.
+  mutable AITrackObject nodeObjects[kNodeObjectCapacity];
+
   AIRaceView* view() const;
   const AIAvoidanceSettings& settings() const;
   float ability(AvoidanceCategory category) const;
@@ -169,8 +175,7 @@ void AIPerception::eachTrackObject(uint32_t category, Visit&& visit) const {
   AIRaceView* v = view();
   const TrackSpaceVolume* node = trackNode;
   for (uint32_t n = 0; n <= kNodeLookAhead && node != nullptr && v != nullptr; ++n, node = v->getNextNode(node)) {
-    AITrackObject objects[16];
-    const uint32_t count = v->getTrackObjects(category, node, objects, 16);
-    for (uint32_t i = 0; i < count; ++i) visit(objects[i]);
+    const uint32_t count = std::min(v->getTrackObjects(category, node, nodeObjects, kNodeObjectCapacity), kNodeObjectCapacity);
+    for (uint32_t i = 0; i < count; ++i) visit(nodeObjects[i]);
   }
 }
