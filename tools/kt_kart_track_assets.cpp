@@ -487,49 +487,181 @@ void starAssets(std::vector<RenderFile>& files) {
   files.push_back({"star_model", oneGroupModel("pickup_star", kStarGroup, 1000.0f), KtModelSource::blob()});
 }
 
-// The other weapons the chase camera sees: the three bubble projectiles, each an octahedron of
-// the trap's size in its group's colour under the node its bloom names, the balloon, a tall
-// octahedron standing over the point the balloon is placed at, the shockwave, a flat disc of
-// unit radius that the wave scales by its visual radius, the rain cloud, a wide lavender slate
-// over the kart it rains on, and the safety car, a long yellow body on the road under the node of
-// its main body; after them catch the trophy's trophy. Each is drawn in the glow type in
-// a colour nothing else on the track shows; its template (the trophy's race system) names its model by number.
+// The looks of the weapons that are not glowing bubbles. The shaded type lights a body by its
+// normals, mostly from the sky above and a little from the sun (both faces, depth written), so
+// whichever side the camera sees has its light and shade, and a balloon or the safety car reads as a
+// solid thing rather than a flat cut-out. The wave type draws the shockwave as light added to the
+// scene (depth tested, never written, the scene's alpha, which holds the bloom, kept): a bright
+// ring at the wave's front, m_effectAmountBounce across the unit disc, in m_effectColour, faint
+// inside it, so the karts under it stay in sight.
+enum : uint64_t { kShadedType = 0x4B548E, kWaveType = 0x4B548F, kRoundIndices = 0x4B5493 };
+
+KtMaterialTypeSource shadedType() {
+  KtMaterialTechniqueSource t;
+  t.vertex = "attribute vec3 a_position;\nattribute vec3 a_normal;\nuniform mat4 g_instanceModel;\n"
+             "uniform mat4 g_sceneViewProjection;\nvarying vec3 v_normal;\n"
+             "void main() {\n  gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection;\n"
+             "  v_normal = (vec4(a_normal, 0.0) * g_instanceModel).xyz;\n}\n";
+  t.pixel = std::string(kShadowLight) + "uniform vec4 m_colour;\nvarying vec3 v_normal;\n"
+            "void main() {\n  vec3 n = normalize(v_normal);\n"
+            "  float sun = max(dot(n, normalize(vec3(0.35, 0.85, 0.4))), 0.0) * shadowLight();\n"
+            "  gl_FragColor = vec4(m_colour.rgb * min(0.62 + 0.3 * n.y + 0.25 * sun, 1.0), 1.0);\n}\n";
+  t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
+  t.depthStencil = {1, 1, kGfxCompareLessEqual, 0, 0, 0xFF, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep,
+                    kGfxCompareAlways, kGfxStencilKeep, kGfxStencilKeep, kGfxStencilKeep, kGfxCompareAlways, 0};
+  KtMaterialTypeSource type;
+  type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}, {0, kGfxSemanticNormal, 0, kGfxVertexFloat3, 12, 1}};
+  type.techniques = {t};
+  type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}};
+  return type;
+}
+
+KtMaterialTypeSource waveType() {
+  KtMaterialTechniqueSource t;
+  t.vertex = "attribute vec3 a_position;\nuniform mat4 g_instanceModel;\nuniform mat4 g_sceneViewProjection;\n"
+             "varying vec2 v_disc;\n"
+             "void main() {\n  gl_Position = vec4(a_position, 1.0) * g_instanceModel * g_sceneViewProjection;\n"
+             "  v_disc = a_position.xz;\n}\n";
+  t.pixel = "precision mediump float;\nuniform vec4 m_effectAmountBounce;\nuniform vec4 m_effectColour;\n"
+            "varying vec2 v_disc;\n"
+            "void main() {\n  float front = clamp(m_effectAmountBounce.x, 0.0, 1.0), d = length(v_disc);\n"
+            "  float ring = 1.0 - smoothstep(0.0, 0.12, abs(d - front));\n"
+            "  float inside = d < front ? 0.12 * d / max(front, 0.01) : 0.0;\n"
+            "  gl_FragColor = vec4(m_effectColour.rgb * (0.7 * ring + inside), 0.0);\n}\n";
+  t.rasteriser = {2, kGfxCullNone, 0, 0, 0, 0};
+  t.depthStencil = {1, 0, uint32_t(kGfxCompareLessEqual), 0, 0xFF, 0xFF, 1, 1, 1, 8, 1, 1, 1, 8, 0};
+  t.blend = {0, 0, 1, kGfxBlendOne, kGfxBlendOne, kGfxOpAdd, kGfxBlendZero, kGfxBlendOne, kGfxOpAdd, 7, 0};
+  KtMaterialTypeSource type;
+  type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat3, 0, 1}};
+  type.techniques = {t};
+  type.groups = {{"vertex_c", {{"g_instanceModel", "float4x4"}}}, {"pixel_c", {{"m_effectAmountBounce"}, {"m_effectColour"}}}};
+  return type;
+}
+
+// A rounded body on a latitude-longitude grid: kRoundRings bands of kRoundSegments quads, the
+// poles' rows repeated so every row has its seam vertex twice.
+constexpr uint32_t kRoundRings = 8, kRoundSegments = 12;
+
+KtIndexBufferSource roundIndices() {
+  KtIndexBufferSource indices;
+  indices.wide = false;
+  const uint32_t row = kRoundSegments + 1;
+  for (uint32_t r = 0; r < kRoundRings; ++r)
+    for (uint32_t s = 0; s < kRoundSegments; ++s) {
+      const uint32_t a = r * row + s, b = a + 1, c = a + row, d = c + 1;
+      for (uint32_t corner : {a, c, b, b, c, d}) indices.append(corner);
+    }
+  return indices;
+}
+
+// A superellipsoid about (0, lift, back) with half sizes (x, y, z): squareness 1 is an ellipsoid, a
+// smaller one flattens its sides towards a box. Positions and their normals, interleaved.
+std::vector<float> roundBody(float x, float y, float z, float lift, float back, float squareness) {
+  const auto power = [](float c, float e) { return std::copysign(std::pow(std::fabs(c), e), c); };
+  const float half[3] = {x, y, z};
+  std::vector<float> out;
+  for (uint32_t r = 0; r <= kRoundRings; ++r) {
+    const float lat = float(M_PI) * (float(r) / kRoundRings - 0.5f);
+    for (uint32_t s = 0; s <= kRoundSegments; ++s) {
+      const float lon = 2.0f * float(M_PI) * float(s % kRoundSegments) / kRoundSegments;
+      const float dir[3] = {std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
+      float n[3], length = 0.0f;
+      for (int k = 0; k < 3; ++k) n[k] = power(dir[k], 2.0f - squareness) / half[k], length += n[k] * n[k];
+      length = length > 0.0f ? std::sqrt(length) : 1.0f;
+      out.insert(out.end(), {half[0] * power(dir[0], squareness), lift + half[1] * power(dir[1], squareness),
+                             back + half[2] * power(dir[2], squareness)});
+      out.insert(out.end(), {n[0] / length, n[1] / length, n[2] / length});
+    }
+  }
+  return out;
+}
+
+// The other weapons the chase camera sees, each under the node the game looks up: the three
+// bubble projectiles, octahedra of the trap's size glowing in their group's colours; the balloon,
+// a round green balloon about 1.1 m across floating over the point it is placed at; the shockwave,
+// the wave type's flat disc (a diamond round the unit circle), which the wave scales by its visual radius; the rain cloud, a
+// wide lavender slate over the kart it rains on; the safety car, a boxy yellow body round its
+// body box (1 m wide, 2 m long, its middle 0.3 m back; a little larger, as a body is round its
+// box); after them catch the trophy's trophy. Each in a
+// colour nothing else on the track shows; its template (the trophy's race system) names its model
+// by number.
 enum : uint64_t { kWeaponModelsBase = 0x4B54C0 };  // four ids a weapon: material, vertices, mesh group, model
 static_assert(kWeaponModelsBase + 3 == 4936899, "the ricochet bubble's template names its model by number");
 
+enum class WeaponLook { kGlow, kShaded, kWave };
+
+struct WeaponShape {
+  const char* prefix;
+  const char* node;
+  WeaponLook look;
+  float radius, top, bottom;  // the octahedron's; for a shaded body its half width, half height and lift
+  float length, back, squareness;  // a shaded body's half length, the shift of its middle along z, its squareness
+  float r, g, b;
+};
+
+constexpr WeaponShape kWeapons[] = {
+    {"ricochet", "powerup_bubble_ricochet", WeaponLook::kGlow, 0.6f, 0.6f, -0.6f, 0, 0, 0, 0.0f, 0.55f, 1.0f},
+    {"homing", "powerup_bubble_homing", WeaponLook::kGlow, 0.6f, 0.6f, -0.6f, 0, 0, 0, 1.0f, 0.0f, 0.35f},
+    {"energy", "powerup_bubble_energy", WeaponLook::kGlow, 0.6f, 0.6f, -0.6f, 0, 0, 0, 0.6f, 0.0f, 1.0f},
+    {"balloon", "balloon", WeaponLook::kShaded, 0.55f, 0.68f, 1.9f, 0.55f, 0.0f, 1.0f, 0.0f, 0.85f, 0.5f},
+    {"shockwave", "powerup_bounce", WeaponLook::kWave, 1.6f, 0.0f, 0.0f, 0, 0, 0, 1.0f, 1.0f, 1.0f},
+    {"rain_cloud", "rain_cloud", WeaponLook::kGlow, 1.6f, 0.5f, -0.4f, 0, 0, 0, 0.7f, 0.55f, 1.0f},
+    {"safety_car", "main_body", WeaponLook::kShaded, 0.6f, 0.38f, 0.58f, 1.2f, -0.3f, 0.3f, 1.0f, 0.85f, 0.0f},
+    // not a weapon: catch the trophy's trophy, a gold spindle standing on its spot
+    {"trophy", "trophy", WeaponLook::kGlow, 0.45f, 1.5f, 0.1f, 0, 0, 0, 1.0f, 0.72f, 0.05f}};
+
+KtMaterialSource weaponMaterial(const WeaponShape& w) {
+  KtMaterialSource material = plainMaterial(w.r, w.g, w.b);
+  material.type = w.look == WeaponLook::kShaded ? uint64_t(kShadedType) : uint64_t(kGlowType);
+  if (w.look != WeaponLook::kWave) return material;
+  material.type = kWaveType;
+  // until the wave sets its own (the instance's values win)
+  KtMaterialParameterValue amount, colour;
+  amount.name = "m_effectAmountBounce";
+  colour.name = "m_effectColour";
+  const float rgba[4] = {w.r, w.g, w.b, 1.0f};
+  std::copy(rgba, rgba + 4, colour.value);
+  material.parameters = {amount, colour};
+  return material;
+}
+
 void weaponAssets(std::vector<RenderFile>& files) {
-  const struct Weapon {
-    const char* prefix;
-    const char* node;
-    float radius, top, bottom;
-    float r, g, b;
-  } kWeapons[] = {{"ricochet", "powerup_bubble_ricochet", 0.6f, 0.6f, -0.6f, 0.0f, 0.55f, 1.0f},
-                  {"homing", "powerup_bubble_homing", 0.6f, 0.6f, -0.6f, 1.0f, 0.0f, 0.35f},
-                  {"energy", "powerup_bubble_energy", 0.6f, 0.6f, -0.6f, 0.6f, 0.0f, 1.0f},
-                  {"balloon", "balloon", 0.7f, 2.6f, 0.6f, 0.0f, 1.0f, 0.6f},
-                  {"shockwave", "shockwave", 1.0f, 0.08f, -0.08f, 0.6f, 1.0f, 1.0f},
-                  {"rain_cloud", "rain_cloud", 1.6f, 0.5f, -0.4f, 0.7f, 0.55f, 1.0f},
-                  {"safety_car", "main_body", 1.6f, 1.5f, 0.1f, 1.0f, 1.0f, 0.0f},
-                  // not a weapon: catch the trophy's trophy, a gold spindle standing on its spot
-                  {"trophy", "trophy", 0.45f, 1.5f, 0.1f, 1.0f, 0.72f, 0.05f}};
+  files.push_back({"shaded_type", shadedType().bytes(), KtMaterialTypeSource::blob()});
+  files.push_back({"wave_type", waveType().bytes(), KtMaterialTypeSource::blob()});
+  const KtIndexBufferSource round = roundIndices();
+  files.push_back({"round_indices", round.data, round.blob()});
   uint64_t id = kWeaponModelsBase;
-  for (const Weapon& w : kWeapons) {
+  for (const WeaponShape& w : kWeapons) {
     const uint64_t material = id++, vertexBuffer = id++, meshGroup = id++;
     ++id;  // the model
-    const float r = w.radius, middle = 0.5f * (w.top + w.bottom);
-    const std::vector<float> corners = {r, middle, 0, -r, middle, 0, 0, w.top, 0, 0, w.bottom, 0, 0, middle, r, 0, middle, -r};
     KtVertexBufferSource vertices;
-    vertices.streams = {{12, 0}};
-    vertices.append(corners.data(), corners.size());
     KtMeshGroupSource group;
-    group.indexBuffer = kBubbleIndices;
     group.vertexBuffer = vertexBuffer;
-    boundingSphere(corners, group.sphere);
-    group.meshes = {{material, 0, 8, 0}};
-    KtMaterialSource glow = plainMaterial(w.r, w.g, w.b);
-    glow.type = kGlowType;
+    if (w.look == WeaponLook::kShaded) {
+      const std::vector<float> body = roundBody(w.radius, w.top, w.length, w.bottom, w.back, w.squareness);
+      std::vector<float> positions;
+      for (size_t v = 0; v + 5 < body.size(); v += 6) positions.insert(positions.end(), body.begin() + long(v), body.begin() + long(v) + 3);
+      vertices.streams = {{24, 0}};
+      vertices.append(body.data(), body.size());
+      group.indexBuffer = kRoundIndices;
+      boundingSphere(positions, group.sphere);
+      group.meshes = {{material, 0, 2 * kRoundRings * kRoundSegments, 0}};
+    } else {
+      const float r = w.radius, middle = 0.5f * (w.top + w.bottom);
+      const std::vector<float> corners = {r, middle, 0, -r, middle, 0, 0, w.top, 0, 0, w.bottom, 0, 0, middle, r, 0, middle, -r};
+      vertices.streams = {{12, 0}};
+      vertices.append(corners.data(), corners.size());
+      group.indexBuffer = kBubbleIndices;
+      boundingSphere(corners, group.sphere);
+      // a flat disc's two faces lie on each other, or the wave would add its light twice: its
+      // triangles 2 to 5 (the +x half's lower face, the -x half's upper one) cover it once
+      if (w.look == WeaponLook::kWave)
+        group.meshes = {{material, 6, 4, 0}};
+      else
+        group.meshes = {{material, 0, 8, 0}};
+    }
     const std::string prefix = std::string(w.prefix) + "_weapon";
-    files.push_back({prefix + "_material", glow.bytes(), KtMaterialSource::blob()});
+    files.push_back({prefix + "_material", weaponMaterial(w).bytes(), KtMaterialSource::blob()});
     files.push_back({prefix + "_vertices", vertices.data, vertices.blob()});
     files.push_back({prefix + "_meshes", group.bytes(), KtMeshGroupSource::blob()});
     files.push_back({prefix + "_model", oneGroupModel(w.node, meshGroup, 1000.0f), KtModelSource::blob()});

@@ -126,6 +126,8 @@ constexpr RaceModePart kRaceModeDrawn[kRaceModeParts] = {
 // The standings' places from the screen's centre: the leader's row top right (where the lap
 // panel is in other modes), the viewed racer's under it, and the place rows leave for, off the
 // right edge.
+// the standings rows' place and points, smaller than the grid's lines so they fit the pill
+constexpr float kRowTextHeight = 0.032f;
 constexpr float kLivePlaceAt[kLivePlaces][2] = {{0.42f, 0.37f}, {0.42f, 0.30f}, {0.75f, 0.30f}};
 
 
@@ -139,14 +141,16 @@ public:
   }
   // A control's group at (x, y): its backing picture (its element id + 100, no node of its own)
   // under a text its string control writes.
+  // With an icon (a drawn shape's name), the icon stands left of the text, on the layer above.
   uint32_t panel(const char* name, uint32_t elementId, float x, float y, float width, float height, HudColour colour,
-                 uint32_t textId) {
+                 uint32_t textId, const char* icon = nullptr) {
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
     const std::string backing = std::string(name) + "_backing", line = std::string(name) + "_text";
-    return w.element(kHudGeneric, name, {},
-                     {picture(backing.c_str(), elementId + 100, 0, 0, width, height, colour),
-                      text(line.c_str(), textId, -0.04f, -0.015f)},
-                     {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(elementId)}});
+    std::vector<uint32_t> parts = {picture(backing.c_str(), elementId + 100, 0, 0, width, height, colour),
+                                   text(line.c_str(), textId, -0.04f, -0.015f)};
+    // no node binds it (its id past the backings'): it shows and hides with its panel
+    if (icon != nullptr) parts.push_back(modelPicture(std::string(name) + "_icon", elementId + 200, -0.065f, 0, 0.04f, 0.03f, icon, true));
+    return w.element(kHudGeneric, name, {}, std::move(parts), {{"transform", w.w.value("matrix4", at)}, {"elementId", w.u32(elementId)}});
   }
   // An element that only marks a place (x, y) from its parent, and holds its children there.
   uint32_t place(const char* name, uint32_t elementId, float x, float y, std::vector<uint32_t> children = {}) {
@@ -196,8 +200,8 @@ public:
   // The analogue stick: its base and knob, placed by their control where the touch input holds them.
   uint32_t joystick() {
     return place("joystick", element(kJoystick), 0, 0,
-                 {picture("joystick_base", element(kJoystickBase), 0, 0, 0.12f, 0.09f, kBarColour),
-                  picture("joystick_stick", element(kJoystickStick), 0, 0, 0.05f, 0.0375f, kIconColour)});
+                 {modelPicture("joystick_base", element(kJoystickBase), 0, 0, 0.12f, 0.09f, "hud_stick", false),
+                  modelPicture("joystick_stick", element(kJoystickStick), 0, 0, 0.05f, 0.0375f, "hud_knob", true)});
   }
   // A picture of any of the sample UI's colours or drawn shapes, on the layer above the panel's
   // when over.
@@ -237,19 +241,27 @@ public:
       parts.push_back(place(row.c_str(), id(0), 0, 0,
                             {modelPicture(row + "_pill", id(1), 0, 0, 0.21f, 0.055f, "panel", false),
                              modelPicture(row + "_driver", id(2), -0.075f, 0, 0.03f, 0.04f, "head", true),
-                             text((row + "_pos").c_str(), id(3), -0.052f, -0.015f),
-                             text((row + "_score").c_str(), id(4), -0.005f, -0.015f),
+                             text((row + "_pos").c_str(), id(3), -0.052f, -0.012f, kRowTextHeight, 0.04f),
+                             // a score and its target ("100/100") kept inside the pill's right end
+                             text((row + "_score").c_str(), id(4), -0.01f, -0.012f, kRowTextHeight, 0.105f),
                              text((row + "_increase").c_str(), id(6), -0.15f, -0.015f)}));
     }
     return place("live_position", pointsElement(kLiveNode), 0, 0, std::move(parts));
   }
   // A line of text in the grid's style, its origin (x, y) from its parent; its control writes it.
-  uint32_t text(const char* name, uint32_t elementId, float x, float y) {
+  // With a box (a width above 0), the line is drawn at that height and squeezed into the box when
+  // it is wider.
+  uint32_t text(const char* name, uint32_t elementId, float x, float y, float height = 0.0f, float box = 0.0f) {
     const float at[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
+    std::vector<KtUIPackageWriter::Entry> extra = {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")},
+                                                   {"debugText", w.text("")}, {"elementId", w.u32(elementId)}};
+    if (box > 0.0f) {
+      extra.push_back({"height", w.f32(height)});
+      extra.push_back({"boxWidth", w.f32(box)});
+      extra.push_back({"wrapping", w.text("clampwidth")});
+    }
     // its own layer: drawn over the backing beside it
-    return w.element(kHudText, name, {{"eLayer.layer", "20"}}, {},
-                     {{"transform", w.w.value("matrix4", at)}, {"style", w.text("grid")}, {"debugText", w.text("")},
-                      {"elementId", w.u32(elementId)}});
+    return w.element(kHudText, name, {{"eLayer.layer", "20"}}, {}, std::move(extra));
   }
 };
 
@@ -267,16 +279,17 @@ std::vector<uint8_t> hudLayout() {
       l.progressBar(0.0f, 0.4f, 0.6f),
       // a triple's count over the icon's right side
       l.w.element(kHudGeneric, "powerup", {},
-                  {l.picture("powerup_icon", element(kPowerupIcon), 0.6f, -0.32f, 0.12f, 0.09f, kIconColour),
+                  {l.modelPicture("powerup_icon", element(kPowerupIcon), 0.6f, -0.32f, 0.12f, 0.09f, "hud_powerup", false),
                    l.text("powerup_text", element(kPowerupText), 0.62f, -0.335f)},
                   {{"elementId", l.w.u32(element(kPowerup))}}),
-      l.panel("star_count", element(kStars), -0.54f, -0.38f, 0.18f, 0.06f, kAmberColour, element(kStarsText)),
+      l.panel("star_count", element(kStars), -0.54f, -0.38f, 0.18f, 0.06f, kAmberColour, element(kStarsText), "hud_star"),
       l.picture("fuel", element(kFuel), -0.32f, -0.38f, 0.16f, 0.03f, kGaugeColour),
       l.picture("health_bar", element(kHealth), -0.32f, -0.34f, 0.16f, 0.03f, kIconColour),
-      l.w.element(kHudGeneric, "boost", {}, {l.picture("boost_button", element(kBoostButton), 0.4f, -0.34f, 0.1f, 0.075f, kGaugeColour)},
+      l.w.element(kHudGeneric, "boost", {},
+                  {l.modelPicture("boost_button", element(kBoostButton), 0.4f, -0.34f, 0.1f, 0.075f, "hud_boost", false)},
                   {{"elementId", l.w.u32(element(kBoost))}}),
       l.w.element(kHudGeneric, "pause_button", {},
-                  {l.picture("pause_base", element(kPauseBase), 0.6f, 0.26f, 0.07f, 0.05f, kPauseColour),
+                  {l.modelPicture("pause_base", element(kPauseBase), 0.6f, 0.26f, 0.07f, 0.0525f, "hud_pause", false),
                    // the touch area over the button, a little larger than it
                    l.picture("pause_hitbox", element(kPauseHitbox), 0.6f, 0.26f, 0.09f, 0.07f,
                              kClearColour)},

@@ -16,7 +16,7 @@
 
 namespace {
 // The ids the bundle manifest gives a shape's texture, material, mesh group and model, in the
-// order of kShapes.
+// order of kShapes (see shapeId).
 constexpr uint64_t kShapeTextures = 0x4B5800, kShapeMaterials = 0x4B5810, kShapeGroups = 0x4B5820, kShapeModels = 0x4B5830;
 
 // A point of a canvas: x across in heights (0 to width / height), y down (0 to 1).
@@ -250,6 +250,56 @@ void paintArrow(Canvas& c) {
   c.fill(polygon({0.12f, 0.42f, 0.56f, 0.42f, 0.56f, 0.27f, 0.84f, 0.5f, 0.56f, 0.73f, 0.56f, 0.58f, 0.12f, 0.58f}), 0xFFFFD020u);
 }
 
+// The HUD's touch buttons, each in the colour its flat square had (the frame tests find them by
+// it) with what it does drawn on it: the pause sign, the boost's flame, the power-up button's
+// lightning bolt, the steering stick's ring with its four arrows and its knob, the star count's
+// star. Their yellows are paler than the karts' wheel marks (which the frame tests count), and no
+// race colour is near them.
+Inside hudButton() { return roundBox(0.04f, 0.04f, 0.96f, 0.96f, 0.2f); }
+
+void paintHudPause(Canvas& c) {
+  c.fill(hudButton(), 0xFFFF3D78u);
+  for (const float x : {0.29f, 0.57f}) c.fill(roundBox(x, 0.26f, x + 0.14f, 0.74f, 0.04f), 0xFFFFFFFFu);
+}
+
+void paintHudBoost(Canvas& c) {
+  c.fill(hudButton(), 0xFF3DA1FFu);
+  const auto flame = [](float grow) {
+    const Inside body = disc(0.5f, 0.64f, 0.2f * grow), tip = polygon({0.5f - 0.19f * grow, 0.6f, 0.5f, 0.64f - 0.52f * grow, 0.5f + 0.19f * grow, 0.6f});
+    return Inside([=](float x, float y) { return body(x, y) || tip(x, y); });
+  };
+  c.fill(flame(1.0f), 0xFFFF7A1Au);
+  c.fill(flame(0.55f), 0xFFFFF078u);
+}
+
+void paintHudPowerup(Canvas& c) {
+  c.fill(hudButton(), 0xFF00C7ABu);
+  c.fill(polygon({0.6f, 0.1f, 0.28f, 0.56f, 0.47f, 0.56f, 0.4f, 0.9f, 0.72f, 0.44f, 0.53f, 0.44f}), 0xFF404040u);
+  c.fill(polygon({0.58f, 0.16f, 0.33f, 0.52f, 0.51f, 0.52f, 0.45f, 0.82f, 0.67f, 0.48f, 0.49f, 0.48f}), 0xFFFFF078u);
+}
+
+void paintHudStick(Canvas& c) {
+  c.fill(without(disc(0.5f, 0.5f, 0.48f), disc(0.5f, 0.5f, 0.34f)), 0xFF8C40FFu);
+  c.fill(disc(0.5f, 0.5f, 0.34f), 0x408C40FFu);
+  for (int k = 0; k < 4; ++k) {
+    // an arrow a side, pointing out of the ring
+    const float dx = k == 0 ? 1.0f : k == 1 ? -1.0f : 0.0f, dy = k == 2 ? 1.0f : k == 3 ? -1.0f : 0.0f;
+    const float tx = 0.5f + 0.46f * dx, ty = 0.5f + 0.46f * dy, bx = 0.5f + 0.36f * dx, by = 0.5f + 0.36f * dy;
+    c.fill(polygon({tx, ty, bx + 0.07f * dy, by + 0.07f * dx, bx - 0.07f * dy, by - 0.07f * dx}), 0xFFFFFFFFu);
+  }
+}
+
+void paintHudStar(Canvas& c) {
+  c.fill(star(0.5f, 0.54f, 0.48f, 0.2f), 0xFF8A5A10u);
+  c.fill(star(0.5f, 0.54f, 0.4f, 0.16f), 0xFFFFD764u);
+}
+
+void paintHudKnob(Canvas& c) {
+  c.fill(disc(0.5f, 0.5f, 0.47f), 0xFF007A69u);
+  c.fill(disc(0.5f, 0.5f, 0.42f), 0xFF00C7ABu);
+  c.fill(disc(0.4f, 0.38f, 0.13f), 0x90FFFFFFu);
+}
+
 struct Shape {
   const char* name;
   uint32_t width, height;  // texels
@@ -261,9 +311,16 @@ constexpr Shape kShapes[] = {{"globe", 64, 64, paintGlobe},         {"logo_plate
                              {"portrait", 64, 64, paintPortrait},   {"helmet", 64, 64, paintHelmet},
                              {"driver_cow", 48, 64, paintCowDriver}, {"driver_alien", 48, 64, paintAlienDriver},
                              {"driver_offer", 48, 64, paintOfferDriver}, {"flag", 32, 32, paintFlag},
-                             {"swap", 32, 32, paintSwap},           {"arrow", 32, 32, paintArrow}};
+                             {"swap", 32, 32, paintSwap},           {"arrow", 32, 32, paintArrow},
+                             {"hud_pause", 64, 64, paintHudPause},  {"hud_boost", 64, 64, paintHudBoost},
+                             {"hud_powerup", 64, 64, paintHudPowerup}, {"hud_stick", 64, 64, paintHudStick},
+                             {"hud_knob", 32, 32, paintHudKnob},    {"hud_star", 32, 32, paintHudStar}};
 constexpr uint32_t kShapeCount = sizeof(kShapes) / sizeof(kShapes[0]);
-static_assert(kShapeCount <= 16, "the shapes' ids reach the next kind's");
+static_assert(kShapeCount <= 32, "the shapes' ids reach the next kind's");
+
+// Shape s's id of a kind (the kind's first id): the first sixteen shapes take the kind's block,
+// the next sixteen the block 0x40 on.
+constexpr uint64_t shapeId(uint64_t kind, uint32_t s) { return s < 16 ? kind + s : kind + 0x40 + (s - 16); }
 
 bool shapeSave(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -276,7 +333,7 @@ bool shapeSave(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 uint64_t ktShapePictureModel(const char* name) {
   for (uint32_t s = 0; s < kShapeCount; ++s)
-    if (std::string(name) == kShapes[s].name) return kShapeModels + s;
+    if (std::string(name) == kShapes[s].name) return shapeId(kShapeModels, s);
   return 0;
 }
 
@@ -289,7 +346,7 @@ bool ktWriteShapePictures(const std::string& dir) {
     const KtTextureSource texture = canvas.texture();
     const std::string at = dir + "/picture_" + kShapes[s].name + "_texture";
     if (!shapeSave(at + ".dat", texture.data) || !shapeSave(at + ".info", texture.blob()) ||
-        !ktWritePictureColour(dir, kShapes[s].name, white, kShapeMaterials + s, kShapeGroups + s, kShapeTextures + s))
+        !ktWritePictureColour(dir, kShapes[s].name, white, shapeId(kShapeMaterials, s), shapeId(kShapeGroups, s), shapeId(kShapeTextures, s)))
       return false;
   }
   return true;

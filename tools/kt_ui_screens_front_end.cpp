@@ -70,9 +70,34 @@ constexpr MenuPicture kMenuPictures[] = {
     {"op_popup", "CBTD", "energy_button_cancel", 6173, 0.0f, -0.12f, 0.3f, 0.1f, "grey", nullptr, true},
     {"op_popup", "CBTD", "energy_option1_panel", 6174, -0.2f, -0.01f, 0.19f, 0.09f, "dot", nullptr, true},
     {"mp_fe_buy_modifiers", "CANB", "transition_anim_slots", 6160, 0.0f, 0.25f, 0.7f, 0.16f, "panel", nullptr, false},
+    // the assists' list down the left, one row an assist the sample data holds (the page's other
+    // three rows are not drawn): the row's panel (the button's handle, which shows with it), its
+    // icon at the left, its name (a label) in the middle and its price at the right, a star after
+    // the figure (or "-" or the free text alone)
     {"mp_fe_buy_modifiers", "CPAL", "play_assist_list_button[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
-    {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_button_hitbox[0]", 6161, -0.25f, -0.1f, 0.24f, 0.12f, "clear", nullptr, true},
-    {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_picture", 6162, -0.25f, -0.1f, 0.24f, 0.12f, "amber", nullptr, false},
+    {"mp_fe_buy_modifiers", "CTBS", "button_handle", 6162, -0.29f, -0.10f, 0.52f, 0.1f, "amber", "play_assist_list_button[0]", false},
+    {"mp_fe_buy_modifiers", "CTBS", "icon", 6245, -0.52f, -0.10f, 0.05f, 0.0375f, "dot", "play_assist_list_button[0]", false},
+    {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_button_hitbox[0]", 6161, -0.29f, -0.10f, 0.52f, 0.1f, "clear", nullptr, true},
+    {"mp_fe_buy_modifiers", "CPAC", "play_assist_list_cost[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_buy_modifiers", "CSTB", "cost_text", 6246, -0.125f, -0.10f, 0.08f, 0.03f, nullptr, "play_assist_list_cost[0]", false},
+    {"mp_fe_buy_modifiers", "CSTB", "free_text", 6247, -0.11f, -0.10f, 0.1f, 0.026f, nullptr, "play_assist_list_cost[0]", false},
+    {"mp_fe_buy_modifiers", "CTBS", "star_icon", 6248, -0.07f, -0.10f, 0.03f, 0.0225f, "star", "play_assist_list_cost[0]", false},
+    {"mp_fe_buy_modifiers", "CPAL", "play_assist_list_button[1]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_buy_modifiers", "CTBS", "button_handle", 6250, -0.29f, -0.22f, 0.52f, 0.1f, "amber", "play_assist_list_button[1]", false},
+    {"mp_fe_buy_modifiers", "CTBS", "icon", 6251, -0.52f, -0.22f, 0.05f, 0.0375f, "dot", "play_assist_list_button[1]", false},
+    {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_button_hitbox[1]", 6249, -0.29f, -0.22f, 0.52f, 0.1f, "clear", nullptr, true},
+    {"mp_fe_buy_modifiers", "CPAC", "play_assist_list_cost[1]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_buy_modifiers", "CSTB", "cost_text", 6252, -0.125f, -0.22f, 0.08f, 0.03f, nullptr, "play_assist_list_cost[1]", false},
+    {"mp_fe_buy_modifiers", "CSTB", "free_text", 6253, -0.11f, -0.22f, 0.1f, 0.026f, nullptr, "play_assist_list_cost[1]", false},
+    {"mp_fe_buy_modifiers", "CTBS", "star_icon", 6254, -0.07f, -0.22f, 0.03f, 0.0225f, "star", "play_assist_list_cost[1]", false},
+    {"mp_fe_buy_modifiers", "CPAL", "play_assist_list_button[2]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_buy_modifiers", "CTBS", "button_handle", 6256, -0.29f, -0.34f, 0.52f, 0.1f, "amber", "play_assist_list_button[2]", false},
+    {"mp_fe_buy_modifiers", "CTBS", "icon", 6257, -0.52f, -0.34f, 0.05f, 0.0375f, "dot", "play_assist_list_button[2]", false},
+    {"mp_fe_buy_modifiers", "CTBS", "play_assist_list_button_hitbox[2]", 6255, -0.29f, -0.34f, 0.52f, 0.1f, "clear", nullptr, true},
+    {"mp_fe_buy_modifiers", "CPAC", "play_assist_list_cost[2]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
+    {"mp_fe_buy_modifiers", "CSTB", "cost_text", 6258, -0.125f, -0.34f, 0.08f, 0.03f, nullptr, "play_assist_list_cost[2]", false},
+    {"mp_fe_buy_modifiers", "CSTB", "free_text", 6259, -0.11f, -0.34f, 0.1f, 0.026f, nullptr, "play_assist_list_cost[2]", false},
+    {"mp_fe_buy_modifiers", "CTBS", "star_icon", 6260, -0.07f, -0.34f, 0.03f, 0.0225f, "star", "play_assist_list_cost[2]", false},
     {"mp_fe_buy_modifiers", "CBTD", "race_button", 6163, 0.25f, -0.25f, 0.2f, 0.1f, "head", nullptr, true},
     // the three slots on the bar: each one's icon shows only while an assist fills it
     {"mp_fe_buy_modifiers", "CBPA", "play_assist_slot_button[0]", 0, 0, 0, 0, 0, nullptr, nullptr, false},
@@ -227,7 +252,11 @@ constexpr MenuLabel kMenuLabels[] = {{"mp_fe_main_menu", "lng_fe_singleplayer", 
                                      {"mp_fe_main_menu", "lng_fe_settings", -0.2f, -0.2f},
                                      {"mp_fe_main_menu", "lng_fe_credits", 0.2f, -0.2f},
                                      {"mp_cup_select", "lng_cup_classic", -0.25f, 0.0f},
-                                     {"mp_cup_select", "lng_cup_fantasy", 0.25f, 0.0f}};
+                                     {"mp_cup_select", "lng_cup_fantasy", 0.25f, 0.0f},
+                                     // the play-assist rows' names, between the icon and the price
+                                     {"mp_fe_buy_modifiers", "lng_assist_0", -0.33f, -0.1f},
+                                     {"mp_fe_buy_modifiers", "lng_assist_1", -0.33f, -0.22f},
+                                     {"mp_fe_buy_modifiers", "lng_assist_2", -0.33f, -0.34f}};
 constexpr uint32_t kLabelFirst = 9500;  // node and element ids of the labels (no other screen uses 9500s)
 // The game's name on the backdrop's logo while the main menu shows (the boot page has its own
 // title there): a label node without a key shows the group with its screen, and the line in it
@@ -305,6 +334,13 @@ constexpr PopupText kPopupTexts[] = {{"op_popup", "unlock_text_title", 0.0f, 0.1
                                      {"op_image_tutorial", "top_tutorial_text", 0.15f, 0.065f, 0.04f, false, 0.46f},
                                      {"op_image_tutorial", "bottom_tutorial_text", 0.0f, -0.18f, 0.035f, true, 0.6f},
                                      {"op_image_tutorial", "continue_text", 0.0f, -0.26f, 0.026f, false, 0.4f},
+                                     // the play-assist page's heading (or the chosen assist's description)
+                                     // between the slots' bar and the list, the total over the race button
+                                     {"mp_fe_buy_modifiers", "select_bonuses", -0.05f, 0.07f, 0.045f, false, 0.8f},
+                                     {"mp_fe_buy_modifiers", "description", -0.05f, 0.07f, 0.035f, false, 0.8f},
+                                     {"mp_fe_buy_modifiers", "total_cost_text", 0.19f, -0.12f, 0.035f, false, 0.14f},
+                                     {"mp_fe_buy_modifiers", "total_cost_value", 0.31f, -0.12f, 0.035f, false, 0.12f},
+                                     {"mp_fe_buy_modifiers", "total_cost_value_over", 0.31f, -0.12f, 0.035f, false, 0.12f},
                                      // cup select's title, over its two tiles
                                      {"mp_cup_select", "title", 0.0f, 0.27f, 0.05f, false, 0.8f},
                                      // the currency bar's level panel: the level (plain or fantasy) over the class
@@ -404,7 +440,7 @@ constexpr uint32_t defaultButtonCount() {
 }
 static_assert(kButtonPartsFirst + kButtonPartStride * defaultButtonCount() <= kPopupTextFirst, "the buttons' parts reach the texts");
 // the screens' node ids follow the rows' (kMenusFirst + kScreensAfterRows on)
-constexpr uint32_t kScreensAfterRows = 120;
+constexpr uint32_t kScreensAfterRows = 150;
 static_assert(kMenuPictureCount < kScreensAfterRows, "a row's node id reaches the screens'");
 
 std::vector<uint32_t> defaultButtonParts(KtUIPackageWriter& w, uint32_t row) {

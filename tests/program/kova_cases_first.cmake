@@ -195,7 +195,7 @@ set_tests_properties(KovaKarts.ATrapBubbleDroppedInViewGlowsInTheDumpedFrames PR
 # light, in view of the chase camera; the homing and ricochet bubbles run ahead of the kart down
 # the road, the energy bubble passes beside it close to the camera, the balloons stand between the
 # kart and the camera, the Bounce's shockwave spreads its
-# disc about the kart, the rain cloud forms over the kart it rains on and the safety car drives off
+# ring of light about the kart, the rain cloud forms over the kart it rains on and the safety car drives off
 # from the kart down the road. No dumped frame shows the weapon's colour before the fire, four or
 # more do after it. Small frames, few of them drawn.
 foreach(kind RicochetProjectile HomingProjectile EnergyProjectile Balloon Bounce RainCloud SafetyCar)
@@ -798,13 +798,13 @@ set_tests_properties(KovaUi.TheRaceSetUpGivesThePlayerItsViewportAndBindsItsPad 
 # The race's HUD (the sample data's "op_hud" screen, its pictures drawn by the UI renderer) comes
 # on over the sample race: on kova's 1024 x 768 window the position panel fills x 87-220, y 24-104
 # (measured: 10,640 of its magenta pixels), the progress bar x 314-714, y 20-37 (6,800 violet),
-# the power-up icon x 874-954, y 628-708 (6,400 teal) and the star count x 94-214, y 695-748
-# (about 6,300 amber beside its text); nothing of them before the race is loaded. Under the bar's
-# start the racers' markers: the player's head (about 800 green pixels) and the computer drivers'
-# dots (yellow, partly under the head); a marker stays at the start until its kart first crosses
-# the line, a lap away on the sample track.
+# the power-up icon x 874-954, y 628-708 (about 4,300 teal round its bolt) and the star count
+# x 94-214, y 695-748 (about 6,300 amber beside its text); nothing of them before the race is
+# loaded. Under the bar's start the racers' markers: the player's head (about 800 green pixels)
+# and the computer drivers' dots (yellow, partly under the head); a marker stays at the start
+# until its kart first crosses the line, a lap away on the sample track.
 add_test(NAME KovaHud.TheHudDrawsOverTheSampleRace
-  COMMAND sh -c "rm -rf \"$3\" \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:60' -- --resources \"$2\" --log --fps 0 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 50 --draw-dumped-only >/dev/null 2>&1; for f in \"$3\"/*.png; do echo $(\"$4\" \"$f\" --as 1024x768 --near 217,25,191,30 80,20,225,110) $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 300,10,730,45) $(\"$4\" \"$f\" --as 1024x768 --near 0,199,171,30 860,620,970,720) $(\"$4\" \"$f\" --as 1024x768 --near 204,128,26,30 85,680,225,760) $(\"$4\" \"$f\" --as 1024x768 --near 255,235,51,30 295,40,335,100) $(\"$4\" \"$f\" --as 1024x768 --near 51,230,77,30 295,40,335,100); done | awk 'NR == 1 && $1 + $9 + $17 + $25 + $33 + $41 == 0 { empty = 1 } $1 >= 8000 && $9 >= 5000 && $17 >= 5000 && $25 >= 5000 { drawn = 1 } $33 >= 40 && $41 >= 400 { markers = 1 } END { if (empty && drawn) print \"HUD_DRAWN\"; if (markers) print \"MARKERS_AT_THE_START\" }'"
+  COMMAND sh -c "rm -rf \"$3\" \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:60' -- --resources \"$2\" --log --fps 0 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 50 --draw-dumped-only >/dev/null 2>&1; for f in \"$3\"/*.png; do echo $(\"$4\" \"$f\" --as 1024x768 --near 217,25,191,30 80,20,225,110) $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 300,10,730,45) $(\"$4\" \"$f\" --as 1024x768 --near 0,199,171,30 860,620,970,720) $(\"$4\" \"$f\" --as 1024x768 --near 204,128,26,30 85,680,225,760) $(\"$4\" \"$f\" --as 1024x768 --near 255,235,51,30 295,40,335,100) $(\"$4\" \"$f\" --as 1024x768 --near 51,230,77,30 295,40,335,100); done | awk 'NR == 1 && $1 + $9 + $17 + $25 + $33 + $41 == 0 { empty = 1 } $1 >= 8000 && $9 >= 5000 && $17 >= 3500 && $25 >= 5000 { drawn = 1 } $33 >= 40 && $41 >= 400 { markers = 1 } END { if (empty && drawn) print \"HUD_DRAWN\"; if (markers) print \"MARKERS_AT_THE_START\" }'"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_hud ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_hud/frames
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaHud.TheHudDrawsOverTheSampleRace PROPERTIES
@@ -888,20 +888,21 @@ set_tests_properties(KovaHud.ATapOnThePauseButtonOpensThePausePage PROPERTIES
 # race drawn at 640x480, the standings' leader row reads its points over the mode's target (read
 # with OCR) and the points grow; in Gates the gate chain's pips and its multiplier clock show, the
 # clock in the blue of the test track's first gates; Pole Position shows no clock; an Elimination
-# race shows its own clock, white for its leader.
+# race shows its own clock, white for its leader; the Gates leader's points stay inside their pill.
 add_test(NAME KovaHud.TheRaceModePanelsShowTheStandingsTheGateChainAndTheClocks
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_points_panels.sh $<TARGET_FILE:kova> ${PROJECT_SOURCE_DIR}
     ${CMAKE_CURRENT_BINARY_DIR}/kova_points_panels $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaHud.TheRaceModePanelsShowTheStandingsTheGateChainAndTheClocks PROPERTIES
-  PASS_REGULAR_EXPRESSION "^GATES_POINTS_OVER_THEIR_TARGET\nPOLE_POINTS_OVER_THEIR_TARGET\nGATE_CHAIN_WITH_ITS_BLUE_CLOCK\nNO_CLOCK_IN_POLE_POSITION\nELIMINATION_CLOCK_IN_ELIMINATION_ONLY\n$"
+  PASS_REGULAR_EXPRESSION "^GATES_POINTS_OVER_THEIR_TARGET\nPOLE_POINTS_OVER_THEIR_TARGET\nGATE_CHAIN_WITH_ITS_BLUE_CLOCK\nNO_CLOCK_IN_POLE_POSITION\nELIMINATION_CLOCK_IN_ELIMINATION_ONLY\nGATES_POINTS_INSIDE_THEIR_PILL\n$"
   FAIL_REGULAR_EXPRESSION "kova exit|no tesseract"
   TIMEOUT 900)
 # The sample race's lead player races the sample perks: the marker of its timed effect grows in
 # over its kart once the race runs (a ring in the progress bar's colour around the icon's
 # picture; it is full size about a second after the green light, the grid camera's sweep and the
-# lights' hand-over before it), and the stick's base and knob show where the touch input holds them.
+# lights' hand-over before it), and the stick's base (its ring's violet) and knob (its teal inside
+# a darker rim) show where the touch input holds them.
 add_test(NAME KovaHud.APerkMarkerShowsOverThePlayersKart
-  COMMAND sh -c "rm -rf \"$3\" \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:120' -- --resources \"$2\" --log --fps 0 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 20 --draw-dumped-only 2>&1 | grep 'Perks: entrant 0 shows effect'; for f in \"$3\"/*.png; do echo $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 440,290,585,440) $(\"$4\" \"$f\" --as 1024x768 --near 217,25,191,30 480,330,545,400) $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 90,480,230,660) $(\"$4\" \"$f\" --as 1024x768 --near 0,199,171,30 120,540,190,610); done | awk 'NR == 1 && $1 + $9 + $17 == 0 { empty = 1 } $1 >= 800 && $9 >= 150 { marker = 1 } $17 >= 4000 && $25 >= 700 { stick = 1 } END { if (empty && marker) print \"PERK_MARKER_OVER_THE_KART\"; if (stick) print \"STICK_DRAWN\" }'; rm -rf \"$3\""
+  COMMAND sh -c "rm -rf \"$3\" \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Kart sample race: green light' 'frames:120' -- --resources \"$2\" --log --fps 0 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 20 --draw-dumped-only 2>&1 | grep 'Perks: entrant 0 shows effect'; for f in \"$3\"/*.png; do echo $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 440,290,585,440) $(\"$4\" \"$f\" --as 1024x768 --near 217,25,191,30 480,330,545,400) $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 90,480,230,660) $(\"$4\" \"$f\" --as 1024x768 --near 0,199,171,30 120,540,190,610); done | awk 'NR == 1 && $1 + $9 + $17 == 0 { empty = 1 } $1 >= 800 && $9 >= 150 { marker = 1 } $17 >= 1200 && $25 >= 350 { stick = 1 } END { if (empty && marker) print \"PERK_MARKER_OVER_THE_KART\"; if (stick) print \"STICK_DRAWN\" }'; rm -rf \"$3\""
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_hud_perk ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_hud_perk/frames
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaHud.APerkMarkerShowsOverThePlayersKart PROPERTIES

@@ -1026,6 +1026,37 @@ set_tests_properties(KovaFrontEnd.TapsEquipAPerkFromTheDriverSummarysPerkSlot PR
   PASS_REGULAR_EXPRESSION "op_results_reels: perk 1001 granted[^\n]*\n.*the touch replay starts\n[^\n]*Menu: page 9 \\(mp_cup_select\\)[^\n]*\n[^\n]*Menu: page 10 \\(mp_fe_event_select\\)[^\n]*\n[^\n]*Menu: page 15 \\(mp_fe_driver_summary\\) over mp_fe_event_select[^\n]*\n[^\n]*Menu: page 18 \\(mp_fe_driver_perks\\) over mp_fe_driver_summary[^\n]*\n[^\n]*Analytics: GAME_PerkEquipped [^\n]*PerkID\\^lng_perk_top_speed\\^DriverEquippedTo\\^Zoe\\^"
   FAIL_REGULAR_EXPRESSION "(reels|walk) exit [1-9]"
   TIMEOUT 600)
+# The Bounce, the balloons and the safety car as the player behind kart 0 sees them
+# (tests/program/kova_weapon_looks.sh): the wave a ring of light through which the kart shows, no
+# flat cyan disc over it; a balloon shaded from its lit top down its sides; neither the car nor a
+# balloon covering a fifth of the screen.
+add_test(NAME KovaKarts.TheBounceBalloonsAndSafetyCarLeaveTheRaceInSight
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_weapon_looks.sh $<TARGET_FILE:kova>
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_weapon_looks ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kt_frame_probe>)
+set_tests_properties(KovaKarts.TheBounceBalloonsAndSafetyCarLeaveTheRaceInSight PROPERTIES
+  PASS_REGULAR_EXPRESSION "a Bounce by kart 0 at 2\\.50 s\n.*KART_SEEN_THROUGH_THE_WAVE\nNO_FLAT_DISC\nWAVE_LIGHT_DRAWN\n.*balloons from kart 1[^\n]*\n[^\n]*a safety car from kart 3.*BALLOON_SHADED\nNOTHING_FILLS_A_FIFTH"
+  FAIL_REGULAR_EXPRESSION "runtime error|run exit"
+  TIMEOUT 600)
+# The play-assist page's texts (tests/program/kova_play_assist_texts.sh): on the event-card walk's
+# visit, OCR reads the page's heading, the three assists' names and prices and the total's label,
+# then the first assist's description once it is chosen, and no language key.
+add_test(NAME KovaFrontEnd.ThePlayAssistPageReadsItsHeadingAssistsAndPrices
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_play_assist_texts.sh $<TARGET_FILE:kova>
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_play_assist_texts ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kt_frame_probe>)
+set_tests_properties(KovaFrontEnd.ThePlayAssistPageReadsItsHeadingAssistsAndPrices PROPERTIES
+  PASS_REGULAR_EXPRESSION "Menu: page 12 \\(mp_fe_buy_modifiers\\)[^\n]*\n[^\n]*the race starts with Racing Line[^\n]*\nHEADING_READ\nNAMES_READ\nPRICES_AND_TOTAL_READ\nDESCRIPTION_READ\n$"
+  FAIL_REGULAR_EXPRESSION "KEY_SHOWN|walk exit|race [0-9] exit|no tesseract"
+  TIMEOUT 600)
+# The HUD's pictures (tests/program/kova_hud_pictures.sh): on every dump of a drawn race the pause
+# button carries its bars, the boost button its flame, the power-up button its bolt, the star
+# count its star and the steering stick its arrows.
+add_test(NAME KovaHud.TheHudsButtonsShowWhatTheyAreFor
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_hud_pictures.sh $<TARGET_FILE:kova>
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_hud_pictures ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kt_frame_probe>)
+set_tests_properties(KovaHud.TheHudsButtonsShowWhatTheyAreFor PROPERTIES
+  PASS_REGULAR_EXPRESSION "\nPAUSE_SIGN\nBOOST_FLAME\nPOWERUP_BOLT\nSTAR_ON_THE_STAR_COUNT\nSTICK_ARROWS\n$"
+  FAIL_REGULAR_EXPRESSION "runtime error"
+  TIMEOUT 300)
 # kova's program cases draw through Mesa's software rasteriser, which otherwise starts a thread per
 # core in every process; with several cases at once the threads only contend. Rasterising on the
 # drawing thread costs about a quarter less CPU a drawn frame and no more time under `ctest -j`.

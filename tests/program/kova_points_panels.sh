@@ -6,7 +6,7 @@
 # gate chain's white pips and its multiplier clock show, the clock in the chain's blue (the test
 # track's gates come three blue, then a red); in Pole Position no clock shows; an "Elimination"
 # race shows its own clock, white while the viewed racer (the leader) is not last, where the
-# Gates race shows none.
+# Gates race shows none; the leader row's points and target stay inside its pill.
 #   kova_points_panels.sh KOVA SOURCE WORK PROBE
 set -u
 kova=$1 source=$2 work=$3 probe=$4
@@ -45,4 +45,9 @@ for name in gates elimination; do
   for f in "$work/$name/frames"/*.png; do echo "$name $("$probe" "$f" --as 1024x768 --near 255,255,255,20 246,36,286,92)"; done
 done | awk '$1 == "gates" && $2 >= 200 { gates = 1 } $1 == "elimination" && $2 >= 800 { shown = 1 }
   END { if (shown && !gates) print "ELIMINATION_CLOCK_IN_ELIMINATION_ONLY" }'
+# per Gates frame: the leader row's pill (the position panel's magenta) and the white of a text
+# right of it, where the points over their target ran out of the pill
+for f in "$work/gates/frames"/*.png; do
+  echo $("$probe" "$f" --as 1024x768 --near 217,25,191,30 700,15,890,90) $("$probe" "$f" --as 1024x768 --near 255,255,255,60 885,15,1010,90)
+done | awk '$1 >= 3000 { rows++; if ($9 > 0) out++ } END { if (rows > 0 && out == 0) print "GATES_POINTS_INSIDE_THEIR_PILL"; else print "points out of the pill in " out + 0 " of " rows + 0 }'
 rm -rf "$work"

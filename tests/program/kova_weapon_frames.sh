@@ -10,10 +10,10 @@ case $kind in
   RicochetProjectile) colour=0,140,255 ;;  # the blue bubble running ahead of the kart
   HomingProjectile) colour=255,0,89 ;;     # the red one
   EnergyProjectile) colour=245,75,245 ;;   # the purple one beside the kart, close to the camera and brightened by its bloom
-  Balloon) colour=0,255,153 ;;             # the cluster left between the kart and the camera
-  Bounce) colour=153,255,255 ;;            # the shockwave's disc about the kart
+  Balloon) colour=0,130,76 ;;              # the cluster left between the kart and the camera, its shaded sides
+  Bounce) colour=130,190,230 ;;            # the shockwave's ring of light about the kart
   RainCloud) colour=142,112,200 ;;         # the lavender slate over the kart it rains on, under the haze
-  SafetyCar) colour=255,255,0 ;;           # the yellow body driving off ahead of the kart
+  SafetyCar) colour=215,185,0 ;;           # the yellow body driving off ahead of the kart, its lit top
   *) echo "kova_weapon_frames.sh: no colour for $kind"; exit 2 ;;
 esac
 rm -rf "$dir" && mkdir -p "$dir/out" || exit 1

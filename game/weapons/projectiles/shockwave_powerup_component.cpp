@@ -13,6 +13,7 @@
 #include "kart/kart_system.h"
 #include "kart/weapon_ray_cast.h"
 #include "progression/entrants/entrant.h"
+#include "ui/utils/utils_material.h"
 #include "weapons/spawning/wos_spawn_messages.h"
 #include "weapons/powerups/powerup_message_handlers.h"
 #include "weapons/projectiles/projectile_flight.h"
@@ -164,6 +165,38 @@ void ShockwavePowerupComponent::launchWeapon() {
     if (AudioEventPlayer* player = AudioEventPlayer::get()) player->moveSoundObject(soundObject, transform.col[3]);
   postCue(soundObject, owner != nullptr && owner->hasFinished() ? kCueLaunchFinished : kCueLaunch);
   playEffect(kSpawn, ShockwaveTuning::get().effects[kSpawn].placed(transform));
+  findShaderParams();
+  if (model != nullptr && amountParam.isValid()) Utils::setShaderParam(model, amountParam, KtVector4{});
+}
+
+void ShockwavePowerupComponent::findShaderParams() {
+  amountParam = colourParam = KtModelShaderParameter{};
+  model = nullptr;
+  RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
+  KtGameComponent* found = nullptr;
+  if (control == nullptr || instance == nullptr || instance->object == nullptr ||
+      control->findComponents(instance->object, &KtModelComponent::s_typeInfo, &found, 1) == 0)
+    return;
+  model = static_cast<KtModelComponent*>(found);
+  (void)Utils::findShaderParamByName(model, "powerup_bounce", "m_effectAmountBounce", &amountParam);
+  (void)Utils::findShaderParamByName(model, "powerup_bounce", "m_effectColour", &colourParam);
+}
+
+KtVector4 ShockwavePowerupComponent::waveColour(uint32_t start, uint32_t end, float t) {
+  float c[3];
+  for (int i = 0; i < 3; ++i) {
+    const float from = float(start >> (8 * i) & 0xFF) / 255.0f, to = float(end >> (8 * i) & 0xFF) / 255.0f;
+    c[i] = std::pow(from + (to - from) * t, 2.2f);
+  }
+  return {c[0], c[1], c[2], 1.0f};
+}
+
+// The wave's front and colour on its part, each where the model has it.
+void ShockwavePowerupComponent::setShaderParams() {
+  if (model == nullptr) return;
+  const ShockwaveTuning& t = ShockwaveTuning::get();
+  if (amountParam.isValid()) Utils::setShaderParam(model, amountParam, KtVector4{amount, 0.0f, 0.0f, 0.0f});
+  if (colourParam.isValid()) Utils::setShaderParam(model, colourParam, waveColour(t.startColour, t.endColour, progress));
 }
 
 void ShockwavePowerupComponent::resetState() {
@@ -214,6 +247,7 @@ void ShockwavePowerupComponent::updateState(float dt) {
   const Entrant* entrant = launch.owner != nullptr ? launch.owner->getEntrant() : nullptr;
   const char* perk = detached != 0 ? "weapon.multiplier_pulse_bubble_radius" : "weapon.multiplier_pulse_radius";
   amount = g * (entrant != nullptr ? entrant->getPerkValue(perk) : 1.0f);
+  setShaderParams();
   if (detached != 0 && moving != 0) roll(dt);
   effects[kSpawn].setTransform(t.effects[kSpawn].placed(transform));
   checkContacts();

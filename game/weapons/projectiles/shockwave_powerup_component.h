@@ -6,6 +6,7 @@
 #include "track/effects/particle_effect_pool.h"
 #include "weapons/weapons/weapon_body.h"
 #include "weapons/weapons/weapon_powerup_component.h"
+#include "world/render/kt_model_component.h"
 
 #include <cstdint>
 
@@ -82,6 +83,9 @@ public:
     m_probeContext = context;
   }
 
+  // The wave's colour at t (0 to 1) of its life: from start to end (colour words, low byte red),
+  // each channel taken to the power 2.2, alpha 1.
+  static KtVector4 waveColour(uint32_t start, uint32_t end, float t);
   static void loadGameValues();
   static KtErrorCode registerFactory(KtGameObjectDefinitions& definitions, RaceSystemWeapons* system, KtPhysicsWorld* world, KtIAllocPool* heap);
   static void unregisterFactory(KtGameObjectDefinitions& definitions);
@@ -91,6 +95,9 @@ public:
   float elapsed = 0.0f;
   float progress = 0.0f;  // t: elapsed over the duration, held at 1
   float amount = 0.0f;    // the shader amount: the radius graph at t times the owner's perk
+  // The model's "powerup_bounce" part and its two parameters, looked up at launch (not found: none is set).
+  KtModelComponent* model = nullptr;
+  KtModelShaderParameter amountParam, colourParam;
   Hit hits[kMaxHits];
   uint32_t hitCount = 0;
   Kart* owner = nullptr;
@@ -103,6 +110,8 @@ public:
 
 private:
   void playEffect(uint32_t effect, const KtMatrix4& frame);
+  void findShaderParams();
+  void setShaderParams();
   bool listed(const Kart* kart) const;
   bool sameTeam(const Kart& kart) const;
   void follow();

@@ -213,3 +213,25 @@ TEST_F(ShockwaveTest, ItsLaunchCueTellsAFinishedOwnerAndEachHitShowsTheImpact) {
   karts[0]->setFinished(false);
 }
 } // namespace
+
+// The drawn wave's colour: the colour words' low byte is red, each channel runs from the start to
+// the end colour over the life and is taken to the power 2.2.
+TEST(ShockwaveColour, RunsFromTheStartToTheEndColourInTheDisplaysGamma) {
+  const struct {
+    uint32_t start, end;
+    float t;
+    float r, g, b;
+  } kCases[] = {
+      {0xFF336699u, 0xFF000000u, 0.0f, 0.3250f, 0.1332f, 0.0290f},  // red 0x99, green 0x66, blue 0x33
+      {0xFF000000u, 0xFF336699u, 1.0f, 0.3250f, 0.1332f, 0.0290f},
+      {0xFF0000FFu, 0xFFFF0000u, 0.5f, 0.2176f, 0.0f, 0.2176f},     // red fading out as blue comes in
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0.3f, 1.0f, 1.0f, 1.0f},
+  };
+  for (const auto& c : kCases) {
+    const KtVector4 colour = ShockwavePowerupComponent::waveColour(c.start, c.end, c.t);
+    EXPECT_NEAR(colour.x, c.r, 1e-3f) << c.t;
+    EXPECT_NEAR(colour.y, c.g, 1e-3f) << c.t;
+    EXPECT_NEAR(colour.z, c.b, 1e-3f) << c.t;
+    EXPECT_EQ(colour.w, 1.0f);
+  }
+}
