@@ -8,11 +8,22 @@
 #include "kart/vfx/race_vfx_player.h"
 #include "framework/game_stand_in_systems.h"
 #include "progression/entrants/entrant.h"
+#include "base/core/kt_log.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
 float clamp01(float v) { return std::fmax(0.0f, std::fmin(1.0f, v)); }
+// What an empty tank leaves at the least: enough to reach the next pick-up or the line.
+constexpr float kDryCrawl = 0.3f;
+float dryFloor(float tuned) {
+  if (tuned >= kDryCrawl) return tuned;
+  static std::atomic<bool> reported{false};  // once a process: every dry kart reads the same tuning
+  if (!reported.exchange(true))
+    KtLog::warning("GAME", "KartFuelModule: a minimum-fuel multiplier of %.3f would strand a dry kart; %.2f used\n", tuned, kDryCrawl);
+  return kDryCrawl;
+}
 
 void postKart(Kart* kart, const char* name) {
   if (MessageSystem* bus = MessageSystem::get()) {
@@ -148,9 +159,11 @@ void KartFuelModule::updateModifiers() {
       ++dryMessages;
       KartNetMessages::sendOutOfFuel(kart);  // to every peer and to this device
     }
-    speedMultiplier = p.getFloat(KartParam::fuel_FUEL_speedAtMinimumFuel);
-    turnSpeedMultiplier = p.getFloat(KartParam::fuel_FUEL_turnSpeedAtMinimumFuel);
-    wheelTurnMultiplier = p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedSpeedAtMinimumFuel);
+    // A dry kart crawls, never stands: missing or zero tuning would strand it and the race would
+    // never end.
+    speedMultiplier = dryFloor(p.getFloat(KartParam::fuel_FUEL_speedAtMinimumFuel));
+    turnSpeedMultiplier = dryFloor(p.getFloat(KartParam::fuel_FUEL_turnSpeedAtMinimumFuel));
+    wheelTurnMultiplier = dryFloor(p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedSpeedAtMinimumFuel));
   } else {
     const float x = clamp01(fuel);
     speedMultiplier = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_speedModifier, x) * p.getFloat(KartParam::fuel_FUEL_speedModifierMultiplier);
