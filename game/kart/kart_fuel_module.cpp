@@ -15,13 +15,14 @@
 
 namespace {
 float clamp01(float v) { return std::fmax(0.0f, std::fmin(1.0f, v)); }
-// What an empty tank leaves at the least: enough to reach the next pick-up or the line.
+// What a tank leaves at the least, dry or not: enough to reach the next pick-up or the line (a
+// refilled kart never drives slower than a dry one).
 constexpr float kDryCrawl = 0.3f;
-float dryFloor(float tuned) {
+float crawlFloor(float tuned) {
   if (tuned >= kDryCrawl) return tuned;
   static std::atomic<bool> reported{false};  // once a process: every dry kart reads the same tuning
   if (!reported.exchange(true))
-    KtLog::warning("GAME", "KartFuelModule: a minimum-fuel multiplier of %.3f would strand a dry kart; %.2f used\n", tuned, kDryCrawl);
+    KtLog::warning("GAME", "KartFuelModule: a fuel multiplier of %.3f would strand the kart; %.2f used\n", tuned, kDryCrawl);
   return kDryCrawl;
 }
 
@@ -160,17 +161,18 @@ void KartFuelModule::updateModifiers() {
       KartNetMessages::sendOutOfFuel(kart);  // to every peer and to this device
     }
     // A dry kart crawls, never stands: missing or zero tuning would strand it and the race would
-    // never end.
-    speedMultiplier = dryFloor(p.getFloat(KartParam::fuel_FUEL_speedAtMinimumFuel));
-    turnSpeedMultiplier = dryFloor(p.getFloat(KartParam::fuel_FUEL_turnSpeedAtMinimumFuel));
-    wheelTurnMultiplier = dryFloor(p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedSpeedAtMinimumFuel));
+    // never end (the same floor holds with fuel in the tank, below).
+    speedMultiplier = crawlFloor(p.getFloat(KartParam::fuel_FUEL_speedAtMinimumFuel));
+    turnSpeedMultiplier = crawlFloor(p.getFloat(KartParam::fuel_FUEL_turnSpeedAtMinimumFuel));
+    wheelTurnMultiplier = crawlFloor(p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedSpeedAtMinimumFuel));
   } else {
     const float x = clamp01(fuel);
-    speedMultiplier = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_speedModifier, x) * p.getFloat(KartParam::fuel_FUEL_speedModifierMultiplier);
-    turnSpeedMultiplier =
-        HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_turnSpeedModifier, x) * p.getFloat(KartParam::fuel_FUEL_turnSpeedModifierMultiplier);
-    wheelTurnMultiplier = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_wheelTurnSpeedModifier, x) *
-                          p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedModifierMultiplier);
+    speedMultiplier = crawlFloor(HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_speedModifier, x) *
+                                 p.getFloat(KartParam::fuel_FUEL_speedModifierMultiplier));
+    turnSpeedMultiplier = crawlFloor(HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_turnSpeedModifier, x) *
+                                     p.getFloat(KartParam::fuel_FUEL_turnSpeedModifierMultiplier));
+    wheelTurnMultiplier = crawlFloor(HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_wheelTurnSpeedModifier, x) *
+                                     p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedModifierMultiplier));
   }
   if (shown > 0.0f && fuel < shown) {
     const int32_t n = static_cast<int32_t>(std::floor(fuel / 0.083333336f)), m = static_cast<int32_t>(std::floor(shown / 0.083333336f));
