@@ -47,7 +47,8 @@ float AIPerception::ability(AvoidanceCategory category) const {
 
 void AIPerception::prepareForRace() {
   nearbyCount = shortcutCount = pitLaneCount = 0;
-  fuelThreshold = 0.0f;  // the Refuel mode draws it; no race mode here needs fuel yet
+  fuelThreshold = 0.0f;  // drawn once the kart's tank is seen on (the fuel race switches it on at the start)
+  fuelDrawn = 0;
   noShortcuts = driver != nullptr && driver->manager != nullptr && view() != nullptr && view()->getRaceSettings().timeTrial ? 1 : 0;
   for (GatePenalty& p : gatePenalties) p = GatePenalty{};
 }
@@ -94,7 +95,9 @@ void AIPerception::sense(float dt) {
   boostActive = pose.boostActive ? 1 : 0, hitReaction = pose.hitReaction ? 1 : 0, inAir = pose.inAir ? 1 : 0;
   positionRatio = pose.entrantCount >= 2 ? static_cast<float>(pose.racePosition) / static_cast<float>(pose.entrantCount - 1) : 0.0f;
   AIKartState kart;
-  if (v->getKartState(driver->kartIndex, kart) && !kart.finished) {
+  const bool known = v->getKartState(driver->kartIndex, kart);
+  senseFuel(known ? &kart : nullptr);
+  if (known && !kart.finished) {
     currency = pose.currency;
     // No track sells its lanes yet: the next gated lane's price is 0, which any amount covers.
     laneOpen = 1;
@@ -103,6 +106,23 @@ void AIPerception::sense(float dt) {
     currency = 0, laneOpen = canPayPit = 0;
   }
   eventTimer = std::max(0.0, eventTimer - dt);
+}
+
+void AIPerception::senseFuel(const AIKartState* kart) {
+  if (kart == nullptr || !kart->hasTank) {
+    needsFuel = 0;
+    return;
+  }
+  if (fuelDrawn == 0) {
+    const AIAbilities* abilities = driver->worldSystem != nullptr ? driver->worldSystem->getAbilities() : nullptr;
+    const float r = std::clamp(driver->getAbility(AIAbility::kRaceModeRefuel), 0.0f, 1.0f);
+    const float o = abilities != nullptr ? std::clamp(abilities->getNeedFuelOffset(), 0.0f, 1.0f) : 0.0f;
+    const float s = (abilities != nullptr ? std::clamp(abilities->getNeedFuelSpread(), 0.0f, 1.0f) : 0.0f) * (1.0f - r);
+    fuelThreshold = std::clamp(Utils::randomFloat(o - s, o + s), 0.0f, 1.0f);
+    fuelDrawn = 1;
+  }
+  // a dry tank always seeks fuel: without it the kart only crawls
+  needsFuel = kart->fuel < fuelThreshold || kart->fuel <= 0.0f ? 1 : 0;
 }
 
 void AIPerception::senseNode(const AIKartPose& pose, float dt) {

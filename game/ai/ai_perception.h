@@ -129,6 +129,7 @@ public:
   uint8_t needsFuel = 0, laneOpen = 0, canPayPit = 0;
   AIHintSet hints;
   float fuelThreshold = 0.0f;
+  uint8_t fuelDrawn = 0;  // the threshold was drawn for this race
   uint8_t moverResponse = 0, obstacleResponse = 0;
   uint8_t noShortcuts = 0;
   uint8_t lapFlag = 0;
@@ -154,6 +155,8 @@ private:
   void rateBranches();
   void sensePose(const AIKartPose& pose);
   void senseSurface(const AIKartPose& pose, float dt);
+  // needsFuel from the kart's tank (none: no need); the threshold is drawn on the first sight of one.
+  void senseFuel(const AIKartState* kart);
   void chooseBest(AvoidanceCategory category, const AIKartState& kart);
   // kart: the driver's own state, read once for all the objects of a pass.
   bool eligible(AvoidanceCategory category, const AITrackObject& object, const AIKartState& kart) const;

@@ -43,6 +43,8 @@ struct AIKartState {
   bool boostLocked = false;
   bool inZone = false;           // the progress's zone flag
   int32_t tutorialStage = 0;     // the first-event tutorial's stage counter
+  bool hasTank = false;          // the race burns fuel
+  float fuel = 0.0f;             // the tank's fill level, 0 to 1
 };
 
 // The route a track node belongs to: its kind (0 main, 1 pit lane, 2 shortcut; -1 none), its

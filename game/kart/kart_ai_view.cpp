@@ -1,6 +1,7 @@
 // The AI's view of the karts: entrants, progress, power-ups and the race settings by kart index.
 #include "kart/kart_ai_view.h"
 
+#include "ai/ai_avoidance.h"
 #include "ai/ai_hint_set.h"
 #include "ai/ai_tuning.h"
 #include "ai/ai_world_system.h"
@@ -15,6 +16,7 @@
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_flow_manager.h"
 #include "framework/race_settings.h"
+#include "track/race_track_object.h"
 #include "track/track_space.h"
 #include "track/track_space_property.h"
 #include "track/track_space_system.h"
@@ -54,6 +56,8 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
   out.lap = kart->getProgress().lap;
   out.driftCharge = kart->getBatteryPoint().charge;
   out.driftLevel = kart->getBatteryPoint().battery.level;
+  out.hasTank = kart->getFuelModule().enabled;
+  out.fuel = kart->getFuelModule().fuel;
   return true;
 }
 
@@ -213,6 +217,28 @@ bool KartAIView::castRay(int32_t kartIndex, const KtVector3& from, const KtVecto
   if (kart->getPhysics().worldBox != nullptr) kart->getPhysics().worldBox->setRayQueryable(1);
   if (kart->getPhysics().kartBox != nullptr) kart->getPhysics().kartBox->setRayQueryable(1);
   return found != 0;
+}
+
+uint32_t KartAIView::getTrackObjects(uint32_t category, const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const {
+  if (node == nullptr || out == nullptr) return 0;
+  // The volume registries the race objects file themselves in; the other categories have none.
+  const KtVector<RaceTrackObject*>* list = nullptr;
+  if (category == static_cast<uint32_t>(AvoidanceCategory::kPickups)) list = &node->pickups;
+  if (category == static_cast<uint32_t>(AvoidanceCategory::kStars)) list = &node->starPickups;
+  if (list == nullptr) return 0;
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < list->count() && n < max; ++i) {
+    const RaceTrackObject* object = (*list)[i];
+    if (object == nullptr) continue;
+    AITrackObject& o = out[n++];
+    o = AITrackObject{};
+    const KtVector4& at = object->worldTransform.col[3];
+    o.position = {at.x, at.y, at.z, 0.0f};
+    o.kind = object->kind;
+    o.state = object->liveState != nullptr ? static_cast<int32_t>(*object->liveState) : 0;
+    o.active = object->liveActive == nullptr || *object->liveActive != 0;
+  }
+  return n;
 }
 
 TrackSpaceVolume* KartAIView::getNextNode(const TrackSpaceVolume* node) const { return node != nullptr ? node->next : nullptr; }

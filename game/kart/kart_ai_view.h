@@ -23,6 +23,8 @@ public:
   float getTuning(int32_t kartIndex, AITuning key) const override;
   float sampleTuning(int32_t kartIndex, AITuning key, float x) const override;
   bool castRay(int32_t kartIndex, const KtVector3& from, const KtVector3& to) const override;
+  // The pick-ups and stars the node's registries hold, at most max.
+  uint32_t getTrackObjects(uint32_t category, const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const override;
   TrackSpaceVolume* getNextNode(const TrackSpaceVolume* node) const override;
   bool getBoundaryPlane(const TrackSpaceVolume* node, uint32_t i, KtVector3& normal, float& offset) const override;
   void resetKart(int32_t kartIndex, const KtMatrix4& transform) override;

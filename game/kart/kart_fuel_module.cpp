@@ -8,11 +8,23 @@
 #include "kart/vfx/race_vfx_player.h"
 #include "framework/game_stand_in_systems.h"
 #include "progression/entrants/entrant.h"
+#include "base/core/kt_log.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
 float clamp01(float v) { return std::fmax(0.0f, std::fmin(1.0f, v)); }
+// What a tank leaves at the least, dry or not: enough to reach the next pick-up or the line (a
+// refilled kart never drives slower than a dry one).
+constexpr float kDryCrawl = 0.3f;
+float crawlFloor(float tuned) {
+  if (tuned >= kDryCrawl) return tuned;
+  static std::atomic<bool> reported{false};  // once a process: every dry kart reads the same tuning
+  if (!reported.exchange(true))
+    KtLog::warning("GAME", "KartFuelModule: a fuel multiplier of %.3f would strand the kart; %.2f used\n", tuned, kDryCrawl);
+  return kDryCrawl;
+}
 
 void postKart(Kart* kart, const char* name) {
   if (MessageSystem* bus = MessageSystem::get()) {
@@ -148,16 +160,19 @@ void KartFuelModule::updateModifiers() {
       ++dryMessages;
       KartNetMessages::sendOutOfFuel(kart);  // to every peer and to this device
     }
-    speedMultiplier = p.getFloat(KartParam::fuel_FUEL_speedAtMinimumFuel);
-    turnSpeedMultiplier = p.getFloat(KartParam::fuel_FUEL_turnSpeedAtMinimumFuel);
-    wheelTurnMultiplier = p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedSpeedAtMinimumFuel);
+    // A dry kart crawls, never stands: missing or zero tuning would strand it and the race would
+    // never end (the same floor holds with fuel in the tank, below).
+    speedMultiplier = crawlFloor(p.getFloat(KartParam::fuel_FUEL_speedAtMinimumFuel));
+    turnSpeedMultiplier = crawlFloor(p.getFloat(KartParam::fuel_FUEL_turnSpeedAtMinimumFuel));
+    wheelTurnMultiplier = crawlFloor(p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedSpeedAtMinimumFuel));
   } else {
     const float x = clamp01(fuel);
-    speedMultiplier = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_speedModifier, x) * p.getFloat(KartParam::fuel_FUEL_speedModifierMultiplier);
-    turnSpeedMultiplier =
-        HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_turnSpeedModifier, x) * p.getFloat(KartParam::fuel_FUEL_turnSpeedModifierMultiplier);
-    wheelTurnMultiplier = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_wheelTurnSpeedModifier, x) *
-                          p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedModifierMultiplier);
+    speedMultiplier = crawlFloor(HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_speedModifier, x) *
+                                 p.getFloat(KartParam::fuel_FUEL_speedModifierMultiplier));
+    turnSpeedMultiplier = crawlFloor(HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_turnSpeedModifier, x) *
+                                     p.getFloat(KartParam::fuel_FUEL_turnSpeedModifierMultiplier));
+    wheelTurnMultiplier = crawlFloor(HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_wheelTurnSpeedModifier, x) *
+                                     p.getFloat(KartParam::fuel_FUEL_wheelTurnSpeedModifierMultiplier));
   }
   if (shown > 0.0f && fuel < shown) {
     const int32_t n = static_cast<int32_t>(std::floor(fuel / 0.083333336f)), m = static_cast<int32_t>(std::floor(shown / 0.083333336f));

@@ -17,6 +17,11 @@ public:
   RaceTrackObjectList* manager = nullptr;
   // The gameplay control this entry stands for (null for other race objects).
   void* owner = nullptr;
+  // What the computer drivers read of the owner: its kind (pick-ups: 0 fuel, 1 and 2 power-ups)
+  // and its live state word and active byte (null: state 0, active).
+  int32_t kind = 0;
+  const uint32_t* liveState = nullptr;
+  const uint8_t* liveActive = nullptr;
 
   // The first reference stores the distance and files the object in its manager's list; later
   // ones only count.

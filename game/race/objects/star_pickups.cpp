@@ -119,6 +119,7 @@ void StarPickupControl::takeAuthority() {
   if (enabled == 0) return;
   if (network != nullptr) network->kartTouched.link(&touchListener);
   if (const KtMatrix4* transform = gameplayObjectTransform(*this)) trackObject.worldTransform = *transform;
+  trackObject.liveActive = &active;
   if (TrackSpace* space = mainTrackSpace()) space->registerStarPickup(&trackObject);
 }
 

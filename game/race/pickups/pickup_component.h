@@ -59,7 +59,10 @@ public:
   enum Cue : int32_t { kCueCollect = 89, kCueRespawn = 90, kCueRespawnGlow = 83, kCueFuelSpawn = 109, kCueRefuel = 110, kCueRefuelDone = 111 };
   static constexpr uint32_t kForceFeedbackPickup = 10;  // the kart's "pickup" force-feedback effect
 
-  explicit PickupComponentBase(RaceSystemPickup* system, uint32_t colourScheme = 9) : owner(system), scheme(colourScheme) {}
+  explicit PickupComponentBase(RaceSystemPickup* system, uint32_t colourScheme = 9) : owner(system), scheme(colourScheme) {
+    trackObject.kind = 1;
+    trackObject.liveState = &state;  // the computer drivers seek only an available one
+  }
   ~PickupComponentBase() override;
 
   // "respawnTime" when present; "WOPSUniqueId" (87 when missing, not an integer or -1; an integer
@@ -171,7 +174,7 @@ class FloatingPowerupPickup : public PickupComponentBase {
   KT_DECLARE_TYPE()
 
 public:
-  explicit FloatingPowerupPickup(RaceSystemPickup* system) : PickupComponentBase(system, 8) {}
+  explicit FloatingPowerupPickup(RaceSystemPickup* system) : PickupComponentBase(system, 8) { trackObject.kind = 2; }
   [[nodiscard]] KtErrorCode activate() override;
   bool collect(Kart& kart) override;
   // State 3, the respawn timer full, no collector.
@@ -195,7 +198,7 @@ class FuelPickup : public PickupComponentBase {
   KT_DECLARE_TYPE()
 
 public:
-  explicit FuelPickup(RaceSystemPickup* system) : PickupComponentBase(system, 0) {}
+  explicit FuelPickup(RaceSystemPickup* system) : PickupComponentBase(system, 0) { trackObject.kind = 0; }
   [[nodiscard]] KtErrorCode activate() override;
   bool collect(Kart& kart) override;
   // Ends the refuelling when the kart is the collector of a collected pick-up.

@@ -122,6 +122,29 @@ TEST_F(AiPerceiving, TargetsAreChosenByCategoryRulesAndScore) {
   EXPECT_EQ(p().attractorSeen, 1);
 }
 
+// A kart whose tank runs low seeks the fuel pick-up ahead and stops seeking power-ups; a dry one
+// always does; with no tank (a race without fuel) fuel pick-ups are never sought.
+TEST_F(AiPerceiving, AKartLowOnFuelSeeksTheFuelPickup) {
+  values.setFloat("ai.dds.needfuel_offset", 0.4f);
+  values.setFloat("ai.dds.needfuel_spread", 0.0f);
+  publish();
+  const struct {
+    bool tank;
+    float fuel;
+    uint8_t needs;
+    float target;  // z of the chosen pick-up, 0 for none
+  } cases[] = {{true, 0.3f, 1, 10.0f}, {true, 0.0f, 1, 10.0f}, {true, 0.5f, 0, 20.0f}, {false, 0.0f, 0, 20.0f}};
+  for (const auto& c : cases) {
+    d().perception.prepareForRace();
+    objects(AvoidanceCategory::kPickups) = {object(0.0f, 10.0f, 0), object(0.0f, 20.0f, 1)};
+    view.karts[1].state.hasTank = c.tank;
+    view.karts[1].state.fuel = c.fuel;
+    p().update(0.0f);
+    EXPECT_EQ(p().needsFuel, c.needs) << "tank " << c.tank << " fuel " << c.fuel;
+    EXPECT_EQ(p().getTargetSlot(AvoidanceCategory::kPickups).z, c.target) << "tank " << c.tank << " fuel " << c.fuel;
+  }
+}
+
 TEST_F(AiPerceiving, AGateBeyondTheTenPenaltyRecordsIsIgnoredWithALogLine) {
   KtCaptureLog log;
   AITrackObject far = object(0.0f, 10.0f), near = object(0.0f, 20.0f);

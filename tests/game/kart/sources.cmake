@@ -32,6 +32,7 @@ list(APPEND GAME_KART_TEST_SOURCES
   game/kart/test_kart_presentation_events.cpp
   game/kart/test_kart_platforms.cpp
   game/kart/test_kart_progress.cpp
+  game/kart/test_kart_ai_view.cpp
   game/kart/test_kart_ribbons.cpp
   game/kart/test_kart_spline_jump.cpp
   game/kart/test_kart_skinning.cpp

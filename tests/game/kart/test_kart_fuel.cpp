@@ -3,6 +3,8 @@
 #include "kart_fuel_fixture.h"
 #include "kart_test_access.h"
 
+#include "kart/kart_parameter_table.h"
+
 #include <vector>
 
 namespace {
@@ -47,6 +49,25 @@ TEST_F(KartFuelTest, RefillsAndDropsClampAndTheTankRunsDryOnce) {
   fuel().dropFuel();
   EXPECT_EQ(fuel().fuel, 0.0f);
   EXPECT_EQ(fuel().dryMessages, 1u);
+}
+
+// Tuning that would leave a dry kart standing (none given reads 0) leaves it a crawl instead, so
+// the race still ends; tuning above the crawl is kept.
+TEST_F(KartFuelTest, ADryTankLeavesAtLeastACrawl) {
+  const struct {
+    const char* tuned;
+    float speed;
+  } cases[] = {{"0.0", 0.3f}, {"0.1", 0.3f}, {"0.6", 0.6f}};
+  for (const auto& c : cases) {
+    setValue("_kart.Interpolated_0.fuel.FUEL_speedAtMinimumFuel", c.tuned);
+    publishValues();
+    KartParameterTable::unload();  // the table's handles pointed into the database just replaced
+    KartParameterTable::load(kart->getParameters(), kart->getEntrant());
+    fuel().fuel = 0.0f;
+    fuel().updateModifiers();
+    EXPECT_FLOAT_EQ(fuel().speedMultiplier, c.speed) << c.tuned;
+    EXPECT_FLOAT_EQ(fuel().turnSpeedMultiplier, 0.5f) << "above the crawl: as tuned";
+  }
 }
 
 TEST_F(KartFuelTest, OnlyACrossedTenthPostsAFuelChange) {
