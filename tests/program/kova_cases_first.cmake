@@ -161,7 +161,7 @@ add_test(NAME KovaKarts.AnUntunedFuelRaceOfEightKartsEndsWithEveryKartPlaced
   COMMAND sh -c "rm -rf \"$1\" && mkdir -p \"$1\" && \"$0\" --resources \"$2\" --documents \"$1\" --log --gl null --gfx null --sound null --fps 0 --fixed-step --frames 400000 --fuel --karts 8 --laps 1 --results \"$1/results.json\" --kart-log \"$1/karts.csv\" 2>&1 && printf 'placed: ' && grep -o '\"finish_time\":[0-9][0-9.]*' \"$1/results.json\" | wc -l"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_fuel_untuned ${PROJECT_SOURCE_DIR})
 set_tests_properties(KovaKarts.AnUntunedFuelRaceOfEightKartsEndsWithEveryKartPlaced PROPERTIES
-  PASS_REGULAR_EXPRESSION "Race scenario: a fuel race.*KartFuelModule: a fuel multiplier of 0\\.000 would strand the kart; 0\\.30 used.*Kart sample race: kart [0-7] finished in [0-9.]+ s, place 1\n.*placed: 8\n"
+  PASS_REGULAR_EXPRESSION "Race scenario: a fuel race.*KartFuelModule: a fuel multiplier of 0\\.000 would strand the kart; 0\\.30 used.*RaceManagerSystem: kart [0-7] finished in [0-9.]+ s, place 1\n.*placed: 8\n"
   TIMEOUT 300)
 # kova --wet: kart 0's wet-weather power-up at the green light (through the power-up manager) wets
 # its opponents' roads (kart 0 on wet tyres, its own road dry); after the power-up's 5 s life, 5 s
