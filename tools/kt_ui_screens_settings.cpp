@@ -56,12 +56,14 @@ const SettingsPicture kSettingsPictures[] = {
     {"mp_credits", "CBTB", "button_exit", kCreditsFirst + 2, 0.88f, 0.15f, 0.06f, 0.1f, "clear", {}, -1, true},
     {"mp_credits", "CTBS", "exit_picture", kCreditsFirst + 5, 0.88f, 0.15f, 0.06f, 0.1f, "pause"},
     {"mp_credits", "CTBS", "exit_icon", kCreditsFirst + 6, 0.88f, 0.15f, 0.025f, 0.035f, "white"},
-    {"mp_fe_lobby", "CSTB", "waiting_text", kLobbyFirst, 0.5f, 0.8f, 0.4f, 0.08f, "amber"},
-    {"mp_fe_lobby", "CLBP", "player1_info", kLobbyFirst + 1, 0.2f, 0.15f, 0.14f, 0.12f, "head"},
-    {"mp_fe_lobby", "CLBP", "player2_info", kLobbyFirst + 2, 0.4f, 0.15f, 0.14f, 0.12f, "head"},
-    {"mp_fe_lobby", "CLBP", "player3_info", kLobbyFirst + 3, 0.6f, 0.15f, 0.14f, 0.12f, "head"},
-    {"mp_fe_lobby", "CLBP", "player4_info", kLobbyFirst + 4, 0.8f, 0.15f, 0.14f, 0.12f, "head"},
-    {"mp_fe_lobby", "CBTB", "ready_button", kLobbyFirst + 5, 0.5f, 0.9f, 0.2f, 0.08f, "gauge"},
+    // the searching line and the ready button's label are texts the page gives them
+    {"mp_fe_lobby", "CSTB", "waiting_text", kLobbyFirst, 0.5f, 0.8f, 0, 0, nullptr, {}, -1, false, 0, true},
+    {"mp_fe_lobby", "CLBP", "player1_info", kLobbyFirst + 1, 0.2f, 0.2f, 0.14f, 0.12f, "head"},
+    {"mp_fe_lobby", "CLBP", "player2_info", kLobbyFirst + 2, 0.4f, 0.2f, 0.14f, 0.12f, "head"},
+    {"mp_fe_lobby", "CLBP", "player3_info", kLobbyFirst + 3, 0.6f, 0.2f, 0.14f, 0.12f, "head"},
+    {"mp_fe_lobby", "CLBP", "player4_info", kLobbyFirst + 4, 0.8f, 0.2f, 0.14f, 0.12f, "head"},
+    {"mp_fe_lobby", "CBTO", "ready_button", kLobbyFirst + 5, 0.5f, 0.9f, 0.4f, 0.08f, "gauge"},
+    {"mp_fe_lobby", "CSTB", "button_text", kLobbyFirst + 6, 0.5f, 0.9f, 0, 0, nullptr, "ready_button", -1, false, 0, true},
 };
 constexpr const char* kSettingsPages[] = {"mp_fe_my_stuff", "mp_credits", "mp_fe_lobby", "mp_debug", "mp_my_goals"};
 
@@ -217,7 +219,7 @@ std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w) {
       pictures.push_back(ktUiPictureElement(w, std::string("settings_picture_") + std::to_string(p.id), p.id,
                                             (p.x - 0.5f) * kScreenWidth, (0.5f - p.y) * kScreenHeight,
                                             p.w * kScreenWidth, p.h * kScreenHeight, ktHudPictureModel(p.colour)));
-  // the goal pills' texts, over their backgrounds
+  // the texts (the goal pills', the lobby's), over their pictures
   for (const SettingsPicture& p : settingsPictures()) {
     if (!p.text) continue;
     // a line's baseline a little below the pill's middle, so the line sits across it
