@@ -307,6 +307,11 @@ std::vector<uint8_t> hudLayout() {
   std::vector<uint32_t> overrides;
   for (const char* name : {"ProgressBar.Position", "PerkEffect.Position", "Joystick.Position", "LivePosition.Position"})
     overrides.push_back(l.w.w.dict({{"name", l.w.text(name)}}));
+  // the power-up button's icon: the held kind's picture over the button's own
+  for (uint32_t i = 0; i < ktPowerupIconCount(); ++i) {
+    const std::string name = std::string("PowerUpIcons.") + ktPowerupIconName(i);
+    overrides.push_back(l.w.w.dict({{"name", l.w.text(name.c_str())}, {"textureGuid", l.w.u64(ktPowerupIconTexture(i))}}));
+  }
   return l.w.finish(l.w.elementPackage(kHudGeneric, {panel, reelsLayout(l.w, kPictureModels), startLightsLayout(l.w)}, overrides));
 }
 

@@ -8,6 +8,7 @@
 
 #include "gfx/kt_gfx_types.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -300,6 +301,123 @@ void paintHudKnob(Canvas& c) {
   c.fill(disc(0.4f, 0.38f, 0.13f), 0x90FFFFFFu);
 }
 
+// The power-up button's pictures, one a kind and the horn's, each over the button's teal: what
+// the kart holds, as a player reads it at a glance. Each kind keeps a colour of its own.
+void hudIcon(Canvas& c) { c.fill(hudButton(), 0xFF00C7ABu); }
+
+void shot(Canvas& c, float cx, float cy, float r, uint32_t argb) {
+  c.fill(disc(cx, cy, r), 0xFF404040u);
+  c.fill(disc(cx, cy, r * 0.85f), argb);
+  c.fill(disc(cx - r * 0.3f, cy - r * 0.3f, r * 0.25f), 0xC0FFFFFFu);
+}
+// a projectile: a ball of its colour, outlined, with a glint
+void shot(Canvas& c, uint32_t argb) {
+  hudIcon(c);
+  shot(c, 0.5f, 0.5f, 0.3f, argb);
+}
+void paintRicochet(Canvas& c) { shot(c, 0xFFFFB020u); }
+void paintHoming(Canvas& c) {
+  shot(c, 0xFFE8303Au);
+  c.fill(without(disc(0.5f, 0.5f, 0.14f), disc(0.5f, 0.5f, 0.09f)), 0xFFFFFFFFu);
+}
+void paintEnergy(Canvas& c) {
+  shot(c, 0xFF40B0FFu);
+  c.fill(star(0.5f, 0.5f, 0.17f, 0.06f), 0xFFFFFFFFu);
+}
+void paintSafetyCar(Canvas& c) {
+  hudIcon(c);
+  c.fill(roundBox(0.14f, 0.42f, 0.86f, 0.7f, 0.06f), 0xFFFFE040u);
+  c.fill(roundBox(0.3f, 0.28f, 0.7f, 0.46f, 0.05f), 0xFFFFE040u);
+  c.fill(box(0.42f, 0.2f, 0.58f, 0.28f), 0xFFFF3030u);
+  for (const float x : {0.3f, 0.7f}) c.fill(disc(x, 0.72f, 0.1f), 0xFF303030u);
+}
+void paintBubbleTrap(Canvas& c) {
+  hudIcon(c);
+  c.fill(disc(0.5f, 0.5f, 0.32f), 0xFF90E8FFu);
+  c.fill(disc(0.5f, 0.5f, 0.26f), 0xFF5ABED8u);
+  c.fill(disc(0.39f, 0.39f, 0.07f), 0xE0FFFFFFu);
+}
+// a speed burst's chevron
+void paintOverdrive(Canvas& c) {
+  hudIcon(c);
+  c.fill(polygon({0.28f, 0.22f, 0.42f, 0.22f, 0.68f, 0.5f, 0.42f, 0.78f, 0.28f, 0.78f, 0.54f, 0.5f}), 0xFFFF8A00u);
+}
+void paintWetWeather(Canvas& c) {
+  hudIcon(c);
+  c.fill(disc(0.5f, 0.6f, 0.22f), 0xFF2F6BFFu);
+  c.fill(polygon({0.29f, 0.55f, 0.5f, 0.14f, 0.71f, 0.55f}), 0xFF2F6BFFu);
+  c.fill(disc(0.42f, 0.6f, 0.06f), 0xC0FFFFFFu);
+}
+void paintBalloon(Canvas& c) {
+  hudIcon(c);
+  c.fill(box(0.49f, 0.62f, 0.51f, 0.9f), 0xFFFFFFFFu);
+  c.fill(ellipse(0.5f, 0.4f, 0.24f, 0.28f), 0xFF3CD24Au);
+  c.fill(polygon({0.45f, 0.7f, 0.55f, 0.7f, 0.5f, 0.64f}), 0xFF3CD24Au);
+  c.fill(ellipse(0.42f, 0.3f, 0.06f, 0.09f), 0xB0FFFFFFu);
+}
+void paintBounce(Canvas& c) {
+  hudIcon(c);
+  for (const float r : {0.38f, 0.26f, 0.14f}) c.fill(without(disc(0.5f, 0.5f, r), disc(0.5f, 0.5f, r - 0.06f)), 0xFFE040E0u);
+}
+void paintTailwind(Canvas& c) {
+  hudIcon(c);
+  for (const auto& l : {std::array<float, 3>{0.18f, 0.3f, 0.7f}, {0.28f, 0.5f, 0.82f}, {0.18f, 0.7f, 0.62f}})
+    c.fill(roundBox(l[0], l[1] - 0.04f, l[2], l[1] + 0.04f, 0.04f), 0xFFFFFFFFu);
+}
+void paintStatic(Canvas& c) {
+  hudIcon(c);
+  c.fill(polygon({0.6f, 0.1f, 0.28f, 0.56f, 0.47f, 0.56f, 0.4f, 0.9f, 0.72f, 0.44f, 0.53f, 0.44f}), 0xFF404040u);
+  c.fill(polygon({0.58f, 0.16f, 0.33f, 0.52f, 0.51f, 0.52f, 0.45f, 0.82f, 0.67f, 0.48f, 0.49f, 0.48f}), 0xFFFFF078u);
+}
+void paintTeleport(Canvas& c) {
+  hudIcon(c);
+  c.fill(ellipse(0.5f, 0.5f, 0.26f, 0.36f), 0xFF9A4DFFu);
+  c.fill(ellipse(0.5f, 0.5f, 0.16f, 0.25f), 0xFF2A1050u);
+}
+void paintRainCloud(Canvas& c) {
+  hudIcon(c);
+  for (const float x : {0.34f, 0.5f, 0.66f}) c.fill(box(x - 0.02f, 0.58f, x + 0.02f, 0.8f), 0xFF2F6BFFu);
+  const Inside cloud = [](float x, float y) {
+    return disc(0.36f, 0.46f, 0.16f)(x, y) || disc(0.56f, 0.38f, 0.2f)(x, y) || disc(0.7f, 0.5f, 0.13f)(x, y) ||
+           box(0.36f, 0.46f, 0.7f, 0.62f)(x, y);
+  };
+  c.fill(cloud, 0xFF8C96A0u);
+}
+void paintBottleRocket(Canvas& c) {
+  hudIcon(c);
+  c.fill(polygon({0.3f, 0.7f, 0.3f, 0.86f, 0.42f, 0.7f}), 0xFFFFFFFFu);
+  c.fill(polygon({0.7f, 0.7f, 0.7f, 0.86f, 0.58f, 0.7f}), 0xFFFFFFFFu);
+  c.fill(roundBox(0.4f, 0.3f, 0.6f, 0.8f, 0.05f), 0xFFD02020u);
+  c.fill(polygon({0.4f, 0.32f, 0.5f, 0.1f, 0.6f, 0.32f}), 0xFFD02020u);
+}
+void paintRepair(Canvas& c) {
+  hudIcon(c);
+  // a spanner across the button: its handle, its open head top right
+  c.fill(polygon({0.24f, 0.84f, 0.16f, 0.76f, 0.58f, 0.34f, 0.66f, 0.42f}), 0xFFC8C8C8u);
+  c.fill(without(disc(0.66f, 0.34f, 0.2f), polygon({0.66f, 0.34f, 0.74f, 0.1f, 0.9f, 0.26f})), 0xFFC8C8C8u);
+}
+void paintHorn(Canvas& c) {
+  hudIcon(c);
+  c.fill(polygon({0.2f, 0.42f, 0.2f, 0.58f, 0.62f, 0.78f, 0.62f, 0.22f}), 0xFFD89A30u);
+  c.fill(ellipse(0.66f, 0.5f, 0.08f, 0.3f), 0xFFD89A30u);
+  c.fill(box(0.12f, 0.44f, 0.22f, 0.56f), 0xFF8A5A10u);
+}
+
+struct PowerupIcon {
+  const char* name;  // the override's name after "PowerUpIcons."
+  void (*paint)(Canvas&);
+};
+// In the kinds' order (a triple shows its single's picture under its count), then the horn.
+constexpr PowerupIcon kPowerupIcons[] = {
+    {"RicochetProjectile", paintRicochet}, {"HomingProjectile", paintHoming}, {"EnergyProjectile", paintEnergy},
+    {"SafetyCar", paintSafetyCar}, {"BubbleTrap", paintBubbleTrap}, {"Overdrive", paintOverdrive},
+    {"WetWeather", paintWetWeather}, {"Balloon", paintBalloon}, {"Bounce", paintBounce},
+    {"Tailwind", paintTailwind}, {"Static", paintStatic}, {"Teleport", paintTeleport}, {"RainCloud", paintRainCloud},
+    {"BottleRocket", paintBottleRocket}, {"Repair", paintRepair}, {"Horn", paintHorn}};
+constexpr uint32_t kPowerupIconCount = sizeof(kPowerupIcons) / sizeof(kPowerupIcons[0]);
+// The ids the bundle manifest gives the icons' textures, in the order of kPowerupIcons.
+constexpr uint64_t kPowerupIconTextures = 0x4B5900;
+
 struct Shape {
   const char* name;
   uint32_t width, height;  // texels
@@ -337,6 +455,12 @@ uint64_t ktShapePictureModel(const char* name) {
   return 0;
 }
 
+uint32_t ktPowerupIconCount() { return kPowerupIconCount; }
+
+const char* ktPowerupIconName(uint32_t i) { return i < kPowerupIconCount ? kPowerupIcons[i].name : nullptr; }
+
+uint64_t ktPowerupIconTexture(uint32_t i) { return i < kPowerupIconCount ? kPowerupIconTextures + i : 0; }
+
 bool ktWriteShapePictures(const std::string& dir) {
   // the texture's own colours show: the material is white
   const float white[4] = {1, 1, 1, 1};
@@ -348,6 +472,14 @@ bool ktWriteShapePictures(const std::string& dir) {
     if (!shapeSave(at + ".dat", texture.data) || !shapeSave(at + ".info", texture.blob()) ||
         !ktWritePictureColour(dir, kShapes[s].name, white, shapeId(kShapeMaterials, s), shapeId(kShapeGroups, s), shapeId(kShapeTextures, s)))
       return false;
+  }
+  // the icons are textures alone: the button's override draws them over its own picture
+  for (const PowerupIcon& icon : kPowerupIcons) {
+    Canvas canvas(64, 64);
+    icon.paint(canvas);
+    const KtTextureSource texture = canvas.texture();
+    const std::string at = dir + "/picture_powerup_" + icon.name + "_texture";
+    if (!shapeSave(at + ".dat", texture.data) || !shapeSave(at + ".info", texture.blob())) return false;
   }
   return true;
 }

@@ -11,8 +11,8 @@
 
 namespace {
 constexpr uint32_t kSettingsGeneric = 0x0F4F70A5u;
-// Node and element ids from 7000: my stuff 7000, credits 7100 (slots from 7110), lobby 7200, the
-// race launcher 7300 (10 a row), goals 7400 (30 a pill).
+// Node and element ids from 7000: my stuff 7000, credits 7100 (slots from 7110), lobby 7200 (its
+// seats from 7210, 4 a seat), the race launcher 7300 (10 a row), goals 7400 (30 a pill).
 constexpr uint32_t kMyStuffFirst = 7000, kCreditsFirst = 7100, kCreditsSlots = 7110, kLobbyFirst = 7200, kDebugFirst = 7300,
                    kGoalsFirst = 7400;
 constexpr float kScreenWidth = 1.152f, kScreenHeight = 0.864f;
@@ -56,12 +56,10 @@ const SettingsPicture kSettingsPictures[] = {
     {"mp_credits", "CBTB", "button_exit", kCreditsFirst + 2, 0.88f, 0.15f, 0.06f, 0.1f, "clear", {}, -1, true},
     {"mp_credits", "CTBS", "exit_picture", kCreditsFirst + 5, 0.88f, 0.15f, 0.06f, 0.1f, "pause"},
     {"mp_credits", "CTBS", "exit_icon", kCreditsFirst + 6, 0.88f, 0.15f, 0.025f, 0.035f, "white"},
-    {"mp_fe_lobby", "CSTB", "waiting_text", kLobbyFirst, 0.5f, 0.8f, 0.4f, 0.08f, "amber"},
-    {"mp_fe_lobby", "CLBP", "player1_info", kLobbyFirst + 1, 0.2f, 0.15f, 0.14f, 0.12f, "head"},
-    {"mp_fe_lobby", "CLBP", "player2_info", kLobbyFirst + 2, 0.4f, 0.15f, 0.14f, 0.12f, "head"},
-    {"mp_fe_lobby", "CLBP", "player3_info", kLobbyFirst + 3, 0.6f, 0.15f, 0.14f, 0.12f, "head"},
-    {"mp_fe_lobby", "CLBP", "player4_info", kLobbyFirst + 4, 0.8f, 0.15f, 0.14f, 0.12f, "head"},
-    {"mp_fe_lobby", "CBTB", "ready_button", kLobbyFirst + 5, 0.5f, 0.9f, 0.2f, 0.08f, "gauge"},
+    // the searching line and the ready button's label are texts the page gives them
+    {"mp_fe_lobby", "CSTB", "waiting_text", kLobbyFirst, 0.5f, 0.8f, 0, 0, nullptr, {}, -1, false, 0, true},
+    {"mp_fe_lobby", "CBTO", "ready_button", kLobbyFirst + 5, 0.5f, 0.9f, 0.4f, 0.08f, "gauge"},
+    {"mp_fe_lobby", "CSTB", "button_text", kLobbyFirst + 6, 0.5f, 0.9f, 0, 0, nullptr, "ready_button", -1, false, 0, true},
 };
 constexpr const char* kSettingsPages[] = {"mp_fe_my_stuff", "mp_credits", "mp_fe_lobby", "mp_debug", "mp_my_goals"};
 
@@ -110,6 +108,17 @@ std::vector<SettingsPicture> settingsPictures() {
     all.push_back({"mp_debug", "CTBS", row + "_ends", id + 7, 0.5f, y, 0.68f, 0.06f, "pause"});
     all.push_back({"mp_debug", "CSTB", "button_title", id + 4, 0, 0, 0, 0, nullptr, row});
     all.push_back({"mp_debug", "CSTB", "button_data", id + 5, 0, 0, 0, 0, nullptr, row});
+  }
+  // The lobby's four seats under its title: a seat's dark backing, the member's head over it (an
+  // empty seat shows the backing alone) and the white glow behind the local player's seat.
+  for (uint32_t i = 0; i < 4; ++i) {
+    const std::string seat = "player" + std::to_string(i + 1) + "_info";
+    const uint32_t id = kLobbyFirst + 10 + 4 * i;
+    const float x = 0.2f + 0.2f * float(i), y = 0.2f;
+    all.push_back({"mp_fe_lobby", "CLBP", seat, id, 0, 0, 0, 0, nullptr});
+    all.push_back({"mp_fe_lobby", "CTBS", "icon_glow", id + 1, x, y, 0.16f, 0.15f, "white", seat});
+    all.push_back({"mp_fe_lobby", "CTBS", "icon_background", id + 2, x, y, 0.14f, 0.12f, "bar", seat});
+    all.push_back({"mp_fe_lobby", "CTBS", "icon", id + 3, x, y, 0.09f, 0.09f, "head", seat});
   }
   all.push_back({"mp_debug", "CBTB", "debug_row_5", kDebugFirst + 50, 0.5f, 0.82f, 0.3f, 0.08f, "clear", {}, 5, true});
   all.push_back({"mp_debug", "CTBS", "debug_row_5_picture", kDebugFirst + 51, 0.5f, 0.82f, 0.3f, 0.08f, "head"});
@@ -217,7 +226,7 @@ std::vector<uint32_t> settingsLayout(KtUIPackageWriter& w) {
       pictures.push_back(ktUiPictureElement(w, std::string("settings_picture_") + std::to_string(p.id), p.id,
                                             (p.x - 0.5f) * kScreenWidth, (0.5f - p.y) * kScreenHeight,
                                             p.w * kScreenWidth, p.h * kScreenHeight, ktHudPictureModel(p.colour)));
-  // the goal pills' texts, over their backgrounds
+  // the texts (the goal pills', the lobby's), over their pictures
   for (const SettingsPicture& p : settingsPictures()) {
     if (!p.text) continue;
     // a line's baseline a little below the pill's middle, so the line sits across it

@@ -111,7 +111,9 @@ void OP_HelpButtons::activate(int32_t a, int32_t b) {
     UiControlButton* control = buttonControl(i);
     if (control == nullptr) continue;
     m_buttons[i].setControl(control);
-    m_buttons[i].setShown(true);
+    // a closed tab stays out of sight: the sample's tabs have no intro animation to hide them at
+    // its start frame, so a position no page asked for drew as an open tab with its old label
+    m_buttons[i].setShown(m_buttons[i].tabState != kClosed);
     m_buttons[i].configured = 0;
   }
   ui_children::show(m_controls[kSpecialEventTimerTutorialPoint], true);

@@ -809,13 +809,14 @@ set_tests_properties(KovaUi.TheRaceSetUpGivesThePlayerItsViewportAndBindsItsPad 
 # The race's HUD (the sample data's "op_hud" screen, its pictures drawn by the UI renderer) comes
 # on over the program's race: on kova's 1024 x 768 window the position panel fills x 87-220, y 24-104
 # (measured: 10,640 of its magenta pixels), the progress bar x 314-714, y 20-37 (6,800 violet),
-# the power-up icon x 874-954, y 628-708 (about 4,300 teal round its bolt) and the star count
+# the power-up icon x 874-954, y 628-708 (about 3,100 to 3,500 teal round the held kind's picture
+# or the horn) and the star count
 # x 94-214, y 695-748 (about 6,300 amber beside its text); nothing of them before the race is
 # loaded. Under the bar's start the racers' markers: the player's head (about 800 green pixels)
 # and the computer drivers' dots (yellow, partly under the head); a marker stays at the start
 # until its kart first crosses the line, a lap away on the sample track.
 add_test(NAME KovaHud.TheHudDrawsOverTheSampleRace
-  COMMAND sh -c "rm -rf \"$3\" \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Quick race: green light' 'frames:60' -- --resources \"$2\" --log --fps 0 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 50 --draw-dumped-only >/dev/null 2>&1; for f in \"$3\"/*.png; do echo $(\"$4\" \"$f\" --as 1024x768 --near 217,25,191,30 80,20,225,110) $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 300,10,730,45) $(\"$4\" \"$f\" --as 1024x768 --near 0,199,171,30 860,620,970,720) $(\"$4\" \"$f\" --as 1024x768 --near 204,128,26,30 85,680,225,760) $(\"$4\" \"$f\" --as 1024x768 --near 255,235,51,30 295,40,335,100) $(\"$4\" \"$f\" --as 1024x768 --near 51,230,77,30 295,40,335,100); done | awk 'NR == 1 && $1 + $9 + $17 + $25 + $33 + $41 == 0 { empty = 1 } $1 >= 8000 && $9 >= 5000 && $17 >= 3500 && $25 >= 5000 { drawn = 1 } $33 >= 40 && $41 >= 400 { markers = 1 } END { if (empty && drawn) print \"HUD_DRAWN\"; if (markers) print \"MARKERS_AT_THE_START\" }'"
+  COMMAND sh -c "rm -rf \"$3\" \"$1\" && sh \"$2/tests/program/kova_console_steps.sh\" \"$0\" \"$1\" 'wait:Quick race: green light' 'frames:60' -- --resources \"$2\" --log --fps 0 --fixed-step --console --laps 1 --screen 320x240 --dump-frames \"$3\" --dump-every 50 --draw-dumped-only >/dev/null 2>&1; for f in \"$3\"/*.png; do echo $(\"$4\" \"$f\" --as 1024x768 --near 217,25,191,30 80,20,225,110) $(\"$4\" \"$f\" --as 1024x768 --near 140,64,255,30 300,10,730,45) $(\"$4\" \"$f\" --as 1024x768 --near 0,199,171,30 860,620,970,720) $(\"$4\" \"$f\" --as 1024x768 --near 204,128,26,30 85,680,225,760) $(\"$4\" \"$f\" --as 1024x768 --near 255,235,51,30 295,40,335,100) $(\"$4\" \"$f\" --as 1024x768 --near 51,230,77,30 295,40,335,100); done | awk 'NR == 1 && $1 + $9 + $17 + $25 + $33 + $41 == 0 { empty = 1 } $1 >= 8000 && $9 >= 5000 && $17 >= 2500 && $25 >= 5000 { drawn = 1 } $33 >= 40 && $41 >= 400 { markers = 1 } END { if (empty && drawn) print \"HUD_DRAWN\"; if (markers) print \"MARKERS_AT_THE_START\" }'"
     $<TARGET_FILE:kova> ${CMAKE_CURRENT_BINARY_DIR}/kova_hud ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/kova_hud/frames
     $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaHud.TheHudDrawsOverTheSampleRace PROPERTIES

@@ -1053,14 +1053,33 @@ set_tests_properties(KovaFrontEnd.ThePlayAssistPageReadsItsHeadingAssistsAndPric
   FAIL_REGULAR_EXPRESSION "KEY_SHOWN|walk exit|race [0-9] exit|no tesseract"
   TIMEOUT 600)
 # The HUD's pictures (tests/program/kova_hud_pictures.sh): on every dump of a drawn race the pause
-# button carries its bars, the boost button its flame, the power-up button its bolt, the star
+# button carries its bars, the boost button its flame, the empty power-up button its horn, the star
 # count its star and the steering stick its arrows.
 add_test(NAME KovaHud.TheHudsButtonsShowWhatTheyAreFor
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_hud_pictures.sh $<TARGET_FILE:kova>
     ${CMAKE_CURRENT_BINARY_DIR}/kova_hud_pictures ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kt_frame_probe>)
 set_tests_properties(KovaHud.TheHudsButtonsShowWhatTheyAreFor PROPERTIES
-  PASS_REGULAR_EXPRESSION "\nPAUSE_SIGN\nBOOST_FLAME\nPOWERUP_BOLT\nSTAR_ON_THE_STAR_COUNT\nSTICK_ARROWS\n$"
+  PASS_REGULAR_EXPRESSION "\nPAUSE_SIGN\nBOOST_FLAME\nPOWERUP_HORN\nSTAR_ON_THE_STAR_COUNT\nSTICK_ARROWS\n$"
   FAIL_REGULAR_EXPRESSION "runtime error"
+  TIMEOUT 300)
+# The HUD's power-up button shows the kind kart 0 holds (tests/program/kova_powerup_icons.sh): in two
+# drawn 8-kart races, each dump while a ricochet or an overdrive is held shows that kind's picture,
+# and the dumps before the first take show the horn.
+add_test(NAME KovaHud.ThePowerupButtonShowsTheKindHeld
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_powerup_icons.sh $<TARGET_FILE:kova>
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_powerup_icons ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kt_frame_probe>)
+set_tests_properties(KovaHud.ThePowerupButtonShowsTheKindHeld PROPERTIES
+  PASS_REGULAR_EXPRESSION "seed 1 [0-9]+ [0-9]+ RicochetProjectile\n.*seed 6 [0-9]+ [0-9]+ Overdrive\n.*HELD_KINDS_SHOWN\nHORN_WHEN_EMPTY\n$"
+  FAIL_REGULAR_EXPRESSION "race exit|runtime error"
+  TIMEOUT 900)
+# The lobby page as a player reads it (tests/program/kova_lan_lobby.sh): three LAN peers gather on
+# it; by OCR its dumps show the ready button's label, and the help row its Back tab alone.
+add_test(NAME KovaFrontEnd.TheLobbyLabelsItsReadyButtonAndOffersBackAlone
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_lan_lobby.sh $<TARGET_FILE:kova>
+    ${CMAKE_CURRENT_BINARY_DIR}/kova_lan_lobby ${PROJECT_SOURCE_DIR} 47380 $<TARGET_FILE:kt_frame_probe>)
+set_tests_properties(KovaFrontEnd.TheLobbyLabelsItsReadyButtonAndOffersBackAlone PROPERTIES
+  PASS_REGULAR_EXPRESSION "\nREADY_BUTTON_LABELLED\nBACK_ALONE_ON_THE_HELP_ROW\n$"
+  FAIL_REGULAR_EXPRESSION "ERROR: AddressSanitizer|runtime error|[abc] exit [1-9]|no tesseract"
   TIMEOUT 300)
 # kova's program cases draw through Mesa's software rasteriser, which otherwise starts a thread per
 # core in every process; with several cases at once the threads only contend. Rasterising on the

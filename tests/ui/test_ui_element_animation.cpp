@@ -262,6 +262,44 @@ TEST_F(UIElementAnimation, TextBatchesTakeAnimatedValuesThenTheNodesDrawOverride
   elements.clear();
 }
 
+// A picture drawn with its node's override takes the texture the package's override names, once
+// the host has it loaded; a control's own texture goes before it.
+TEST_F(UIElementAnimation, AnOverrideDrawsTheLoadedTextureItsPackageNamesUnlessAControlGaveOne) {
+  struct Textures final : KtIUIGeometryResolver {
+    bool resolve(KtUIGeometryItem&) override { return false; }
+    void release(KtUIGeometryItem&) override {}
+    const void* findTexture(uint64_t asset) override { return asset == 77 ? &loaded : nullptr; }
+    int loaded = 0;
+  } textures;
+  int control = 0;
+  ASSERT_EQ(system.initialise(nullptr, nullptr), 0) << "for its router, where the node and element meet";
+  KtUIElementBase* e = make({});
+  OverrideNode node(&services);
+  ASSERT_EQ(e->onLoaded(), 0);
+  ASSERT_NE(system.getSignalRouter()->acquireElementSet(5, &node), nullptr);
+  system.getGeometryCache()->setResolver(&textures);
+  const struct {
+    uint16_t flags;
+    uint64_t guid;
+    const void* drawn;
+  } cases[] = {{KtUIElementOverride::kTexture, 77, &textures.loaded},
+               {KtUIElementOverride::kTexture, 78, nullptr},  // not loaded: the picture's own
+               {KtUIElementOverride::kTexture | KtUIElementOverride::kGameTexture, 77, &control},
+               {0, 77, nullptr}};
+  for (const auto& c : cases) {
+    KtUIElementOverride record;
+    record.flags = c.flags, record.textureGuid = c.guid, record.gameTexture = &control;
+    (void)system.getOverrides().setOverride("tinted", record);
+    recorder.colourSets.clear();
+    draw(e);
+    ASSERT_EQ(recorder.colourSets.size(), 1u);
+    EXPECT_EQ(recorder.colourSets[0].texture, c.drawn) << c.flags << " " << c.guid;
+  }
+  system.getGeometryCache()->setResolver(nullptr);
+  system.getSignalRouter()->removeElement(e);
+  elements.clear();
+}
+
 TEST_F(UIElementAnimation, PlaybackControlActsOnTheFirstResolvedSlot) {
   source.clips[3] = transformClip(3, {1, 0, 0, 0}, 0.5f);
   KtUIElementBase* e = make({3});

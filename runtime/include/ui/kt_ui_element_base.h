@@ -254,6 +254,9 @@ protected:
   void submitGeometry(const KtUIDrawContext& context, const KtUIColourSet& colours, uint8_t mask);
   // The node's draw-override record, or null (none named, or the table lacks it).
   const KtUIElementOverride* drawOverride() const;
+  // What the override draws over the geometry's own texture: a control's texture, else the
+  // loaded texture asset the package names; null for neither.
+  const void* overrideTexture(const KtUIElementOverride& record) const;
   // A text element puts its override on its glyph batches itself (before its draw matrix).
   virtual bool drawsOverrideItself() const { return false; }
   // The override's colours and alpha factor, then (after the animations) its matrices.

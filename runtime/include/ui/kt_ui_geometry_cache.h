@@ -20,6 +20,12 @@ public:
   virtual bool resolve(KtUIGeometryItem& item) = 0;
   // Frees what resolve made.
   virtual void release(KtUIGeometryItem& item) = 0;
+  // The graphics texture of the 2D texture asset a package override names, to draw over a
+  // picture's own; null while it is not loaded or names no 2D texture.
+  virtual const void* findTexture(uint64_t asset) {
+    (void)asset;
+    return nullptr;
+  }
 };
 
 class KtUIGeometryCache {
@@ -43,6 +49,8 @@ public:
   // One user fewer; the last one frees the item and its render data. Null does nothing.
   void release(KtUIGeometryItem* item);
   uint32_t getCount() const { return m_items.count(); }
+  // The resolver's texture of asset; null without a resolver.
+  const void* findTexture(uint64_t asset) const { return m_resolver != nullptr ? m_resolver->findTexture(asset) : nullptr; }
 
 private:
   KtIAllocPool* m_allocator;

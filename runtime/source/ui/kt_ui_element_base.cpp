@@ -305,7 +305,7 @@ void KtUIElementBase::draw(const KtUIDrawContext& context) {
   if (record != nullptr) applyOverrideMatrices(*record, flags);
   if (m_geometryCount > 0) {
     if (s_drawAlpha != 1.0f) colours.tint.w *= s_drawAlpha;
-    if (record != nullptr && (record->flags & KtUIElementOverride::kGameTexture) != 0) colours.texture = record->gameTexture;
+    if (record != nullptr) colours.texture = overrideTexture(*record);
     submitGeometry(context, colours, mask);
   }
   drawChildren(context);
@@ -318,6 +318,14 @@ const KtUIElementOverride* KtUIElementBase::drawOverride() const {
   uint32_t id = 0;
   if (node == nullptr || system == nullptr || !node->getOverrideId(id)) return nullptr;
   return system->getOverrides().findOverride(id);
+}
+
+const void* KtUIElementBase::overrideTexture(const KtUIElementOverride& record) const {
+  // a control's own texture wins over the one its package names
+  if ((record.flags & KtUIElementOverride::kGameTexture) != 0) return record.gameTexture;
+  if ((record.flags & KtUIElementOverride::kTexture) == 0) return nullptr;
+  KtUISystem* system = KtIUIServices::systemOf(m_services);
+  return system != nullptr ? system->getGeometryCache()->findTexture(record.textureGuid) : nullptr;
 }
 
 void KtUIElementBase::applyOverrideColours(const KtUIElementOverride& record, KtUIColourSet& colours, float& alpha) {

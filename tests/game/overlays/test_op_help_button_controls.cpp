@@ -153,6 +153,24 @@ TEST_F(OpHelpButtonControlsTest, EachKindShowsItsImageAndGoalsWaitForTheFirstTut
   UiFlowManager::instance()->tutorialsSkipped = 0;
 }
 
+// A page asking for back alone (the lobby) shows one tab: the positions it did not ask for stay
+// hidden from the row's first showing on, and a position closed later hides once its tab is shut.
+TEST_F(OpHelpButtonControlsTest, OnlyThePositionsAskedForShow) {
+  begin();
+  show({1});
+  settle();
+  EXPECT_EQ(child(0, UiControlHelpButton::kTexture).getShown(), 1);
+  for (int32_t i = 1; i < kBound; ++i)
+    for (int32_t c = 0; c < UiControlHelpButton::kChildren; ++c) EXPECT_EQ(child(i, c).getShown(), 0) << i << " " << kChildNames[c];
+  show({1, 2});
+  settle();
+  EXPECT_EQ(child(1, UiControlHelpButton::kTexture).getShown(), 1);
+  show({1});
+  settle();
+  EXPECT_EQ(child(1, UiControlHelpButton::kTexture).getShown(), 0) << "closed again";
+  EXPECT_EQ(child(0, UiControlHelpButton::kTexture).getShown(), 1);
+}
+
 TEST_F(OpHelpButtonControlsTest, AButtonsScreenPositionIsItsTutorialPointOnThatDisplay) {
   begin();
   PointControl& special = bindAs<PointControl>("special_event_timer_tutorial_point", OverlayPageManager::kHelpButtons);

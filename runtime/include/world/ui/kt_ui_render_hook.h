@@ -74,6 +74,8 @@ public:
   // Geometry: the model of the item's asset; its first mesh group is drawn.
   bool resolve(KtUIGeometryItem& item) override;
   void release(KtUIGeometryItem& item) override;
+  // The graphics texture of a loaded 2D texture resource of that id.
+  const void* findTexture(uint64_t asset) override;
   // Font materials: the mesh group of resourceId and its first material.
   bool layoutOf(uint64_t resourceId, uint32_t& blockSize, int32_t (&offsets)[15]) override;
 

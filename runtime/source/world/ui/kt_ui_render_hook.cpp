@@ -303,6 +303,13 @@ const KtRnModelMeshGroup* KtUIRenderHook::findMeshGroup(uint64_t asset) {
   return nullptr;
 }
 
+const void* KtUIRenderHook::findTexture(uint64_t asset) {
+  KtRnResource* found = m_registry != nullptr ? m_registry->findById(asset) : nullptr;
+  // the UI's dynamic sampler binds 2D textures only
+  if (found == nullptr || found->getType() != &KtRnTexture2DResource::s_typeInfo) return nullptr;
+  return static_cast<KtRnTexture2DResource*>(found)->getGfxObject();
+}
+
 bool KtUIRenderHook::resolve(KtUIGeometryItem& item) {
   const KtRnModelMeshGroup* group = findMeshGroup(item.asset);
   if (group == nullptr) return false;  // not loaded yet, or no model: tried again later
