@@ -33,27 +33,32 @@ std::vector<uint8_t> RaceStartBarrier::encodeRelease() {
   return NetFieldSchema::toBytes(&message, kReleaseSchema);
 }
 
+namespace {
+// One message of the barrier's from its bytes: the size its schema writes, then its own id.
+template <typename Message>
+KtErrorCode decodeMessage(const uint8_t* bytes, size_t size, size_t expected, const NetField* schema, const char* what,
+                          uint32_t id, Message& message) {
+  KT_FAIL_IF(bytes == nullptr || size != expected, KtErr::kMalformed, "RaceStartBarrier: %s of %zu bytes", what, size);
+  message.id = 0;
+  const KtErrorCode code = NetFieldSchema::fromBytes(std::vector<uint8_t>(bytes, bytes + size), &message, schema, what);
+  if (code != 0) return KtError::setLast(KtErr::kMalformed);
+  KT_FAIL_IF(message.id != id, KtErr::kMalformed, "RaceStartBarrier: %s carries id %u", what, message.id);
+  return 0;
+}
+} // namespace
+
 KtErrorCode RaceStartBarrier::decodeArrived(const uint8_t* bytes, size_t size, uint32_t& peer) {
   static const size_t kSize = encodeArrived(0).size();
-  KT_FAIL_IF(bytes == nullptr || size != kSize, KtErr::kMalformed, "RaceStartBarrier: arrival of %zu bytes", size);
   ArrivedMessage message;
-  message.id = 0;
-  const KtErrorCode code = NetFieldSchema::fromBytes(std::vector<uint8_t>(bytes, bytes + size), &message, kArrivedSchema, "arrival 139");
-  if (code != 0) return KtError::setLast(KtErr::kMalformed);
-  KT_FAIL_IF(message.id != kArrivedMessage, KtErr::kMalformed, "RaceStartBarrier: arrival carries id %u", message.id);
-  peer = message.peer;
-  return 0;
+  const KtErrorCode code = decodeMessage(bytes, size, kSize, kArrivedSchema, "arrival", kArrivedMessage, message);
+  if (code == 0) peer = message.peer;
+  return code;
 }
 
 KtErrorCode RaceStartBarrier::decodeRelease(const uint8_t* bytes, size_t size) {
   static const size_t kSize = encodeRelease().size();
-  KT_FAIL_IF(bytes == nullptr || size != kSize, KtErr::kMalformed, "RaceStartBarrier: release of %zu bytes", size);
   ReleaseMessage message;
-  message.id = 0;
-  const KtErrorCode code = NetFieldSchema::fromBytes(std::vector<uint8_t>(bytes, bytes + size), &message, kReleaseSchema, "release 140");
-  if (code != 0) return KtError::setLast(KtErr::kMalformed);
-  KT_FAIL_IF(message.id != kReleaseMessage, KtErr::kMalformed, "RaceStartBarrier: release carries id %u", message.id);
-  return 0;
+  return decodeMessage(bytes, size, kSize, kReleaseSchema, "release", kReleaseMessage, message);
 }
 
 RaceStartBarrier::RaceStartBarrier(NetworkMessaging& messaging, Clock clock) : m_messaging(messaging), m_clock(clock) {
