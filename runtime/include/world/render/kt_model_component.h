@@ -88,7 +88,7 @@ public:
   void setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count);
   // The parameter takes the value of material's named constant (a livery's colour, say); 2 when
   // the renderer holds no material of that id or the material no such constant.
-  [[nodiscard]] KtErrorCode copyMaterialConstant(const KtModelShaderParameter& handle, uint64_t material,
+  [[nodiscard]] KtErrorCode copyMaterialParameter(const KtModelShaderParameter& handle, uint64_t material,
                                                  const char* constant);
   // (a, b) to every level that has the parameter: kind 0 the render model's first per-level
   // write, any other its second.

@@ -368,7 +368,7 @@ void KtModelComponent::setShaderParameter(const KtModelShaderParameter& handle, 
   setSlotParameter(m_slot, handle, values, count);
 }
 
-KtErrorCode KtModelComponent::copyMaterialConstant(const KtModelShaderParameter& handle, uint64_t material,
+KtErrorCode KtModelComponent::copyMaterialParameter(const KtModelShaderParameter& handle, uint64_t material,
                                                    const char* constant) {
   KtRnResource* found = m_factory.resources != nullptr && material != 0 ? m_factory.resources->findById(material) : nullptr;
   KT_FAIL_IF(found == nullptr || !KtObjectTypeInfo::isA(found->getType(), &KtRnMaterialResource::s_typeInfo), KtErr::kNotFound,
