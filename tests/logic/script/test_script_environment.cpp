@@ -124,6 +124,18 @@ TEST_F(ScriptEnvironment, TrackedGroupCallbacksRunOnceInListOrderAlsoForUnknownG
   EXPECT_EQ(text("order"), "ui nothing gone");
 }
 
+TEST_F(ScriptEnvironment, AFailingGroupCallbackIsReportedUnderItsNameAndTheRestRun) {
+  ASSERT_EQ(run("order = '' __world:loadAssetGroup('ui', function() error('no ui') end) "
+                "__world:loadAssetGroup('nothing', function() order = order .. 'nothing' end)"),
+            0);
+  frame();
+  frame();
+  EXPECT_TRUE(log.contains("script: asset group loaded callback: ")) << log.text();
+  EXPECT_TRUE(log.contains("no ui")) << log.text();
+  EXPECT_EQ(text("order"), "nothing");
+  EXPECT_EQ(control.getTrackedCount(), 0u);
+}
+
 TEST_F(ScriptEnvironment, WorldRefusesFieldsAndTooFewArguments) {
   struct Case {
     const char* text;

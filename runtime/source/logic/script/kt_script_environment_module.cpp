@@ -136,5 +136,6 @@ void KtScriptEnvironmentModule::runTrackedCallback(int32_t reference) {
     lua_pop(state, 1);
     return;
   }
-  (void)context->protectedCall(0, 0);  // a failing callback is logged; world control goes on
+  // a failing callback is logged under its name; world control goes on
+  (void)context->protectedCall(0, 0, "asset group loaded callback");
 }
