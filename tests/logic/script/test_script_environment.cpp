@@ -182,6 +182,32 @@ TEST_F(ScriptEnvironment, ObjectFunctionsRaiseTheirErrorsAndFindAnObjectsNamespa
   }
 }
 
+TEST_F(ScriptEnvironment, AHandleOfAnObjectThatIsGoneOrOfNoObjectIsRefusedUnread) {
+  lua_State* state = scripts.getScriptContext()->getState();
+  KtWorldObjectHandle handle = make("Kart_08", 8);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(run("Kart_08 = { laps = 2 }"), 0);
+  lua_pushlightuserdata(state, handle);
+  lua_setglobal(state, "gone");
+  static int notAnObject = 0;
+  lua_pushlightuserdata(state, &notAnObject);
+  lua_setglobal(state, "bogus");
+  ASSERT_EQ(module.destroyWithDefinition(handle), 0);
+  const struct {
+    const char* text;
+    const char* logged;
+  } cases[] = {{"__world:getObjectNamespace(gone)", "Failed to get world object from handle."},
+               {"__world:getObjectNamespace(bogus)", "Failed to get world object from handle."},
+               {"__world:destroyObject(gone)", "Failed to destroy world object."},
+               {"__world:destroyObject(bogus)", "Failed to destroy world object."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    log.clear();
+    EXPECT_EQ(run(c.text), KtErr::kCannotRun);
+    EXPECT_TRUE(log.contains(c.logged)) << log.text();
+  }
+}
+
 TEST_F(ScriptEnvironment, BundleControlHoldsOneReferenceAndRefusesWhatItNeverLoaded) {
   KtBundleControlComponent first(&heap(), control.getGlobalBundles(), scripts.getScriptContext());
   KtBundleControlComponent second(&heap(), control.getGlobalBundles(), scripts.getScriptContext());
