@@ -4,6 +4,7 @@
 #include "world/loading/kt_fake_bundle_loader.h"
 #include "world/loading/kt_world_objects_fixture.h"
 
+#include "base/core/memory/kt_pool_new.h"
 #include "base/debug/kt_debug_console.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
@@ -206,6 +207,22 @@ TEST_F(ScriptEnvironment, AHandleOfAnObjectThatIsGoneOrOfNoObjectIsRefusedUnread
     EXPECT_EQ(run(c.text), KtErr::kCannotRun);
     EXPECT_TRUE(log.contains(c.logged)) << log.text();
   }
+}
+
+TEST_F(ScriptEnvironment, BundleControlComponentsLoadIntoTheManualSet) {
+  ASSERT_EQ(environment.shutdown(), 0);
+  ASSERT_EQ(environment.initialiseWith(nullptr, &scripts, &control, builder.getDefinitions()), 0);
+  KtGameComponentFactory* factory = builder.getDefinitions()->findComponentFactory(
+      KtBundleControlComponent::s_typeInfo.shortName);
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory->owner, control.getObjectBuilderPool());
+  auto* component = static_cast<KtBundleControlComponent*>(factory->createComponent());
+  ASSERT_NE(component, nullptr);
+  ASSERT_EQ(component->request(KtBundleControlComponent::kScriptSet, "scripted"), 0);
+  EXPECT_EQ(control.getManualBundles()->getNameCount(), 1u) << "the world waits for it and saves it";
+  EXPECT_EQ(control.getGlobalBundles()->getNameCount(), 0u);
+  ktPoolDelete(factory->owner, component);
+  EXPECT_EQ(control.getManualBundles()->getNameCount(), 0u);
 }
 
 TEST_F(ScriptEnvironment, BundleControlHoldsOneReferenceAndRefusesWhatItNeverLoaded) {
