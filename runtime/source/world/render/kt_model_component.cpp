@@ -520,6 +520,15 @@ void KtMultiModelComponent::setBoneMatrix(uint32_t sub, uint32_t bone, const KtM
   markDirty(sub, KtModelDirty::kPose);
 }
 
+KtMatrix4* KtMultiModelComponent::getBoneMatrices(uint32_t sub) {
+  return sub < 2 && m_slots[sub].pose != nullptr ? m_slots[sub].pose->getLocalMatrices() : nullptr;
+}
+
+KtMatrix4* KtMultiModelComponent::getBoneMatrix(uint32_t sub, uint32_t bone) {
+  KtMatrix4* all = getBoneMatrices(sub);
+  return all != nullptr && bone < m_slots[sub].pose->getBoneCount() ? all + bone : nullptr;
+}
+
 void KtMultiModelComponent::markDirty(uint32_t sub, uint32_t bits) {
   if (sub >= 2) return;
   if (m_slots[sub].dirty == 0) (void)m_factory.enqueue(this);  // a full list: the bits wait for the next mark
