@@ -359,7 +359,7 @@ void KtStorageSystem::shutdownFileSystemDevices() {
 }
 
 KtErrorCode KtStorageSystem::shutdown() {
-  if (m_module == nullptr && m_manager == nullptr) return KtErr::kMissingObject;
+  if (m_module == nullptr && m_manager == nullptr) return 0;  // a set-up that made nothing leaves nothing to tear down
   shutdownBundleLoader();
   shutdownAssetSystem();
   // The branch the set-up took, not the key read again: "system/demo_cfg.xml" may have
