@@ -180,13 +180,14 @@ KtErrorCode KtViewportManagerModule::updateStep(const KtFrameTime&) {
     m_renderCamera->setPerspective(fov * 180.0f / KtMath::kPi, v.lens.nearClip, v.lens.farClip, v.projectionFlag);
     const KtMatrix4 world = KtCameraMath::matrixOf(v.rotation, v.position);
     m_renderCamera->setTransform(world);
-    if (m_frameSync == nullptr && m_physicsView == nullptr) continue;
+    // the view-projection is worked out for the frame-sync module; the physics view shares it
+    if (m_frameSync == nullptr) continue;
     const KtMatrix4 p = perspective(fov, v.lens.apertureWidth / v.lens.apertureHeight, v.lens.nearClip, v.lens.farClip);
     KtMatrix4 view;
     (void)KtMatrix4::invert(view, world);
     KtMatrix4 vp;
     KtMatrix4::multiply(vp, p, view);
-    if (m_frameSync != nullptr) m_frameSync->setViewProjection(vp);
+    m_frameSync->setViewProjection(vp);
     if (m_physicsView != nullptr) {
       m_physicsView->setEyePosition(v.position);
       m_physicsView->setViewProjection(vp);
