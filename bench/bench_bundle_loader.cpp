@@ -98,7 +98,7 @@ struct BundleSystem {
         thread("Storage Device Common Thread", 0), storage(&heap(), false), registry(&heap()), assets(&heap(), 10240),
         allocator(&heap()),
         loader("bundleLoader", &heap(), &heap(), &heap(), &storage, true, "bundles/") {
-    KtStorageDeviceFileStreamDesc desc(&heap());
+    KtStorageDeviceFileStreamParams desc(&heap());
     desc.storageManager = &storage;
     desc.fileStream = &stream;
     desc.rootPath = "/data/";

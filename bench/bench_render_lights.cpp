@@ -56,7 +56,7 @@ void LightCulling(benchmark::State& state) {
     p.position[2] = where(random);
     p.position[3] = 1.0f;
     p.range = reach(random);
-    lights.back()->setPoint(&p, sizeof(p));
+    lights.back()->setPointParams(&p, sizeof(p));
     lights.back()->setTransform(KtMatrix4{});
   }
   channel.queue().swap();

@@ -68,7 +68,7 @@ protected:
     p.position[3] = 1.0f;
     p.range = range;
     p.enableLighting = 1;
-    l.setPoint(&p, sizeof(p));
+    l.setPointParams(&p, sizeof(p));
     l.setTransform(KtMatrix4{});  // a light without a volume takes its sphere from its parameters here
     return l;
   }
@@ -105,7 +105,7 @@ TEST_F(RenderLight, ASecondSunReplacesTheFirstAndDestroyingEitherRestoresTheDefa
       s.colour = colour;
       s.intensity = 2.0f;
       s.enableLighting = 1;
-      add(0).setDirectional(&s, sizeof(s));
+      add(0).setDirectionalParams(&s, sizeof(s));
     }
     frame();
     EXPECT_EQ(plugin->getDirectionalLight().colour, 0xFF00FF00u);
@@ -126,14 +126,14 @@ TEST_F(RenderLight, SpheresFollowTheParametersOrTheVolumeMatrix) {
   s.down[2] = 1.0f;
   s.range = 10.0f;
   s.coneAngle = 0.5f;
-  spot.setSpot(&s, sizeof(s));
+  spot.setSpotParams(&s, sizeof(s));
   KtRenderLight& lamp = point(3.0f, 4.0f);
 
   const KtRnLightVolume volume{{1.0f, 0.0f, 0.0f, 2.0f}, 8, 2, 4, 1};
   KtRenderLight& big = add(1, &volume);
   EXPECT_EQ(big.instanceModelHandle(), 2u);
   const KtPointLightParams values{};
-  big.setPoint(&values, sizeof(values));  // the set commands mark the volume
+  big.setPointParams(&values, sizeof(values));  // the set commands mark the volume
   KtMatrix4 m;
   for (int i = 0; i < 3; ++i) (&m.col[i].x)[i] = 3.0f;
   m.col[3] = {10.0f, 0.0f, 0.0f, 1.0f};
@@ -163,7 +163,7 @@ TEST_F(RenderLight, TheShadowQueryListsVisibleSpotsWithTheirFlagWords) {
     s.down[1] = -1.0f;
     s.range = 4.0f;
     s.coneAngle = 0.5f;
-    l.setSpot(&s, sizeof(s));
+    l.setSpotParams(&s, sizeof(s));
     return l;
   };
   KtRenderLight& inside = spot(50.0f);
@@ -208,7 +208,7 @@ TEST_F(RenderLight, RecordsFillChunksOf128AndAnEmptiedChunkIsReleased) {
 TEST_F(RenderLight, RemovingALightThatIsNotListedReports2) {
   KtRenderLight& l = add(0);
   KtPointLightParams p{};
-  l.setPoint(&p, sizeof(p));  // a sun given a listed type: destruction looks for it in the list
+  l.setPointParams(&p, sizeof(p));  // a sun given a listed type: destruction looks for it in the list
   frame();
   KtErrorScope scope;
   lights.clear();
@@ -293,7 +293,7 @@ TEST_F(RenderLight, ForwardRecordsCarryTheLightBlockAndAFullListDropsThem) {
   s.colour = 0x00FF00FFu;
   s.intensity = 3.0f;
   s.range = 8.0f;
-  l.setSpot(&s, sizeof(s));
+  l.setSpotParams(&s, sizeof(s));
   frame();
   const uint32_t meshes[2][4] = {{1, 9, 0xA, 0xB}, {1, 8, 0xC, 0xD}};
   KtRnForwardObject lit;

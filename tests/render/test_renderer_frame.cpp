@@ -552,7 +552,7 @@ TEST_P(RendererFrame, ScenesAreLitByTheLightPluginsSunOrItsDefault) {
 </pipeline>)");
   const KtKeyDirLightParams values{{1.0f, 0.0f, 0.0f, 0.0f}, 0xFF0000FFu, 0, 2.0f, 0.0f, 1, 0, 0, {}};
   auto sun = std::make_unique<KtRenderLight>(renderer->channel(), KtRnLightDescription{});
-  sun->setDirectional(&values, sizeof(values));
+  sun->setDirectionalParams(&values, sizeof(values));
   KtRnLightDescription spot;
   spot.creationType = 2;
   KtRenderLight lamp(renderer->channel(), spot);

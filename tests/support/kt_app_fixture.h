@@ -7,6 +7,8 @@
 #include "base/core/kt_path.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/messaging/kt_object_directory.h"
+#include "base/module/kt_module_factory_of.h"
+#include "base/module/kt_script_host_module.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +17,21 @@
 #include <fstream>
 #include <string>
 
+// The engine's script system lives above the core: this one keeps the last text it was given.
+class KtTestScriptHost : public KtScriptHostModule {
+public:
+  static inline constinit KtObjectTypeInfo s_typeInfo{"TestScriptHost", "KtTestScriptHost",
+                                                       &KtScriptHostModule::s_typeInfo};
+  const KtObjectTypeInfo* getType() const override { return &s_typeInfo; }
+  [[nodiscard]] KtErrorCode loadScript(const char* text, uint32_t length, const char*) override {
+    ran.assign(text, length);
+    return 0;
+  }
+  [[nodiscard]] KtErrorCode unloadScript(const char*) override { return 0; }
+  static inline std::string ran;
+};
+inline KtModuleFactoryOf<KtTestScriptHost> g_testScriptHostFactory("KtTestScriptHost");
+
 class KtAppFixture : public ::testing::Test {
 public:
   // The engine's own modules, in the sample map's form.
@@ -22,11 +39,12 @@ public:
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<moduleSystem><contexts><context name=\"INGAME\"/>"
       "<context name=\"PAUSED\"/></contexts><initialisation><modules>"
       "<module name=\"Application\" type=\"KtApplicationModule\" contextMask=\"ALWAYS\"/>"
+      "<module name=\"ScriptSystem\" type=\"KtTestScriptHost\" contextMask=\"ALWAYS\"/>"
       "<module name=\"BootScript\" type=\"KtBootScriptModule\" contextMask=\"ALWAYS\"/>"
       "<module name=\"WorldMsgDisp\" type=\"KtWorldMessageDispatcherModule\" contextMask=\"ALWAYS\"/>"
       "</modules></initialisation><threads><singleThreadedUpdate><update module=\"Application\"/>"
       "</singleThreadedUpdate><updateThread><update module=\"WorldMsgDisp\"/></updateThread>"
-      "<mainThread><update module=\"BootScript\"/>"
+      "<mainThread><update module=\"ScriptSystem\"/><update module=\"BootScript\"/>"
       "</mainThread><synchronisation></synchronisation></threads></moduleSystem>\n";
 
   void SetUp() override {

@@ -9,6 +9,7 @@
 #include "world/kt_component_init_context.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 using Packages = KtWorldTest;
@@ -85,6 +86,29 @@ TEST_F(Packages, TemplatesBuildARootWithItsChildrenAndLiveDefaults) {
   // The package's store outlives the first template removed and goes with the last.
   EXPECT_EQ(defs.removeTemplates(added), 0);
   EXPECT_EQ(defs.getTemplateCount(), 0u);
+}
+
+// The store's columns start small; a package with more values of a kind than a column's first
+// size still loads whole.
+TEST_F(Packages, ATemplateWithMoreValuesThanAColumnsFirstSizeLoads) {
+  KtValuePackageWriter w;
+  Entries values;
+  for (int32_t i = 0; i < 150; ++i) values.push_back({"v" + std::to_string(i), w.int32(1000 + i)});
+  std::vector<uint8_t> image = w.finish(w.list({
+      templateItem(w, "Many", {"TestComp", "engine"}, w.dict({{"engine", w.dict(values)}})),
+  }));
+  KtCaptureLog log;
+  ASSERT_EQ(defs.readTemplatesPackage(image.data(), uint32_t(image.size()), added), 0);
+  KtGameObjectTemplate* many = defs.findTemplate("Many");
+  ASSERT_NE(many, nullptr) << log.text();
+  KtIValueContainer* engine = many->defaults->findContainer(KtShortName("engine"));
+  ASSERT_NE(engine, nullptr);
+  for (int32_t i : {0, 127, 128, 149}) {
+    KtValue* value = engine->findValue(KtShortName(("v" + std::to_string(i)).c_str()));
+    ASSERT_NE(value, nullptr) << i;
+    EXPECT_EQ(*static_cast<const int32_t*>(value->getConstData()), 1000 + i) << i;
+  }
+  EXPECT_EQ(defs.removeTemplates(added), 0);
 }
 
 TEST_F(Packages, ADuplicateTemplateIsDestroyedAndTheReadGoesOn) {

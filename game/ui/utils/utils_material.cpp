@@ -49,7 +49,7 @@ void Utils::setMaterialValueParameters(KtModelComponent* model, const char* cons
   // A value is copied as it is now: a material that is not loaded or lacks it is logged there and
   // the parameter keeps what it had.
   eachParameter(*model, instanceNames, count, groups, groupCount, exclude, [&](KtModelShaderParameter& handle, uint32_t p) {
-    (void)model->copyMaterialConstant(handle, material, sourceNames[p]);
+    (void)model->copyMaterialParameter(handle, material, sourceNames[p]);
   });
 }
 

@@ -131,10 +131,10 @@ public:
   // The light's transform goes under instanceModelHandle.
   void setTransform(const KtMatrix4& transform);
   // The set commands' payloads: 48, 80, 96 and 80 (70 used) bytes.
-  void setDirectional(const void* values, uint32_t size);
-  void setPoint(const void* values, uint32_t size);
-  void setSpot(const void* values, uint32_t size);
-  void setProjective(const void* values, uint32_t size);
+  void setDirectionalParams(const void* values, uint32_t size);
+  void setPointParams(const void* values, uint32_t size);
+  void setSpotParams(const void* values, uint32_t size);
+  void setProjectedParams(const void* values, uint32_t size);
 
   const KtRnLightVolume* volume() const { return m_volume; }
   uint32_t instanceModelHandle() const { return m_instanceModelHandle; }

@@ -82,8 +82,9 @@ public:
   // Runs function with user as its light userdata argument, protected (its stack is
   // dropped): 12 when memory runs out, 8 when it raises; what names it in the log line.
   [[nodiscard]] KtErrorCode runProtected(int (*function)(lua_State*), void* user, const char* what);
-  // Calls the function below the arguments under "__TB"; 8 (text logged and dropped) on error.
-  [[nodiscard]] KtErrorCode protectedCall(int argumentCount, int resultCount);
+  // Calls the function below the arguments under "__TB"; 8 (text logged, after name when one is
+  // given, and dropped) on error.
+  [[nodiscard]] KtErrorCode protectedCall(int argumentCount, int resultCount, const char* name = nullptr);
   // global[table][function](arguments): 14 without the table; a field that is no function is
   // popped with the arguments and answers 0.
   [[nodiscard]] KtErrorCode callFunction(const char* table, const char* function, int argumentCount,

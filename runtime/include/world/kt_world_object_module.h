@@ -61,7 +61,9 @@ public:
   KtWorldObjectHandle findById(const KtWorldObjectId& id, uint32_t& slot) const;
   // The id of the first live object whose instance name matches ignoring case; null when none.
   const KtWorldObjectId* findIdByName(const char* name) const;
-  KtWorldObjectRecord* getGameObject(KtWorldObjectHandle handle) const { return handle; }
+  // The object a handle from outside (a script's) names; null for null, for one destroyed since
+  // and for anything else, which is compared with the live and pending objects, never read.
+  KtWorldObjectRecord* getGameObject(KtWorldObjectHandle handle) const;
   // Appends every live object in store order; 12 when out cannot grow.
   [[nodiscard]] KtErrorCode listHandles(KtVector<KtWorldObjectHandle>& out) const;
   // Every live, pending and archived object goes, persistent ones too; the last failure.

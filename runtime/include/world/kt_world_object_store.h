@@ -63,6 +63,8 @@ public:
   KtWorldObjectRecord* findActiveById(const KtWorldObjectId& id, uint32_t& slot) const;
   KtWorldObjectRecord* findArchivedById(const KtWorldObjectId& id) const;
   KtWorldObjectRecord* findPendingById(const KtWorldObjectId& id) const;
+  // Whether the record is one of the live or pending objects; it is compared, never read.
+  bool holds(const KtWorldObjectRecord* record) const;
   // The active or pending record built from def; null when none.
   KtWorldObjectRecord* findByDefinition(const KtComponentInitContext* def) const;
   // Case is ignored; pending and archived records are never answered.

@@ -110,12 +110,12 @@ void KtRenderLight::postValues(uint32_t kind, const void* values, uint32_t size,
   std::memcpy(payload, values, n);
 }
 
-void KtRenderLight::setDirectional(const void* values, uint32_t size) {
+void KtRenderLight::setDirectionalParams(const void* values, uint32_t size) {
   postValues(kSetDirectional, values, size, sizeof(KtKeyDirLightParams));
 }
-void KtRenderLight::setPoint(const void* values, uint32_t size) { postValues(kSetPoint, values, size, sizeof(KtPointLightParams)); }
-void KtRenderLight::setSpot(const void* values, uint32_t size) { postValues(kSetSpot, values, size, sizeof(KtSpotLightParams)); }
-void KtRenderLight::setProjective(const void* values, uint32_t size) {
+void KtRenderLight::setPointParams(const void* values, uint32_t size) { postValues(kSetPoint, values, size, sizeof(KtPointLightParams)); }
+void KtRenderLight::setSpotParams(const void* values, uint32_t size) { postValues(kSetSpot, values, size, sizeof(KtSpotLightParams)); }
+void KtRenderLight::setProjectedParams(const void* values, uint32_t size) {
   postValues(kSetProjective, values, size, kProjectivePayload);
 }
 

@@ -179,7 +179,7 @@ KtErrorCode KtScriptContext::load(const char* text, size_t size, const char* chu
   return KtError::setLast(code);
 }
 
-KtErrorCode KtScriptContext::protectedCall(int argumentCount, int resultCount) {
+KtErrorCode KtScriptContext::protectedCall(int argumentCount, int resultCount, const char* name) {
   const int handler = lua_gettop(m_state) - argumentCount;
   lua_getglobal(m_state, "__TB");
   lua_insert(m_state, handler);
@@ -188,7 +188,11 @@ KtErrorCode KtScriptContext::protectedCall(int argumentCount, int resultCount) {
     lua_remove(m_state, handler);
     return 0;
   }
-  KtLog::outputArgs("ENGINE", "script: %s\n", lua_isstring(m_state, -1) ? lua_tostring(m_state, -1) : "(no message)");
+  const char* message = lua_isstring(m_state, -1) ? lua_tostring(m_state, -1) : "(no message)";
+  if (name != nullptr)
+    KtLog::outputArgs("ENGINE", "script: %s: %s\n", name, message);
+  else
+    KtLog::outputArgs("ENGINE", "script: %s\n", message);
   lua_pop(m_state, 1);
   lua_remove(m_state, handler);
   return KtError::setLast(codeOfStatus(status, KtErr::kCannotRun));

@@ -5,10 +5,12 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
+#include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "base/xml/kt_i_xml_reader.h"
 #include "storage/manager/kt_storage_system.h"
+#include "world/debug/kt_debug_console_module.h"
 
 KT_DEFINE_TYPE(KtGameObjectBuilderModule, "GameObjModule", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtGameObjectBuilderModule);
@@ -19,12 +21,11 @@ KtGameObjectBuilderModule::KtGameObjectBuilderModule() = default;
 KtGameObjectBuilderModule::~KtGameObjectBuilderModule() { (void)shutdown(); }
 
 KtErrorCode KtGameObjectBuilderModule::resolveModules(KtModuleSystem* system) {
-  KtModule* module = system->findModule("Application");
-  if (module == nullptr || !KtObjectTypeInfo::isA(module->getType(), &KtApplicationModule::s_typeInfo))
-    return KT_FAIL(KtErr::kInvalid, "GameObjectBuilder: no \"Application\" module");
-  m_application = static_cast<KtApplicationModule*>(module);
+  m_debugDraw = nullptr;
+  m_application = ktFindModule<KtApplicationModule>(system, "Application");
+  KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "GameObjectBuilder: no \"Application\" module");
   // Optional: without it templates are built the same, only nothing is drawn for debugging.
-  m_debugDraw = system->findModule("DebugDraw");
+  m_debugDraw = ktFindModule<KtDebugDrawModule>(system, "DebugDraw");
   return 0;
 }
 

@@ -127,6 +127,10 @@ void KtWorldObjectModule::leave(KtWorldObjectHandle handle, bool archive) {
   if (m_factory.attachSystem != nullptr) (void)m_factory.attachSystem->remove(handle);
 }
 
+KtWorldObjectRecord* KtWorldObjectModule::getGameObject(KtWorldObjectHandle handle) const {
+  return handle != nullptr && m_store != nullptr && m_store->holds(handle) ? handle : nullptr;
+}
+
 KtWorldObjectHandle KtWorldObjectModule::findById(const KtWorldObjectId& id) const {
   return m_store != nullptr ? m_store->findActiveById(id) : nullptr;
 }

@@ -335,6 +335,13 @@ KtWorldObjectRecord* KtWorldObjectStore::findPendingById(const KtWorldObjectId& 
   return nullptr;
 }
 
+bool KtWorldObjectStore::holds(const KtWorldObjectRecord* record) const {
+  for (const List* list : {&m_active, &m_pending})
+    for (const KtWorldObjectRecord* held : *list)
+      if (held == record) return true;
+  return false;
+}
+
 KtWorldObjectRecord* KtWorldObjectStore::findByDefinition(const KtComponentInitContext* def) const {
   for (const List* list : {&m_active, &m_pending})
     for (KtWorldObjectRecord* record : *list)

@@ -3,6 +3,7 @@
 #include "base/app/kt_application.h"
 #include "base/app/kt_application_module.h"
 #include "base/core/memory/kt_memory_map_manager.h"
+#include "base/core/memory/kt_memory_system.h"
 #include "base/jobs/kt_worker_map.h"
 #include "base/module/kt_boot_script_module.h"
 #include "base/module/kt_module.h"
@@ -11,6 +12,7 @@
 #include "base/module/kt_test_modules.h"
 #include "support/kt_app_fixture.h"
 #include "support/kt_capture_log.h"
+#include "support/kt_failing_pool.h"
 #include "support/kt_stub_gfx_system.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,74 @@ TEST_F(KtAppFixture, SamplePackageBuildsModulesWorkerMapAndHandsOverTheBootScrip
   EXPECT_EQ(std::string(boot->getScript()), script);
   EXPECT_EQ(boot->getLength(), script.size());
   EXPECT_EQ(app.bootScriptFile(), nullptr);
+}
+
+TEST_F(KtAppFixture, TheBootScriptRunsThroughTheScriptSystemWhenTheModulesActivate) {
+  KtTestScriptHost::ran.clear();
+  KtApplication app;
+  ASSERT_EQ(start(app), 0);
+  auto* boot = static_cast<KtBootScriptModule*>(app.moduleSystem()->findModule("BootScript"));
+  ASSERT_NE(boot, nullptr);
+  ASSERT_EQ(boot->activate(), 0);
+  EXPECT_EQ(KtTestScriptHost::ran, readFile(root / "data/system/boot_script.lua"));
+  EXPECT_EQ(boot->scriptText(), nullptr) << "the copy goes once the script ran";
+}
+
+TEST_F(KtAppFixture, TheBootScriptNeedsItsModulesAndItsPool) {
+  struct Case {
+    const char* name;
+    const char* cut;        // a line of the module map, or of the update memory map
+    const char* file;
+    const char* logged;
+  } cases[] = {
+      {"no script system", "<module name=\"ScriptSystem\" type=\"KtTestScriptHost\" contextMask=\"ALWAYS\"/>",
+       "data/system/modules.xml", "no \"ScriptSystem\" module that runs scripts"},
+      {"no scripting pool", "  <HEAP name=\"VYR_SCRIPTING\"", "data/system/memory_map_update.xml",
+       "no pool VYR_SCRIPTING in map UPDATE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("data/system/modules.xml", kEngineModuleMap);
+    std::filesystem::copy_file(std::filesystem::path(KOVA_SOURCE_DIR) / "data/system/memory_map_update.xml",
+                               root / "data/system/memory_map_update.xml",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::string text = readFile(root / c.file);
+    const size_t at = text.find(c.cut);
+    ASSERT_NE(at, std::string::npos);
+    const size_t end = text.find_first_of(">\n", at);
+    text.erase(at, end + 1 - at);
+    write(c.file, text);
+    KtCaptureLog log;
+    KtApplication app;
+    EXPECT_EQ(start(app), KtErr::kMissingObject);
+    EXPECT_STREQ(app.startupFailure().file.c_str(), "system/modules.xml, module \"BootScript\"");
+    EXPECT_TRUE(log.contains(c.logged)) << log.text();
+  }
+}
+
+TEST(BootScriptModule, ResolvingAnswers22WithoutItsModulesOfTheirClasses) {
+  KtModuleSystem system(&KtMemorySystem::getDefault());
+  KtBootScriptModule module;
+  KtCaptureLog log;
+  EXPECT_EQ(module.resolveModules(&system), KtErr::kInvalid);
+  EXPECT_TRUE(log.contains("no \"Application\" module of its class")) << log.text();
+  EXPECT_EQ(module.initialise(), KtErr::kMissingObject);
+}
+
+TEST(BootScriptModule, TheCopyComesFromItsHeapAndARefusalKeepsTheEarlierOne) {
+  KtFailingPool heap(KtMemorySystem::getDefault(), 1);  // the second copy is refused
+  KtBootScriptModule module;
+  KtCaptureLog log;
+  EXPECT_EQ(module.setScript("x = 1"), KtErr::kMissingObject) << "no heap before initialise";
+  ASSERT_EQ(module.initialiseWith(&heap), 0);
+  ASSERT_EQ(module.setScript("x = 1"), 0);
+  EXPECT_EQ(heap.liveBlocks(), 1u);
+  EXPECT_EQ(module.setScript("y = 2"), KtErr::kNoMemory);
+  EXPECT_STREQ(module.scriptText(), "x = 1");
+  EXPECT_EQ(module.scriptLength(), 5u);
+  EXPECT_EQ(module.shutdown(), 0);
+  EXPECT_EQ(module.scriptText(), nullptr) << "a script that never ran goes back at shutdown";
+  EXPECT_EQ(heap.liveBlocks(), 0u);
 }
 
 TEST_F(KtAppFixture, ModuleMapWithAnUnknownTypeIsReportedAndStartUpGoesOn) {

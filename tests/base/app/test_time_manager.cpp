@@ -3,6 +3,7 @@
 #include "base/app/kt_argument_store.h"
 #include "base/app/kt_game_info_provider.h"
 #include "base/app/kt_time_manager.h"
+#include "base/core/memory/kt_memory_system.h"
 #include "base/module/kt_boot_script_module.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,7 @@ TEST(GameInfoProvider, TheNewestProviderIsCurrentAndLanguagesMapToCodes) {
 
 TEST(BootScriptModule, KeepsACopyOfTheText) {
   KtBootScriptModule module;
+  ASSERT_EQ(module.initialiseWith(&KtMemorySystem::getDefault()), 0);
   std::string text = "function __boot_script() end";
   ASSERT_EQ(module.setScript(text.c_str()), 0);
   text[0] = 'X';

@@ -1,5 +1,6 @@
 // Big-integer arithmetic, checked against OpenSSL's BN over random operands up to 2048 bits.
 #include "base/math/kt_big_integer.h"
+#include "base/math/kt_fixed_big_integer.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "support/kt_capture_log.h"
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -272,6 +274,29 @@ TEST(BigInteger, ReadFromStream) {
     EXPECT_EQ(n.limbs[0], c.limb0);
     EXPECT_EQ(n.limbs[1], c.limb1);
     EXPECT_EQ(n.getSignedBitLength(), c.bitLength);
+  }
+}
+
+// A fixed number holds 2048 bits of its own: a 256-byte record fits, one limb more does not.
+TEST(FixedBigInteger, HoldsTwoThousandFortyEightBitsOfItsOwn) {
+  static_assert(!std::is_copy_constructible_v<KtFixedBigInteger>, "a copy would share the limbs");
+  KtFixedBigInteger n;
+  EXPECT_EQ(n.isZero(), 1);
+  EXPECT_EQ(n.bitCapacity, 2048u);
+  for (uint32_t bytes : {256u, 258u}) {
+    SCOPED_TRACE(bytes);
+    std::vector<uint8_t> record = {uint8_t(bytes), uint8_t(bytes >> 8), 0, 0};
+    record.insert(record.end(), bytes, 0xA5);
+    record.push_back(1);
+    KtMemoryReadStream stream(record.data(), uint32_t(record.size()));
+    KtCaptureLog log;
+    const KtErrorCode code = n.read(stream, 0);
+    EXPECT_EQ(code, bytes == 256 ? KtErr::kOk : KtErr::kOverflow);
+    if (code == KtErr::kOk) {
+      EXPECT_EQ(n.limbs[0], 0xA5A5);
+      EXPECT_EQ(n.limbs[127], 0xA5A5);
+      EXPECT_EQ(n.getSignedBitLength(), 2048);
+    }
   }
 }
 

@@ -328,18 +328,42 @@ TEST(ValueBucketStore, RefusedAttachLeavesTheStoreEmpty) {
     EXPECT_EQ(store.getBucket(0)->getCount(), 0u);  // checked before anything was copied
     EXPECT_EQ(store.getBucket(1)->getCount(), 0u);
   }
-  // A bucket smaller than the package's.
+}
+
+// Buckets smaller than the package's grow to take it (their first sizes are only a start); a
+// pool that refuses the growth gives 12 and the store stays empty.
+TEST(ValueBucketStore, ASmallBucketGrowsToThePackagesOrAnswers12Empty) {
   Package image;
   KtValuePackage pkg;
   ASSERT_EQ(image.bind(pkg), KtErr::kOk);
-  KtValueBucketStore store(&KtMemorySystem::getDefault());
-  ASSERT_EQ(store.addStringBucket(), KtErr::kOk);
-  ASSERT_EQ(store.addBucket(KtValueType::named("int32"), 2), KtErr::kOk);
-  ASSERT_EQ(store.addBucket(KtValueType::named("vector3"), 2), KtErr::kOk);
-  ASSERT_EQ(store.addBucket(KtValueType::named("shortname"), 2), KtErr::kOk);
-  KtCaptureLog log;
-  EXPECT_EQ(store.attachPackage(pkg), KtErr::kNoMemory);
-  EXPECT_EQ(store.getBucket(0)->getCount(), 0u);
+  const auto smallStore = [](KtValueBucketStore& store) {
+    ASSERT_EQ(store.addStringBucket(8), KtErr::kOk);
+    ASSERT_EQ(store.addBucket(KtValueType::named("int32"), 2), KtErr::kOk);
+    ASSERT_EQ(store.addBucket(KtValueType::named("vector3"), 2), KtErr::kOk);
+    ASSERT_EQ(store.addBucket(KtValueType::named("shortname"), 2), KtErr::kOk);
+  };
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  {
+    KtValueBucketStore store(&pool);
+    smallStore(store);
+    ASSERT_EQ(store.attachPackage(pkg), KtErr::kOk);
+    EXPECT_EQ(store.getBucket(0)->getCount(), 33u);
+    EXPECT_GE(store.getBucket(0)->getCapacity(), 33u);
+    EXPECT_EQ(store.getBucket(1)->getCount(), 3u);
+    EXPECT_EQ(text(store.getValue(1u << 24 | 2)), "9") << "the last int32 the package holds";
+  }
+  EXPECT_TRUE(ktPoolIsEmpty(pool)) << "the first storage went back when the bucket grew";
+  for (int64_t refused : {0, 1}) {
+    SCOPED_TRACE(refused);
+    KtValueBucketStore store(&pool);
+    smallStore(store);
+    pool.failAt(refused);
+    KtCaptureLog log;
+    EXPECT_EQ(store.attachPackage(pkg), KtErr::kNoMemory);
+    EXPECT_TRUE(log.contains("no room for")) << log.text();
+    for (uint32_t b = 0; b < 4; ++b) EXPECT_EQ(store.getBucket(b)->getCount(), 0u) << b;
+    pool.failAt(KtFailingPool::kNever);
+  }
 }
 
 TEST(ValueBucketContainer, MalformedPackageLoadsAnswerTheirCode) {

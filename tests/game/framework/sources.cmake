@@ -49,6 +49,7 @@ list(APPEND GAME_FRAMEWORK_TEST_SOURCES
   game/framework/test_profile_unlocks.cpp
   game/framework/test_race_mode_table.cpp
   game/framework/test_race_start_barrier.cpp
+  game/framework/test_sample_map_links.cpp
   game/framework/test_save_file.cpp
   game/framework/test_save_system.cpp
   game/framework/test_save_text.cpp

@@ -24,6 +24,7 @@ public:
     ASSERT_NE(boot, nullptr);
     ASSERT_NE(script, nullptr);
     ASSERT_EQ(boot->resolveModules(&world.system), 0);
+    ASSERT_EQ(boot->initialise(), 0) << "the copy comes from VYR_SCRIPTING";
   }
   void step(double seconds) {
     KtFrameTime time;

@@ -140,7 +140,7 @@ TEST_P(ColourGrading, AModelCopiesALoadedMaterialsConstantAndRefusesWhatIsNotThe
   };
   for (const auto& c : cases) {
     KtCaptureLog log;
-    EXPECT_EQ(model.copyMaterialConstant(handle, c.material, c.constant), c.code) << c.what;
+    EXPECT_EQ(model.copyMaterialParameter(handle, c.material, c.constant), c.code) << c.what;
     if (c.line != nullptr) {
       EXPECT_TRUE(log.contains(c.line)) << c.what << ": " << log.text();
     }

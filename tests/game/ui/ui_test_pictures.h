@@ -61,7 +61,7 @@ private:
 struct UiTestPictureDesc : KtStorageDeviceDesc {
   explicit UiTestPictureDesc(std::map<std::string, std::string>* f)
       : KtStorageDeviceDesc(&KtMemorySystem::getDefault()), files(f) {}
-  const char* typeName() const override { return "TestUiPictures"; }
+  const char* getDeviceType() const override { return "TestUiPictures"; }
   std::map<std::string, std::string>* files;
 };
 

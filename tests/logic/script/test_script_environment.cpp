@@ -4,6 +4,7 @@
 #include "world/loading/kt_fake_bundle_loader.h"
 #include "world/loading/kt_world_objects_fixture.h"
 
+#include "base/core/memory/kt_pool_new.h"
 #include "base/debug/kt_debug_console.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
@@ -124,6 +125,18 @@ TEST_F(ScriptEnvironment, TrackedGroupCallbacksRunOnceInListOrderAlsoForUnknownG
   EXPECT_EQ(text("order"), "ui nothing gone");
 }
 
+TEST_F(ScriptEnvironment, AFailingGroupCallbackIsReportedUnderItsNameAndTheRestRun) {
+  ASSERT_EQ(run("order = '' __world:loadAssetGroup('ui', function() error('no ui') end) "
+                "__world:loadAssetGroup('nothing', function() order = order .. 'nothing' end)"),
+            0);
+  frame();
+  frame();
+  EXPECT_TRUE(log.contains("script: asset group loaded callback: ")) << log.text();
+  EXPECT_TRUE(log.contains("no ui")) << log.text();
+  EXPECT_EQ(text("order"), "nothing");
+  EXPECT_EQ(control.getTrackedCount(), 0u);
+}
+
 TEST_F(ScriptEnvironment, WorldRefusesFieldsAndTooFewArguments) {
   struct Case {
     const char* text;
@@ -168,6 +181,48 @@ TEST_F(ScriptEnvironment, ObjectFunctionsRaiseTheirErrorsAndFindAnObjectsNamespa
     EXPECT_EQ(run(c.text), KtErr::kCannotRun);
     EXPECT_TRUE(log.contains(c.logged)) << log.text();
   }
+}
+
+TEST_F(ScriptEnvironment, AHandleOfAnObjectThatIsGoneOrOfNoObjectIsRefusedUnread) {
+  lua_State* state = scripts.getScriptContext()->getState();
+  KtWorldObjectHandle handle = make("Kart_08", 8);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(run("Kart_08 = { laps = 2 }"), 0);
+  lua_pushlightuserdata(state, handle);
+  lua_setglobal(state, "gone");
+  static int notAnObject = 0;
+  lua_pushlightuserdata(state, &notAnObject);
+  lua_setglobal(state, "bogus");
+  ASSERT_EQ(module.destroyWithDefinition(handle), 0);
+  const struct {
+    const char* text;
+    const char* logged;
+  } cases[] = {{"__world:getObjectNamespace(gone)", "Failed to get world object from handle."},
+               {"__world:getObjectNamespace(bogus)", "Failed to get world object from handle."},
+               {"__world:destroyObject(gone)", "Failed to destroy world object."},
+               {"__world:destroyObject(bogus)", "Failed to destroy world object."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    log.clear();
+    EXPECT_EQ(run(c.text), KtErr::kCannotRun);
+    EXPECT_TRUE(log.contains(c.logged)) << log.text();
+  }
+}
+
+TEST_F(ScriptEnvironment, BundleControlComponentsLoadIntoTheManualSet) {
+  ASSERT_EQ(environment.shutdown(), 0);
+  ASSERT_EQ(environment.initialiseWith(nullptr, &scripts, &control, builder.getDefinitions()), 0);
+  KtGameComponentFactory* factory = builder.getDefinitions()->findComponentFactory(
+      KtBundleControlComponent::s_typeInfo.shortName);
+  ASSERT_NE(factory, nullptr);
+  EXPECT_EQ(factory->owner, control.getObjectBuilderPool());
+  auto* component = static_cast<KtBundleControlComponent*>(factory->createComponent());
+  ASSERT_NE(component, nullptr);
+  ASSERT_EQ(component->request(KtBundleControlComponent::kScriptSet, "scripted"), 0);
+  EXPECT_EQ(control.getManualBundles()->getNameCount(), 1u) << "the world waits for it and saves it";
+  EXPECT_EQ(control.getGlobalBundles()->getNameCount(), 0u);
+  ktPoolDelete(factory->owner, component);
+  EXPECT_EQ(control.getManualBundles()->getNameCount(), 0u);
 }
 
 TEST_F(ScriptEnvironment, BundleControlHoldsOneReferenceAndRefusesWhatItNeverLoaded) {

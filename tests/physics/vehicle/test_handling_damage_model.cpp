@@ -102,7 +102,7 @@ private:
 
 struct MemoryDesc : KtStorageDeviceDesc {
   explicit MemoryDesc(std::map<std::string, std::string>* f) : KtStorageDeviceDesc(&KtMemorySystem::getDefault()), files(f) {}
-  const char* typeName() const override { return "TestHdmMemory"; }
+  const char* getDeviceType() const override { return "TestHdmMemory"; }
   std::map<std::string, std::string>* files;
 };
 

@@ -44,7 +44,7 @@ public:
         manager(&heap(), 64), factory(&assetObjects), allocator(&payloads) {
     temp.makeFolders("data/bundles/x");
     temp.makeFolders("data/system/x");
-    KtStorageDeviceFileStreamDesc desc(&heap());
+    KtStorageDeviceFileStreamParams desc(&heap());
     desc.storageManager = &storage;
     desc.fileStream = &stream;
     desc.rootPath = "/data/";

@@ -7,6 +7,7 @@
 #include "base/text/kt_hash.h"
 #include "base/xml/kt_xml_reader.h"
 #include "storage/bundle/kt_dst_bundle_dependency_table.h"
+#include "storage/bundle/kt_dst_bundle_loader.h"
 #include "storage/bundle/kt_dst_bundle_name.h"
 #include "storage/bundle/kt_dst_bundle_toc.h"
 #include "storage/storage_test_support.h"
@@ -41,6 +42,8 @@ TEST(BundleName, SlashesAndCaseDoNotChangeTheBundle) {
   EXPECT_STREQ(a.c_str(), "");
   KtDSTBundleName::normalise("///", a);
   EXPECT_STREQ(a.c_str(), "");
+  KtDSTBundleLoader::normaliseBundleName("/UI/Front_End//", a);
+  EXPECT_STREQ(a.c_str(), "ui/front_end") << "the loader's callers name bundles the same way";
 }
 
 TEST(BundleName, HashIsDjb2OverUnsignedBytesUnlikeTheEngineNameHash) {

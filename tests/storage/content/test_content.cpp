@@ -48,6 +48,11 @@ TEST_F(ContentTest, IdsAndDeviceIndices) {
   EXPECT_EQ(static_cast<uint32_t>(id.hash), KtHash::djb2Bytes("downloads", 9));
   EXPECT_EQ(manager->makeId1(id), KtErr::kInvalid);
   EXPECT_EQ(manager->makeId3(id), KtErr::kInvalid);
+  // The three other sources stand behind their own providers, unavailable on this platform.
+  for (KtContentProvider* provider : {manager->getProvider1(), manager->getProvider3(), manager->getOtherProvider()}) {
+    EXPECT_NE(provider, nullptr);
+    EXPECT_NE(provider, manager->getPackageProvider());
+  }
   EXPECT_EQ(manager->start(), KtErr::kAlreadyStarted);
   KtMemorySystem& heap = KtMemorySystem::getDefault();
   KtContentManager second(&heap, &heap, &heap);

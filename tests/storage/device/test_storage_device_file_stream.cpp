@@ -57,7 +57,7 @@ protected:
     temp.writeFile("data/unit.bin", 65536);
     temp.writeFile("data/one.bin", 1);
     temp.writeFile("data/dir/a.bin", 10);
-    KtStorageDeviceFileStreamDesc desc(&heap());
+    KtStorageDeviceFileStreamParams desc(&heap());
     desc.storageManager = &manager;
     desc.fileStream = &stream;
     desc.rootPath = "/data/";
@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_F(StorageDeviceFileStreamTest, FactoryIsRegisteredForOverlays) {
-  KtStorageDeviceFileStreamDesc desc(&heap());
+  KtStorageDeviceFileStreamParams desc(&heap());
   EXPECT_NE(KtStorageDeviceFactory::find("FileStream"), nullptr);
   EXPECT_TRUE(KtStorageDeviceFactory::allowsOverlay(desc));
   desc.thread = nullptr;  // no thread to run on: the factory gives nothing
@@ -255,7 +255,7 @@ protected:
   }
   void mountOver(uint32_t blocksPerTransfer) {
     stream = std::make_unique<KtFileStream>(&fake, &heap(), 0, blocksPerTransfer);
-    KtStorageDeviceFileStreamDesc desc(&heap());
+    KtStorageDeviceFileStreamParams desc(&heap());
     desc.storageManager = &manager;
     desc.fileStream = stream.get();
     desc.rootPath = "";

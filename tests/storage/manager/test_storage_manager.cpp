@@ -69,7 +69,7 @@ private:
 struct FolderDesc : KtStorageDeviceDesc {
   FolderDesc(std::string folder, const char* kind = "TestFolder")
       : KtStorageDeviceDesc(&KtMemorySystem::getDefault()), root(std::move(folder)), type(kind) {}
-  const char* typeName() const override { return type; }
+  const char* getDeviceType() const override { return type; }
   std::string root;
   const char* type;
 };

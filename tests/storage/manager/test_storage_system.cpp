@@ -70,7 +70,7 @@ TEST(StorageSystem, NeedsTheModulesMemoryMaps) {
   KtStorageSystem storage;
   EXPECT_EQ(storage.initialise(module), KtErr::kMissingObject);
   EXPECT_EQ(storage.getStorageManager(), nullptr);
-  EXPECT_EQ(storage.shutdown(), KtErr::kMissingObject);
+  EXPECT_EQ(storage.shutdown(), 0) << "the teardown cannot fail, whatever the set-up made";
 }
 
 namespace {

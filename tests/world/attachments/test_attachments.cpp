@@ -3,6 +3,7 @@
 #include "world/render/kt_render_fixture.h"
 
 #include "base/app/kt_frame_time.h"
+#include "base/debug/kt_debug_text.h"
 #include "support/kt_capture_log.h"
 #include "support/kt_failing_pool.h"
 #include "world/attachments/kt_attachment_component.h"
@@ -215,5 +216,56 @@ TEST_F(Attachments, CreatePointReadsOffsetWords) {
   root.children = nullptr;
   root.childCount = 0;
   record.root = nullptr;
+}
+
+TEST_F(Attachments, ARecordsAttachmentComponentIsFoundOnItsRootOrRecordsOne) {
+  KtAttachmentComponent points(&h.points());
+  KtComponentAssetResolver resolver(nullptr);
+  ASSERT_EQ(points.initialise(*makeDefinition("o", "T", 1), resolver), 0);
+  KtGameComponent* kids[] = {&points};
+  KtWorldObjectRecord with;
+  with.root = &a.root;
+  a.root.children = kids;
+  EXPECT_EQ(KtAttachmentHierarchy::findAttachmentComponent(&with), &points);
+  a.root.children = a.kids;
+  KtErrorScope scope;
+  EXPECT_EQ(KtAttachmentHierarchy::findAttachmentComponent(&with), nullptr) << "the object has none";
+  EXPECT_EQ(scope.code, KtErr::kNotAllowed);
+  KtWorldObjectRecord empty;
+  EXPECT_EQ(KtAttachmentHierarchy::findAttachmentComponent(&empty), nullptr) << "a record without a root";
+  EXPECT_EQ(KtAttachmentHierarchy::findAttachmentComponent(nullptr), nullptr);
+}
+
+// The debug display's three tables go to the printer at the left edge, one line under another.
+TEST_F(Attachments, TheTablesAreDrawnThroughThePrinter) {
+  struct Printer : KtDebugTextTarget {
+    struct Line {
+      std::string text;
+      float x, y;
+    };
+    std::vector<Line> lines;
+    void drawText(const char* text, float x, float y, const KtDebugTextStyle& style) override {
+      EXPECT_EQ(style.scale, 1.0f);
+      EXPECT_EQ(style.colour, 0xffffffffu);
+      lines.push_back({text, x, y});
+    }
+  } printer;
+  KtAttachmentSystemModule module;
+  ASSERT_EQ(module.initialiseWith(&pool(), nullptr, nullptr), 0);
+  ASSERT_EQ(module.getHierarchy()->attach(&a.root, &b.root, nullptr), 0);
+  module.showTables(&printer);
+  ASSERT_EQ(printer.lines.size(), 3u);
+  EXPECT_EQ(printer.lines[0].text, "Nodes     : 0:-1| 1: 0|");
+  EXPECT_EQ(printer.lines[0].y, 0.798264f);
+  EXPECT_EQ(printer.lines[1].text.rfind("Indexer   :", 0), 0u);
+  EXPECT_EQ(printer.lines[1].y, 0.778264f);
+  EXPECT_EQ(printer.lines[2].text.rfind("Node/Level:", 0), 0u);
+  EXPECT_EQ(printer.lines[2].y, 0.758264f);
+  for (const auto& line : printer.lines) EXPECT_EQ(line.x, 0.040977f);
+  KtCaptureLog log;
+  module.showTables(nullptr);
+  EXPECT_TRUE(log.contains("Nodes     :")) << "nothing draws: the log keeps the tables";
+  module.getHierarchy()->detachAll();
+  EXPECT_EQ(module.shutdown(), 0);
 }
 } // namespace

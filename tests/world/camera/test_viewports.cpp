@@ -118,6 +118,22 @@ TEST_F(Viewports, AnExternalDisplaySwitchesSingleViewsAndIsOnlyRecordedDuringASp
             (std::vector<std::string>{"fullscreen", "msaa_secondary", "fullscreen", "splith", "msaa_secondary"}));
 }
 
+// Without the frame-sync module no view-projection is worked out: the physics view keeps its
+// own, while the render cameras are still posted.
+TEST_F(Viewports, WithoutTheFrameSyncModuleThePhysicsViewIsLeftAlone) {
+  KtViewportManagerModule lone;
+  KtPhysicsDebugRenderer view;
+  ASSERT_EQ(lone.initialiseWith(&pool(), &renderer, nullptr, &view, nullptr), 0);
+  KtRenderPipeline& pipeline = *renderer.getRenderer()->getPipeline();
+  ASSERT_NE(pipeline.createCamera("camera0"), nullptr);
+  lone.getViewport(0)->position = KtVector4{7, 2, 3, 0};
+  ASSERT_EQ(lone.updateStep(KtFrameTime{}), 0);
+  renderer.getRenderer()->synchronise();
+  EXPECT_EQ(pipeline.findCamera("camera0")->world.col[3].x, 7.0f);
+  EXPECT_FALSE(view.isCameraSet());
+  EXPECT_EQ(lone.shutdown(), 0);
+}
+
 TEST_F(Viewports, EachUpdatePostsOneCameraPerViewportAndTheViewProjection) {
   KtRenderPipeline& pipeline = *renderer.getRenderer()->getPipeline();
   const char* names[] = {"camera0", "camera1", "camera2", "camera3"};

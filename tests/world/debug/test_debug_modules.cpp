@@ -3,6 +3,7 @@
 #include "base/app/kt_application.h"
 #include "base/app/kt_frame_time.h"
 #include "base/debug/kt_debug_console.h"
+#include "base/debug/kt_debug_text.h"
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/time/kt_timer.h"
@@ -138,6 +139,30 @@ TEST_F(DebugModules, TogglingSaysSoHidesTheLinesAndClearsTheDrawStatistics) {
   EXPECT_TRUE(shown.contains("VYR version: VYR 2.0.2 (rc) 070312"));
   osd->printAt(0.1f, 0.2f, "lap %d", 3);
   EXPECT_TRUE(shown.contains("lap 3")) << shown.text();
+}
+
+// A debug page draws through the display's printer, which is whatever draws the debug text.
+TEST(DebugOSDPrinter, PagesDrawThroughTheDebugTextServicesPrinter) {
+  struct Page : KtDebugTextTarget {
+    std::string text;
+    float x = 0.0f, y = 0.0f;
+    void drawText(const char* t, float atX, float atY, const KtDebugTextStyle&) override {
+      text = t;
+      x = atX;
+      y = atY;
+    }
+  } page;
+  KtDebugTextTarget* before = KtDebugText::instance().getTarget();
+  KtDebugText::instance().setTarget(nullptr);
+  EXPECT_EQ(KtDebugOSDModule::getTextPrinter(), nullptr) << "nothing draws the text yet";
+  KtDebugText::instance().setTarget(&page);
+  KtDebugTextTarget* printer = KtDebugOSDModule::getTextPrinter();
+  ASSERT_EQ(printer, &page);
+  printer->drawText("slot 3: 1.25", 0.5f, 0.25f, KtDebugTextStyle{});
+  EXPECT_EQ(page.text, "slot 3: 1.25");
+  EXPECT_EQ(page.x, 0.5f);
+  EXPECT_EQ(page.y, 0.25f);
+  KtDebugText::instance().setTarget(before);
 }
 
 TEST(DebugOSDWindow, AveragesOverSixtyFourFramesAndHoldsASpikeFiveSeconds) {

@@ -247,6 +247,26 @@ TEST_F(ModelComponents, AMultiModelBesideAModelFailsActivationWithOneAndShowsAny
   root.childCount = 0;
 }
 
+TEST_F(ModelComponents, AMultiModelsBoneMatricesAreItsSubModelsPoseLocals) {
+  KtErrorCode code = 0;
+  auto* multi = static_cast<KtMultiModelComponent*>(
+      make("MultiModel", ktValue("uri0", "uint64", "7") + ktValue("uri1", "uint64", "0"), code));
+  ASSERT_EQ(code, 0);
+  KtSkeletonInstance* pose = multi->getRenderModel(0);
+  ASSERT_NE(pose, nullptr);
+  ASSERT_GT(pose->getBoneCount(), 0u);
+  EXPECT_EQ(multi->getBoneMatrices(0), pose->getLocalMatrices());
+  EXPECT_EQ(multi->getBoneMatrix(0, 0), pose->getLocalMatrices());
+  EXPECT_EQ(multi->getBoneMatrix(0, pose->getBoneCount()), nullptr) << "past the last bone";
+  EXPECT_EQ(multi->getBoneMatrices(1), nullptr) << "a sub-model without a model keeps no pose";
+  EXPECT_EQ(multi->getBoneMatrix(1, 0), nullptr);
+  EXPECT_EQ(multi->getBoneMatrices(2), nullptr);
+  KtMatrix4 moved;
+  moved.col[3] = {1.0f, 2.0f, 3.0f, 1.0f};
+  multi->setRootMatrix(0, moved);
+  EXPECT_EQ(multi->getBoneMatrix(0, 0)->col[3].z, 3.0f) << "what setRootMatrix wrote reads back";
+}
+
 using ParticleEffects = KtRenderTest;
 
 const std::string kEffectValues =

@@ -2,8 +2,11 @@
 #include "world/render/kt_bmp_writer.h"
 #include "world/render/kt_screenshot_module.h"
 
+#include "base/app/kt_frame_time.h"
 #include "base/app/kt_igfx_system.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "devtools/kt_dnet_connection.h"
+#include "devtools/kt_dnet_service.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +132,71 @@ TEST(Screenshot, TheBackBufferIsSavedAsABmp) {
   EXPECT_EQ(file[54], 10);
   EXPECT_EQ(file[55], 20);
   EXPECT_EQ(file[56], 30);
+  std::remove(path.c_str());
+}
+// A host link that takes every channel and service and moves nothing.
+struct QuietLink : KtDnetConnection {
+  KtDnetService* service = nullptr;
+  KtErrorCode registerChannel(KtDnetChannel*) override { return 0; }
+  KtErrorCode unregisterChannel(KtDnetChannel*) override { return 0; }
+  KtErrorCode registerService(KtDnetService* s) override {
+    service = s;
+    return 0;
+  }
+  KtErrorCode unregisterService(KtDnetService* s) override {
+    if (service == s) service = nullptr;
+    return 0;
+  }
+};
+
+TEST(Screenshot, TheHostsRequestIsAnsweredOnItsStreamOnce) {
+  SolidGfx gfx;
+  QuietLink link;
+  {
+    KtScreenshotModule module;
+    module.initialiseWith(&KtMemorySystem::getDefault(), &gfx, &link);
+    KtDnetService* service = module.getService();
+    ASSERT_NE(service, nullptr);
+    EXPECT_STREQ(service->getChannel().getName(), "DNETSCREENSHOTS");
+    EXPECT_TRUE(service->isAttached());
+    EXPECT_STREQ(service->getRequestName(), "q.scr.st");
+    EXPECT_EQ(link.service, service);
+    KtFrameTime frame{};
+    KtCaptureLog quiet;
+    EXPECT_EQ(module.updateStep(frame), 0);
+    EXPECT_FALSE(quiet.contains("Screenshot:")) << "no request, no capture";
+    KtDnetStreamHandle stream;
+    ASSERT_EQ(service->openStream(3, stream), 0);
+    ASSERT_EQ(service->getStreamCallback()(stream), 0);
+    EXPECT_TRUE(module.hasHostRequest());
+    KtCaptureLog sent;
+    EXPECT_EQ(module.updateStep(frame), 0);
+    EXPECT_TRUE(sent.contains("Screenshot: 3x2 sent to the host")) << sent.text();
+    EXPECT_FALSE(sent.contains("successfully")) << "no file was asked for";
+    EXPECT_FALSE(module.hasHostRequest()) << "one image per request";
+    ASSERT_EQ(service->getStreamCallback()(stream), 0);
+    ASSERT_EQ(service->detach(), 0);  // the host went: its streams with it
+    KtCaptureLog gone;
+    EXPECT_EQ(module.updateStep(frame), 0);
+    EXPECT_FALSE(gone.contains("Screenshot:")) << "a request whose stream has gone is no request";
+    EXPECT_EQ(module.shutdown(), 0);
+    EXPECT_EQ(module.getService(), nullptr);
+  }
+  EXPECT_EQ(link.service, nullptr) << "the service left the link";
+}
+
+TEST(Screenshot, WithoutAHostTheServiceStaysClosedAndFilesAreStillSaved) {
+  SolidGfx gfx;
+  KtScreenshotModule module;
+  module.initialiseWith(&KtMemorySystem::getDefault(), &gfx);
+  ASSERT_NE(module.getService(), nullptr);
+  EXPECT_FALSE(module.getService()->isAttached());
+  const std::string path = testing::TempDir() + "kova_shot_nohost.bmp";
+  module.requestFile(path.c_str());
+  KtCaptureLog log;
+  KtFrameTime frame{};
+  EXPECT_EQ(module.updateStep(frame), 0);
+  EXPECT_TRUE(log.contains("Screenshot successfully saved"));
   std::remove(path.c_str());
 }
 } // namespace

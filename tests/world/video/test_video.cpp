@@ -238,6 +238,23 @@ TEST_F(VideoModuleTest, APlayingVideoIsLeftAloneByASecondRequestAndStopsWhenTold
   EXPECT_EQ(decoder.state, kKtVideoIdle) << "a finished video is stopped by the next update";
 }
 
+TEST_F(VideoModuleTest, ItsTwoConsoleCommandsCarryTheirHelpAndSignatures) {
+  ASSERT_EQ(module.initialiseWith(&pool, &device, &pool, &pool, nullptr), 0);
+  const struct {
+    const char* name;
+    const char* help;
+    const char* signature;
+  } cases[] = {{"playvideo", "Plays a bink video", "%s<filename>"}, {"stopvideo", "Stops bink video playback", ""}};
+  for (const auto& c : cases) {
+    const KtConsoleCommand* found = nullptr;
+    for (const KtConsoleCommand* command : KtDebugConsole::instance().getCommands())
+      if (std::string(command->name) == c.name) found = command;
+    ASSERT_NE(found, nullptr) << c.name;
+    EXPECT_STREQ(found->help, c.help);
+    EXPECT_STREQ(found->signature, c.signature);
+  }
+}
+
 TEST_F(VideoModuleTest, StopWithoutAVideoStillSetsTheStoppedSignal) {
   ASSERT_EQ(module.initialiseWith(&pool, &device, &pool, &pool, nullptr), 0);
   EXPECT_EQ(module.stopVideo(), 0);

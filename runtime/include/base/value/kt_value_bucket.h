@@ -30,6 +30,10 @@ public:
   // Replaces the contents with the elements of a bound package's bucket; 12 when they do not
   // fit, 14 for a bucket of another kind. Elements never move, so the capacity is fixed.
   [[nodiscard]] virtual KtErrorCode attach(const KtValuePackage& package, uint32_t bucket) = 0;
-  // Elements (bytes for strings) the bucket can ever hold.
+  // Elements (bytes for strings) the bucket can hold.
   virtual uint32_t getCapacity() const = 0;
+  // Room for capacity elements (bytes for strings) in a bucket that holds none yet, so that a
+  // package larger than the bucket's first size still attaches; 12 when the pool refuses (the
+  // bucket is left as it was), 17 once it holds elements, whose addresses others may keep.
+  [[nodiscard]] virtual KtErrorCode reserve(uint32_t capacity) = 0;
 };

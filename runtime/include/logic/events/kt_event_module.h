@@ -53,7 +53,7 @@ public:
   // The failure of "EVGT"'s registration, else the last failure recorded.
   [[nodiscard]] KtErrorCode initialiseWith(const Setup& setup);
   // Other modules register their node classes here, after this module's initialise.
-  KtEventNodeRegistry* getNodeRegistry() const { return m_nodeRegistry; }
+  KtEventNodeRegistry* getNodeRegistry() const override { return m_nodeRegistry; }
   KtEventGraphManager* getGraphManager() const { return m_graphManager; }
   KtEventLinkRegistry* getLinkRegistry() const { return m_linkRegistry; }
   KtEventGraphAssetFactory* getGraphAssetFactory() const { return m_graphAssetFactory; }

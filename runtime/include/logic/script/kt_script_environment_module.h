@@ -30,7 +30,7 @@ public:
   // runner; 14 without a context, 12 when memory runs out.
   [[nodiscard]] KtErrorCode initialise() override;
   // What initialise does with the partners given (world control may be null: no "__world");
-  // definitions (may be null) take the "BundleControl" factory over world control's global set.
+  // definitions (may be null) take the "BundleControl" factory over world control's manual set.
   [[nodiscard]] KtErrorCode initialiseWith(KtApplicationModule* application, KtScriptSystemModule* scripts,
                                            KtWorldControlModule* world, KtGameObjectDefinitions* definitions = nullptr);
   [[nodiscard]] KtErrorCode shutdown() override;

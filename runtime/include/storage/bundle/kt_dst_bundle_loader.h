@@ -50,6 +50,9 @@ public:
   KtDSTBundleLoader(const KtDSTBundleLoader&) = delete;
   KtDSTBundleLoader& operator=(const KtDSTBundleLoader&) = delete;
 
+  // The name every bundle is keyed by (the loader's callers and its dependency table alike).
+  static void normaliseBundleName(const char* name, KtBundleName& out) { KtDSTBundleName::normalise(name, out); }
+
   // False when the task or the tables could not be made.
   bool isValid() const { return m_task != nullptr; }
   // Reads the dependency file whole and parses it (before start). 36 on time-out, the read's

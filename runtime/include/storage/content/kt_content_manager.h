@@ -41,6 +41,10 @@ public:
 
   KtContentDevice* getDevice(int index) { return index >= 0 && index < kDeviceCount ? m_devices[index] : nullptr; }
   KtContentProvider* getPackageProvider() { return m_package; }
+  // Null where this platform has no such source.
+  KtContentProvider* getProvider1() { return m_provider1; }
+  KtContentProvider* getProvider3() { return m_provider3; }
+  KtContentProvider* getOtherProvider() { return m_other; }
   KtIAllocPool* getAllocator() { return m_allocator; }
   KtIAllocPool* getArgumentHeap() { return m_argumentHeap; }
   KtIAllocPool* getSpareHeap() { return m_spareHeap; }

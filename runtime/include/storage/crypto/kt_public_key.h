@@ -2,7 +2,7 @@
 // byte order.
 #pragma once
 
-#include "base/math/kt_big_integer.h"
+#include "base/math/kt_fixed_big_integer.h"
 
 #include <cstdint>
 
@@ -10,12 +10,12 @@ class KtStream;
 
 class KtPublicKey {
 public:
-  static constexpr uint32_t kBits = 2048;
-  static constexpr uint32_t kLimbs = kBits / 16;
+  static constexpr uint32_t kBits = KtFixedBigInteger::kBits;
+  static constexpr uint32_t kLimbs = KtFixedBigInteger::kLimbs;
 
   // Zero modulus and exponent, no magic.
   KtPublicKey();
-  // The numbers point into the object's own storage: a key is never copied.
+  // The numbers carry their own storage: a key is never copied.
   KtPublicKey(const KtPublicKey&) = delete;
   KtPublicKey& operator=(const KtPublicKey&) = delete;
 
@@ -25,12 +25,9 @@ public:
   [[nodiscard]] KtErrorCode read(KtStream& stream);
 
   uint8_t magic[4] = {};  // "PUBK" in memory order once read
-  KtBigInteger modulus;
-  KtBigInteger exponent;
+  KtFixedBigInteger modulus;
+  KtFixedBigInteger exponent;
 
 private:
   void clear();
-
-  uint16_t m_modulusLimbs[kLimbs] = {};
-  uint16_t m_exponentLimbs[kLimbs] = {};
 };

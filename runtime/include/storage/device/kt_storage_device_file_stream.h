@@ -20,10 +20,10 @@ class KtStorageManager;
 class KtThread;
 
 // What the "FileStream" factory builds a device from; read during the mount only.
-class KtStorageDeviceFileStreamDesc : public KtStorageDeviceDesc {
+class KtStorageDeviceFileStreamParams : public KtStorageDeviceDesc {
 public:
-  explicit KtStorageDeviceFileStreamDesc(KtIAllocPool* deviceHeap) : KtStorageDeviceDesc(deviceHeap) {}
-  const char* typeName() const override { return "FileStream"; }
+  explicit KtStorageDeviceFileStreamParams(KtIAllocPool* deviceHeap) : KtStorageDeviceDesc(deviceHeap) {}
+  const char* getDeviceType() const override { return "FileStream"; }
 
   KtStorageManager* storageManager = nullptr;  // for the cache root's reads and write-backs
   KtFileStream* fileStream = nullptr;          // must outlive the device
@@ -61,7 +61,7 @@ public:
   // Attribute flag of files that are read from and written back to the cache root.
   static constexpr uint32_t kCachedFlag = 2;
 
-  explicit KtStorageDeviceFileStream(const KtStorageDeviceFileStreamDesc& desc);
+  explicit KtStorageDeviceFileStream(const KtStorageDeviceFileStreamParams& desc);
   // Stops the device thread, then cancels every transfer still pending, waits for it and
   // completes its request with 85, so that no waiter is left hanging.
   ~KtStorageDeviceFileStream() override;

@@ -61,7 +61,7 @@ public:
   explicit KtStorageDeviceDesc(KtIAllocPool* deviceHeap) : heap(deviceHeap) {}
   virtual ~KtStorageDeviceDesc() = default;
   // The registered factory name of the kind to build.
-  virtual const char* typeName() const = 0;
+  virtual const char* getDeviceType() const = 0;
 
   KtIAllocPool* heap;  // the device is allocated from it and freed to it
 };

@@ -48,8 +48,8 @@ public:
   // Once per frame on the update thread: the "syst" queue.
   [[nodiscard]] KtErrorCode update() override;
   // Bundle side, asset side, then the devices, mounts and threads of the branch the set-up
-  // took, then the content and storage managers; each present object released once. 0, or
-  // 14 when nothing is up (a second call).
+  // took, then the content and storage managers; each present object released once. Always 0,
+  // a second call included.
   [[nodiscard]] KtErrorCode shutdown() override;
 
   KtStorageManager* getStorageManager() const { return m_manager; }

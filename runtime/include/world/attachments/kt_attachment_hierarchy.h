@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class KtAttachmentComponent;
 class KtAttachmentHierarchy;
 class KtGameComponentHierarchy;
 class KtHierarchicalModelComponent;
@@ -124,6 +125,8 @@ public:
   // children let go. 1 when it was not in the hierarchy.
   [[nodiscard]] KtErrorCode remove(KtWorldObjectRecord* record);
   void detachAll();
+  // The attachment component of the record's root; null (1 recorded) when it has none.
+  static KtAttachmentComponent* findAttachmentComponent(KtWorldObjectRecord* record);
   KtAttachmentPointRegistry& points() { return m_points; }
   // The three debug lines ("Nodes     :", "Indexer   :", "Node/Level:"), each at most 128 characters.
   void dump(char lines[3][129]) const;

@@ -8,6 +8,8 @@
 
 class KtApplicationModule;
 class KtAttachmentHierarchy;
+class KtDebugOSDModule;
+class KtDebugTextTarget;
 class KtGameObjectBuilderModule;
 class KtGameObjectDefinitions;
 class KtIAllocPool;
@@ -31,6 +33,9 @@ public:
                                            KtWorldObjectModule* worldObjects);
   KtAttachmentHierarchy* getHierarchy() const { return m_hierarchy; }
   bool isShowingDebug() const { return m_showDebug; }
+  // The hierarchy's three tables as the debug display's lines, drawn by printer at the left
+  // edge (logged when printer is null).
+  void showTables(KtDebugTextTarget* printer) const;
 
   int commandAttach(const KtConsoleArgs& args, const char* text);
   int commandDetach(const KtConsoleArgs& args, const char* text);
@@ -45,6 +50,7 @@ private:
   KtApplicationModule* m_application = nullptr;
   KtWorldObjectModule* m_worldObjects = nullptr;
   KtGameObjectBuilderModule* m_builder = nullptr;
+  KtDebugOSDModule* m_debugOsd = nullptr;
   KtGameObjectDefinitions* m_definitions = nullptr;
   KtIAllocPool* m_pool = nullptr;
   KtAttachmentHierarchy* m_hierarchy = nullptr;

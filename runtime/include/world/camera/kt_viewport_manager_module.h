@@ -12,6 +12,7 @@
 #include "events/kt_event_node.h"
 
 class KtApplicationModule;
+class KtEventModuleBase;
 class KtPhysicsDebugRenderer;
 class KtRenderCamera;
 class KtRendererFrameSyncModule;
@@ -33,9 +34,10 @@ class KtViewportManagerModule : public KtModule {
 public:
   static constexpr uint32_t kNoLayout = 6;
   ~KtViewportManagerModule() override;
-  // "Application" and "RendererModule" are required (22).
+  // "Application" and "RendererModule" are required (22); "EventSystem" is taken when there is one.
   KtErrorCode resolveModules(KtModuleSystem* system) override;
-  // 14 without the pool "VYR_APPLICATION", 12 when the camera or the list cannot be had.
+  // 14 without the pool "VYR_APPLICATION", 12 when the camera or the list cannot be had. With
+  // an event module, its graphs get the "Splitscreen" node.
   KtErrorCode initialise() override;
   KtErrorCode updateStep(const KtFrameTime& time) override;
   KtErrorCode shutdown() override;
@@ -65,6 +67,8 @@ private:
   KtApplicationModule* m_application = nullptr;
   KtRendererModule* m_renderer = nullptr;
   KtRendererFrameSyncModule* m_frameSync = nullptr;
+  KtEventModuleBase* m_events = nullptr;
+  KtEventNodeRegistry* m_nodes = nullptr;  // where the "Splitscreen" node went
   KtPhysicsDebugRenderer* m_physicsView = nullptr;
   KtIAllocPool* m_pool = nullptr;
   KtRenderCamera* m_renderCamera = nullptr;

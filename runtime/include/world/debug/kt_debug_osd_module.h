@@ -11,6 +11,7 @@
 
 class KtApplicationModule;
 class KtCoreRendererModule;
+class KtDebugTextTarget;
 class KtGfx;
 class KtIAllocPool;
 
@@ -57,6 +58,9 @@ public:
   double getTicksPerSecond() const { return m_ticksPerSecond; }
   void setLastTime(uint64_t ticks) { m_lastTime = ticks; }
   static DrawStatistics& drawStatistics();
+  // The process-wide debug text service's printer, which game and engine debug pages draw their
+  // lines with; null while nothing draws the text (no renderer has given its debug font).
+  static KtDebugTextTarget* getTextPrinter();
 
 private:
   int commandToggle(const KtConsoleArgs& args, const char* line);

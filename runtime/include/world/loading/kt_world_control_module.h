@@ -92,6 +92,7 @@ public:
   KtWorldLifetime* getWorldLifetime() const { return m_lifetime; }
   // The partners scripts spawn and destroy objects through (null until resolved).
   KtWorldObjectControlModule* getWorldObjectControl() const { return m_worldObjectControl; }
+  KtWorldObjectModule* getWorldObjects() const { return m_partners.worldObjects; }
   KtIAllocPool* getObjectBuilderPool() const { return m_pools.objectBuilder; }
   KtBundleSet* getManualBundles() const { return m_manualBundles; }
   KtBundleSet* getGlobalBundles() const { return m_globalBundles; }

@@ -47,9 +47,9 @@ private:
   KtVector<Range> m_buckets;
   KtVector<Entry> m_entries;
   char* m_keys = nullptr;
-  uint32_t m_keySize = 0;
+  uint32_t m_keyBlobSize = 0;
   char* m_texts = nullptr;
-  uint32_t m_textSize = 0;
+  uint32_t m_textBlobSize = 0;
 };
 
 // The loaded tables in ascending priority (stable); a lookup answers from the first that has the key.

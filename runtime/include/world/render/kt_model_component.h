@@ -88,7 +88,7 @@ public:
   void setShaderParameter(const KtModelShaderParameter& handle, const void* values, uint32_t count);
   // The parameter takes the value of material's named constant (a livery's colour, say); 2 when
   // the renderer holds no material of that id or the material no such constant.
-  [[nodiscard]] KtErrorCode copyMaterialConstant(const KtModelShaderParameter& handle, uint64_t material,
+  [[nodiscard]] KtErrorCode copyMaterialParameter(const KtModelShaderParameter& handle, uint64_t material,
                                                  const char* constant);
   // (a, b) to every level that has the parameter: kind 0 the render model's first per-level
   // write, any other its second.
@@ -160,6 +160,11 @@ public:
   void setShaderParameter(uint32_t sub, const KtModelShaderParameter& handle, const void* values, uint32_t count);
   void setBoneMatrix(uint32_t sub, uint32_t bone, const KtMatrix4& local);
   void setRootMatrix(uint32_t sub, const KtMatrix4& local) { setBoneMatrix(sub, 0, local); }
+  // The sub-model's pose's local matrices (one per bone), null when it keeps no pose; a caller
+  // that writes through them marks the pose dirty itself.
+  KtMatrix4* getBoneMatrices(uint32_t sub);
+  // That bone's local matrix, null when the sub-model keeps no pose or has no such bone.
+  KtMatrix4* getBoneMatrix(uint32_t sub, uint32_t bone);
   void markDirty(uint32_t sub, uint32_t bits);
   void sync();
   const KtModelSlot& slot(uint32_t sub) const { return m_slots[sub]; }

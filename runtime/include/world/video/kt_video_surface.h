@@ -82,10 +82,10 @@ public:
   [[nodiscard]] KtErrorCode releaseTextures();
   [[nodiscard]] KtErrorCode draw();
 
-  void* getTexture(uint32_t plane) const { return m_planes[plane]; }
+  void* getTexture(uint32_t plane) const { return m_planeTextures[plane]; }
 
 private:
   KtVideoTextureDevice* m_device;
   KtIVideoDecoder* m_decoder;
-  void* m_planes[kPlaneCount] = {};
+  void* m_planeTextures[kPlaneCount] = {};
 };

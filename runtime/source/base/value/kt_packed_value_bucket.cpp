@@ -18,6 +18,21 @@ KtPackedValueBucket::KtPackedValueBucket(KtIAllocPool* pool, const KtValueType& 
   if (!m_ready) m_capacity = 0;
 }
 
+KtErrorCode KtPackedValueBucket::reserve(uint32_t capacity) {
+  if (capacity <= m_capacity) return KtErr::kOk;
+  if (m_count != 0) return KtError::setLast(KtErr::kAlreadyExists);
+  const uint64_t bytes = uint64_t(capacity) * m_size;
+  const uint32_t alignment = getType()->getAlignment() < 4 ? 4 : getType()->getAlignment();
+  void* grown = bytes <= UINT32_MAX ? m_pool->allocateAligned(uint32_t(bytes), alignment) : nullptr;
+  if (grown == nullptr)
+    return KT_FAIL(KtErr::kNoMemory, "ValueBucket: no room for %u %s values", capacity, getType()->name.text);
+  if (m_elements != nullptr) ktPoolFree(m_pool, m_elements);
+  m_elements = static_cast<unsigned char*>(grown);
+  m_capacity = capacity;
+  m_ready = true;
+  return KtErr::kOk;
+}
+
 KtPackedValueBucket::~KtPackedValueBucket() {
   if (m_elements != nullptr) ktPoolFree(m_pool, m_elements);
 }

@@ -8,7 +8,8 @@ class KtIAllocPool;
 
 class KtPackedValueBucket final : public KtValueBucket {
 public:
-  // Takes capacity elements from pool at once (check isReady); they never move afterwards.
+  // Takes capacity elements from pool at once (check isReady); once it holds elements they
+  // never move.
   KtPackedValueBucket(KtIAllocPool* pool, const KtValueType& type, uint32_t capacity);
   ~KtPackedValueBucket() override;
   KtPackedValueBucket(const KtPackedValueBucket&) = delete;
@@ -24,6 +25,7 @@ public:
   KtValue* getValue(uint32_t index) override;
   [[nodiscard]] KtErrorCode attach(const KtValuePackage& package, uint32_t bucket) override;
   uint32_t getCapacity() const override { return m_capacity; }
+  [[nodiscard]] KtErrorCode reserve(uint32_t capacity) override;
 
 private:
   unsigned char* element(uint32_t index) { return m_elements + uint64_t(index) * m_size; }

@@ -26,6 +26,18 @@ KtStringValueBucket::KtStringValueBucket(KtIAllocPool* pool, uint32_t bytes)
   if (!m_ready) m_capacity = 0;
 }
 
+KtErrorCode KtStringValueBucket::reserve(uint32_t bytes) {
+  if (bytes <= m_capacity) return KtErr::kOk;
+  if (m_used != 0) return KtError::setLast(KtErr::kAlreadyExists);
+  void* grown = m_pool->allocateAligned(bytes, 4);
+  if (grown == nullptr) return KT_FAIL(KtErr::kNoMemory, "ValueBucket: no room for %u bytes of text", bytes);
+  if (m_bytes != nullptr) ktPoolFree(m_pool, m_bytes);
+  m_bytes = static_cast<unsigned char*>(grown);
+  m_capacity = bytes;
+  m_ready = true;
+  return KtErr::kOk;
+}
+
 KtStringValueBucket::~KtStringValueBucket() {
   if (m_bytes != nullptr) ktPoolFree(m_pool, m_bytes);
 }

@@ -16,7 +16,7 @@ public:
   KtStringValueBucket(const KtStringValueBucket&) = delete;
   KtStringValueBucket& operator=(const KtStringValueBucket&) = delete;
 
-  bool isReady() const { return m_bytes != nullptr || m_capacity == 0; }
+  bool isReady() const { return m_ready; }
 
   const KtValueType* getType() const override { return m_ref.getType(); }
   uint32_t getCount() const override { return m_used; }
@@ -27,6 +27,7 @@ public:
   KtValue* getValue(uint32_t index) override;
   [[nodiscard]] KtErrorCode attach(const KtValuePackage& package, uint32_t bucket) override;
   uint32_t getCapacity() const override { return m_capacity; }
+  [[nodiscard]] KtErrorCode reserve(uint32_t capacity) override;
 
 private:
   // Length of the item at offset, or -1 when no whole item starts there.

@@ -116,11 +116,6 @@ KtErrorCode KtValueBucketStore::checkAttach(const KtValuePackage& package, int32
       KtLog::outputArgs("ValueBucketStore", "the %s bucket already holds values", kind->name.text);
       return KtError::setLast(KtErr::kAlreadyExists);
     }
-    if (package.getElementCount(i) > bucket->getCapacity()) {
-      KtLog::outputArgs("ValueBucketStore", "%u %s elements do not fit a bucket of %u", package.getElementCount(i),
-                        kind->name.text, bucket->getCapacity());
-      return KtError::setLast(KtErr::kNoMemory);
-    }
     targets[i] = b;
   }
   return KtErr::kOk;
@@ -129,6 +124,10 @@ KtErrorCode KtValueBucketStore::checkAttach(const KtValuePackage& package, int32
 KtErrorCode KtValueBucketStore::attachPackage(const KtValuePackage& package) {
   int32_t targets[kMaxBuckets];
   KtErrorCode err = checkAttach(package, targets);
+  // Every bucket grows to its package bucket before anything is copied, so a refusal leaves
+  // the store as empty as it was.
+  for (uint32_t i = 0; err == KtErr::kOk && i < package.getBucketCount(); ++i)
+    err = buckets[uint32_t(targets[i])]->reserve(package.getElementCount(i));
   for (uint32_t i = 0; err == KtErr::kOk && i < package.getBucketCount(); ++i)
     err = buckets[uint32_t(targets[i])]->attach(package, i);
   return err;

@@ -103,10 +103,13 @@ KtErrorCode KtScriptEnvironmentModule::initialiseWith(KtApplicationModule* appli
   KtScriptContext* context = scripts != nullptr ? scripts->getScriptContext() : nullptr;
   KT_FAIL_IF(context == nullptr, KtErr::kMissingObject, "ScriptEnv: no script context");
   if (KtErrorCode code = context->runProtected(&bindEngine, this, "\"engine\" and \"__world\"")) return code;
-  if (world != nullptr && definitions != nullptr && world->getGlobalBundles() != nullptr) {
-    m_bundleFactory = ktPoolNew<KtBundleControlComponentFactory>(scripts->getPool(), world->getGlobalBundles(), context);
+  // The components load into the manual set: the world waits for those loads and saves them
+  // with the world. They are made in world control's object-builder pool.
+  if (world != nullptr && definitions != nullptr && world->getManualBundles() != nullptr) {
+    KtIAllocPool* components = world->getObjectBuilderPool() != nullptr ? world->getObjectBuilderPool() : scripts->getPool();
+    m_bundleFactory = ktPoolNew<KtBundleControlComponentFactory>(scripts->getPool(), world->getManualBundles(), context);
     KT_FAIL_IF(m_bundleFactory == nullptr, KtErr::kNoMemory, "ScriptEnv: no room for the \"BundleControl\" factory");
-    if (KtErrorCode code = definitions->registerComponentFactory(m_bundleFactory, scripts->getPool()))
+    if (KtErrorCode code = definitions->registerComponentFactory(m_bundleFactory, components))
       return KT_FAIL(code, "ScriptEnv: the \"BundleControl\" factory was not registered");
     m_definitions = definitions;
   }
@@ -136,5 +139,6 @@ void KtScriptEnvironmentModule::runTrackedCallback(int32_t reference) {
     lua_pop(state, 1);
     return;
   }
-  (void)context->protectedCall(0, 0);  // a failing callback is logged; world control goes on
+  // a failing callback is logged under its name; world control goes on
+  (void)context->protectedCall(0, 0, "asset group loaded callback");
 }

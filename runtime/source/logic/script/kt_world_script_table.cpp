@@ -9,6 +9,7 @@
 #include "base/value/kt_value.h"
 #include "base/value/kt_value_list.h"
 #include "base/value/kt_value_type.h"
+#include "world/kt_world_object_module.h"
 #include "world/kt_world_object_store.h"
 #include "world/loading/kt_world_object_control_module.h"
 #include "script/kt_script_binding.h"
@@ -103,6 +104,13 @@ KtErrorCode spawn(KtWorldControlModule* world, const char* templateName, const K
   return spawned != 0 ? spawned : result;
 }
 
+// A script's handle is only a pointer it was given: one destroyed since, or any other light
+// userdata, answers null and is never read.
+KtWorldObjectHandle liveObject(KtWorldControlModule* world, void* handle) {
+  KtWorldObjectModule* objects = world->getWorldObjects();
+  return objects != nullptr ? objects->getGameObject(static_cast<KtWorldObjectHandle>(handle)) : nullptr;
+}
+
 int spawnObject(lua_State* state) {
   KtWorldControlModule* world = checkWorld(state);
   const char* templateName = luaL_checkstring(state, 2);
@@ -118,17 +126,18 @@ int spawnObject(lua_State* state) {
 int destroyObject(lua_State* state) {
   KtWorldControlModule* world = checkWorld(state);
   luaL_checktype(state, 2, LUA_TLIGHTUSERDATA);
-  auto handle = static_cast<KtWorldObjectHandle>(lua_touserdata(state, 2));
+  KtWorldObjectHandle handle = liveObject(world, lua_touserdata(state, 2));
   KtWorldObjectControlModule* control = world->getWorldObjectControl();
-  if (control == nullptr || control->destroyInstance(handle) != 0) return luaL_error(state, "Failed to destroy world object.");
+  if (handle == nullptr || control == nullptr || control->destroyInstance(handle) != 0)
+    return luaL_error(state, "Failed to destroy world object.");
   return 0;
 }
 
 // The global named like the object: its script environment when it has a script.
 int getObjectNamespace(lua_State* state) {
-  checkWorld(state);
+  KtWorldControlModule* world = checkWorld(state);
   luaL_checktype(state, 2, LUA_TLIGHTUSERDATA);
-  auto handle = static_cast<KtWorldObjectHandle>(lua_touserdata(state, 2));
+  KtWorldObjectHandle handle = liveObject(world, lua_touserdata(state, 2));
   const char* name = handle != nullptr ? handle->getName() : nullptr;
   if (name == nullptr || name[0] == 0) return luaL_error(state, "Failed to get world object from handle.");
   lua_getglobal(state, name);

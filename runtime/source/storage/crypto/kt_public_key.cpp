@@ -4,7 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/io/kt_stream.h"
 
-KtPublicKey::KtPublicKey() : modulus(m_modulusLimbs, kBits), exponent(m_exponentLimbs, kBits) {}
+KtPublicKey::KtPublicKey() = default;
 
 void KtPublicKey::clear() {
   for (uint8_t& b : magic) b = 0;

@@ -29,7 +29,7 @@ public:
     void* block = desc.heap ? desc.heap->allocateAligned(sizeof(Device), 4 > alignof(Device) ? 4 : alignof(Device))
                             : nullptr;
     if (!block) return nullptr;
-    auto* device = new (block) Device(static_cast<const KtStorageDeviceFileStreamDesc&>(desc));
+    auto* device = new (block) Device(static_cast<const KtStorageDeviceFileStreamParams&>(desc));
     if (device->getConstructionError() != 0) {
       destroyDevice(device, desc.heap);
       return nullptr;
@@ -43,7 +43,7 @@ uint64_t roundUp(uint64_t value, uint64_t unit) { return unit == 0 ? value : (va
 
 } // namespace
 
-KtStorageDeviceFileStream::KtStorageDeviceFileStream(const KtStorageDeviceFileStreamDesc& desc)
+KtStorageDeviceFileStream::KtStorageDeviceFileStream(const KtStorageDeviceFileStreamParams& desc)
     : m_task(*this), m_stream(desc.fileStream), m_heap(desc.heap), m_manager(desc.storageManager),
       m_root(desc.rootPath), m_cacheRoot(desc.cacheRoot), m_pending(desc.heap),
       m_cacheEnabled(!desc.cacheRoot.isEmpty()) {

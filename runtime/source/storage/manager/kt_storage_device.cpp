@@ -72,12 +72,12 @@ KtStorageDeviceFactory* KtStorageDeviceFactory::find(const char* name) {
 }
 
 KtStorageDevice* KtStorageDeviceFactory::createDevice(const KtStorageDeviceDesc& desc) {
-  KtStorageDeviceFactory* factory = find(desc.typeName());
+  KtStorageDeviceFactory* factory = find(desc.getDeviceType());
   return factory ? factory->create(desc) : nullptr;
 }
 
 bool KtStorageDeviceFactory::allowsOverlay(const KtStorageDeviceDesc& desc) {
-  KtStorageDeviceFactory* factory = find(desc.typeName());
+  KtStorageDeviceFactory* factory = find(desc.getDeviceType());
   return factory && factory->m_allowsOverlay;
 }
 

@@ -101,7 +101,7 @@ KtErrorCode KtStorageManager::mount(const char* mountPath, const KtStorageDevice
   if (overlay && !KtStorageDeviceFactory::allowsOverlay(desc)) return KtError::setLast(KtErr::kInvalid);
   KtMutexLock lock(m_mutex);
   if (m_mountCount >= kMaxMounts) return KtError::setLast(KtErr::kNoMemory);
-  if (!mountPath || !mountPath[0] || !desc.typeName()) return KtError::setLast(KtErr::kInvalid);
+  if (!mountPath || !mountPath[0] || !desc.getDeviceType()) return KtError::setLast(KtErr::kInvalid);
   if (KtString::length(mountPath) >= KtStoragePath().getCapacity()) return KtError::setLast(KtErr::kNameTooLong);
   if (overlay) {
     bool based = false;

@@ -135,7 +135,7 @@ KtErrorCode KtStorageSystem::setUpVolume() {
   m_patchManager = ktPoolNew<KtFileSystemPatchManager>(m_storageHeap, m_storageHeap, content, m_volumeDevice);
   KT_FAIL_IF(m_manager == nullptr || m_patchManager == nullptr, KtErr::kNoMemory,
              "storage: no room for the storage manager or the patch manager");
-  KtStorageDeviceFileStreamDesc desc(m_storageHeap);
+  KtStorageDeviceFileStreamParams desc(m_storageHeap);
   desc.storageManager = m_manager;
   desc.fileStream = m_stream;
   desc.rootPath = "/";
@@ -171,7 +171,7 @@ KtErrorCode KtStorageSystem::setUpPlain() {
 }
 
 KtErrorCode KtStorageSystem::mountRoot(const char* root, KtThread* thread, bool overlay, KtMountPoint** out) {
-  KtStorageDeviceFileStreamDesc desc(m_storageHeap);
+  KtStorageDeviceFileStreamParams desc(m_storageHeap);
   desc.storageManager = m_manager;
   desc.fileStream = m_stream;
   desc.rootPath = root;
@@ -359,7 +359,7 @@ void KtStorageSystem::shutdownFileSystemDevices() {
 }
 
 KtErrorCode KtStorageSystem::shutdown() {
-  if (m_module == nullptr && m_manager == nullptr) return KtErr::kMissingObject;
+  if (m_module == nullptr && m_manager == nullptr) return 0;  // a set-up that made nothing leaves nothing to tear down
   shutdownBundleLoader();
   shutdownAssetSystem();
   // The branch the set-up took, not the key read again: "system/demo_cfg.xml" may have

@@ -264,10 +264,20 @@ KtErrorCode KtAttachmentHierarchy::attachAtPoint(KtWorldObjectRecord* parentReco
   KtWorldObjectComponent* child = rootOf(childRecord);
   KT_FAIL_IF(parent == nullptr || child == nullptr, KtErr::kNotAllowed, "attachments: a record without a root");
   const KtAttachmentPoint* point = nullptr;
-  auto* component = static_cast<KtAttachmentComponent*>(
-      KtGameObjectInstance::findComponent(parent, &KtAttachmentComponent::s_typeInfo));
-  if (component != nullptr && pointName != nullptr && pointName[0] != '\0') point = component->findPoint(pointName);
+  if (pointName != nullptr && pointName[0] != '\0') {
+    // a parent without the component, or without that point, holds the child at its origin
+    KtAttachmentComponent* component = findAttachmentComponent(parentRecord);
+    if (component != nullptr) point = component->findPoint(pointName);
+  }
   return attach(parent, child, point);
+}
+
+KtAttachmentComponent* KtAttachmentHierarchy::findAttachmentComponent(KtWorldObjectRecord* record) {
+  KtGameComponentHierarchy* root = record != nullptr ? record->root : nullptr;
+  auto* component =
+      static_cast<KtAttachmentComponent*>(KtGameObjectInstance::findComponent(root, &KtAttachmentComponent::s_typeInfo));
+  if (component == nullptr) (void)KtError::setLast(KtErr::kNotAllowed);
+  return component;
 }
 
 KtErrorCode KtAttachmentHierarchy::detachObject(KtWorldObjectComponent* object) {

@@ -8,11 +8,13 @@
 #include "base/core/memory/kt_memory_map_manager.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/debug/kt_console_signature.h"
+#include "base/debug/kt_debug_text.h"
 #include "base/module/kt_find_module.h"
 #include "base/module/kt_module_factory_of.h"
 #include "base/module/kt_module_system.h"
 #include "world/attachments/kt_attachment_component.h"
 #include "world/attachments/kt_attachment_hierarchy.h"
+#include "world/debug/kt_debug_osd_module.h"
 #include "world/kt_game_object_builder_module.h"
 #include "world/kt_world_object_component.h"
 #include "world/kt_world_object_module.h"
@@ -60,6 +62,7 @@ KtErrorCode KtAttachmentSystemModule::resolveModules(KtModuleSystem* system) {
   m_builder = ktFindModule<KtGameObjectBuilderModule>(system, "GameObjectBuilder");
   KT_FAIL_IF(m_application == nullptr || m_worldObjects == nullptr || m_builder == nullptr, KtErr::kInvalid,
              "AttachSystem: \"Application\", \"WorldObjects\" or \"GameObjectBuilder\" missing");
+  m_debugOsd = ktFindModule<KtDebugOSDModule>(system, "DebugOSD");  // optional: the tables are logged without it
   return 0;
 }
 
@@ -114,12 +117,23 @@ KtErrorCode KtAttachmentSystemModule::initialiseWith(KtIAllocPool* pool, KtGameO
 KtErrorCode KtAttachmentSystemModule::updateStep(const KtFrameTime&) {
   if (m_hierarchy == nullptr) return 0;
   (void)m_hierarchy->updateAll();  // always 0
-  if (m_showDebug) {
-    char lines[3][129];
-    m_hierarchy->dump(lines);
-    for (const char* line : lines) KtLog::outputArgs("DEBUGOSD", "%s\n", line);
-  }
+  // the display's printer draws the tables; without the display they go to the log
+  if (m_showDebug) showTables(m_debugOsd != nullptr ? KtDebugOSDModule::getTextPrinter() : nullptr);
   return 0;
+}
+
+void KtAttachmentSystemModule::showTables(KtDebugTextTarget* printer) const {
+  static constexpr float kX = 0.040977f;
+  static constexpr float kY[3] = {0.798264f, 0.778264f, 0.758264f};
+  char lines[3][129];
+  m_hierarchy->dump(lines);
+  const KtDebugTextStyle style{};  // scale 1, white
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (printer != nullptr)
+      printer->drawText(lines[i], kX, kY[i], style);
+    else
+      KtLog::outputArgs("DEBUGOSD", "%s\n", lines[i]);  // nothing draws the text: the log keeps it
+  }
 }
 
 KtErrorCode KtAttachmentSystemModule::shutdown() {
@@ -196,8 +210,7 @@ int KtAttachmentSystemModule::commandCreatePoint(const KtConsoleArgs& args, cons
 
 KtErrorCode KtAttachmentSystemModule::createPoint(KtWorldObjectRecord* record, const char* name, const char* params) {
   KtGameComponentHierarchy* root = record != nullptr ? record->root : nullptr;
-  auto* component =
-      static_cast<KtAttachmentComponent*>(KtGameObjectInstance::findComponent(root, &KtAttachmentComponent::s_typeInfo));
+  KtAttachmentComponent* component = KtAttachmentHierarchy::findAttachmentComponent(record);
   if (component == nullptr || component->findPoint(name) != nullptr) return KtError::setLast(KtErr::kNotAllowed);
   char text[256];
   KtString::copyBounded(text, params, sizeof(text));

@@ -14,6 +14,7 @@
 #include "physics/debug/kt_physics_debug_renderer.h"
 #include "physics/debug/kt_physics_debug_view.h"
 #include "render/kt_render_camera.h"
+#include "world/loading/kt_event_module_base.h"
 #include "world/render/kt_renderer_frame_sync_module.h"
 #include "world/render/kt_renderer_module.h"
 
@@ -95,6 +96,7 @@ KtErrorCode KtViewportManagerModule::resolveModules(KtModuleSystem* system) {
   m_renderer = ktFindModule<KtRendererModule>(system, "RendererModule");
   KT_FAIL_IF(m_renderer == nullptr, KtErr::kInvalid, "ViewportManager: no \"RendererModule\" module");
   m_frameSync = ktFindModule<KtRendererFrameSyncModule>(system, "RenderFrameSync");
+  m_events = ktFindModule<KtEventModuleBase>(system, "EventSystem");
   return 0;
 }
 
@@ -103,7 +105,9 @@ KtErrorCode KtViewportManagerModule::initialise() {
   KtIAllocPool* pool = maps != nullptr ? maps->findPool("APPLICATION", "VYR_APPLICATION") : nullptr;
   KT_FAIL_IF(pool == nullptr, KtErr::kMissingObject, "ViewportManager: no pool VYR_APPLICATION");
   // a physics debug renderer handed over already stays
-  if (KtErrorCode code = initialiseWith(pool, m_renderer, m_frameSync, m_physicsView, nullptr)) return code;
+  // The event module was initialised before this one, so its registry stands.
+  KtEventNodeRegistry* nodes = m_events != nullptr ? m_events->getNodeRegistry() : nullptr;
+  if (KtErrorCode code = initialiseWith(pool, m_renderer, m_frameSync, m_physicsView, nodes)) return code;
   if (KtApplication* app = KtApplication::get()) {
     // without the listener an external display is simply not followed
     (void)app->addScreenChangeListener(
@@ -127,9 +131,10 @@ KtErrorCode KtViewportManagerModule::initialiseWith(KtIAllocPool* pool, KtRender
   KT_FAIL_IF(m_viewports == nullptr, KtErr::kNoMemory, "ViewportManager: no room for the viewport list");
   m_viewports->setAlignment(16);
   setLayout(0);
-  if (nodes != nullptr)
-    (void)KtSplitscreenEventNode::registerNodeType(
-        nodes, pool, KtSplitscreenEventNode::Request::fromMember(this, &KtViewportManagerModule::onSplitscreenRequest));
+  if (nodes != nullptr &&
+      KtSplitscreenEventNode::registerNodeType(
+          nodes, pool, KtSplitscreenEventNode::Request::fromMember(this, &KtViewportManagerModule::onSplitscreenRequest)) == 0)
+    m_nodes = nodes;  // a refused registration was reported; graphs then lack the node
   return 0;
 }
 
@@ -175,13 +180,14 @@ KtErrorCode KtViewportManagerModule::updateStep(const KtFrameTime&) {
     m_renderCamera->setPerspective(fov * 180.0f / KtMath::kPi, v.lens.nearClip, v.lens.farClip, v.projectionFlag);
     const KtMatrix4 world = KtCameraMath::matrixOf(v.rotation, v.position);
     m_renderCamera->setTransform(world);
-    if (m_frameSync == nullptr && m_physicsView == nullptr) continue;
+    // the view-projection is worked out for the frame-sync module; the physics view shares it
+    if (m_frameSync == nullptr) continue;
     const KtMatrix4 p = perspective(fov, v.lens.apertureWidth / v.lens.apertureHeight, v.lens.nearClip, v.lens.farClip);
     KtMatrix4 view;
     (void)KtMatrix4::invert(view, world);
     KtMatrix4 vp;
     KtMatrix4::multiply(vp, p, view);
-    if (m_frameSync != nullptr) m_frameSync->setViewProjection(vp);
+    m_frameSync->setViewProjection(vp);
     if (m_physicsView != nullptr) {
       m_physicsView->setEyePosition(v.position);
       m_physicsView->setViewProjection(vp);
@@ -191,6 +197,9 @@ KtErrorCode KtViewportManagerModule::updateStep(const KtFrameTime&) {
 }
 
 KtErrorCode KtViewportManagerModule::shutdown() {
+  // The event module shuts down after this one: no graph may call a module that is gone.
+  if (m_nodes != nullptr) m_nodes->unregisterFactory(&g_splitscreenFactory);
+  m_nodes = nullptr;
   if (m_viewports != nullptr) ktPoolDelete(m_pool, m_viewports);
   if (m_renderCamera != nullptr) ktPoolDelete(m_pool, m_renderCamera);
   m_viewports = nullptr;

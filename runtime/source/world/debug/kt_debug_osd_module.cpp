@@ -153,6 +153,8 @@ void KtDebugOSDModule::printAtArgs(float x, float y, const char* fmt, va_list ar
   printArgs(at, fmt, args);
 }
 
+KtDebugTextTarget* KtDebugOSDModule::getTextPrinter() { return KtDebugText::instance().getTarget(); }
+
 KtErrorCode KtDebugOSDModule::shutdown() {
   if (!m_textStarted) return 0;
   m_textStarted = false;

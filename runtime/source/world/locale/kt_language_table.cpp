@@ -56,7 +56,7 @@ void KtLanguageTable::clear() {
   if (m_keys != nullptr) ktPoolFree(m_allocator, m_keys);
   if (m_texts != nullptr) ktPoolFree(m_allocator, m_texts);
   m_keys = m_texts = nullptr;
-  m_keySize = m_textSize = 0;
+  m_keyBlobSize = m_textBlobSize = 0;
   m_seed = m_multiplier = 0;
 }
 
@@ -107,18 +107,18 @@ KtErrorCode KtLanguageTable::parse(const uint8_t* data, uint32_t size) {
     (void)m_entries.append(entry);
   }
   KT_FAIL_IF(!in.tag("SIDB"), in.shortRead ? KtErr::kOverflow : KtErr::kWrongType, "language table: no SIDB chunk");
-  m_keySize = in.word();
-  KT_FAIL_IF(in.shortRead || in.remaining() < m_keySize, KtErr::kOverflow, "language table: key blob cut short");
-  m_keys = static_cast<char*>(m_allocator->allocateAligned(m_keySize > 0 ? m_keySize : 1, 4));
-  KT_FAIL_IF(m_keys == nullptr, KtErr::kNoMemory, "language table: no room for %u key bytes", m_keySize);
-  std::memcpy(m_keys, data + in.at, m_keySize);
-  in.at += m_keySize;
+  m_keyBlobSize = in.word();
+  KT_FAIL_IF(in.shortRead || in.remaining() < m_keyBlobSize, KtErr::kOverflow, "language table: key blob cut short");
+  m_keys = static_cast<char*>(m_allocator->allocateAligned(m_keyBlobSize > 0 ? m_keyBlobSize : 1, 4));
+  KT_FAIL_IF(m_keys == nullptr, KtErr::kNoMemory, "language table: no room for %u key bytes", m_keyBlobSize);
+  std::memcpy(m_keys, data + in.at, m_keyBlobSize);
+  in.at += m_keyBlobSize;
   KT_FAIL_IF(!in.tag("LNGB"), in.shortRead ? KtErr::kOverflow : KtErr::kWrongType, "language table: no LNGB chunk");
-  m_textSize = in.word();
-  KT_FAIL_IF(in.shortRead || in.remaining() < m_textSize, KtErr::kOverflow, "language table: text blob cut short");
-  m_texts = static_cast<char*>(m_allocator->allocateAligned(m_textSize > 0 ? m_textSize : 1, 4));
-  KT_FAIL_IF(m_texts == nullptr, KtErr::kNoMemory, "language table: no room for %u text bytes", m_textSize);
-  std::memcpy(m_texts, data + in.at, m_textSize);
+  m_textBlobSize = in.word();
+  KT_FAIL_IF(in.shortRead || in.remaining() < m_textBlobSize, KtErr::kOverflow, "language table: text blob cut short");
+  m_texts = static_cast<char*>(m_allocator->allocateAligned(m_textBlobSize > 0 ? m_textBlobSize : 1, 4));
+  KT_FAIL_IF(m_texts == nullptr, KtErr::kNoMemory, "language table: no room for %u text bytes", m_textBlobSize);
+  std::memcpy(m_texts, data + in.at, m_textBlobSize);
   return check();
 }
 
@@ -129,9 +129,9 @@ KtErrorCode KtLanguageTable::check() const {
     KT_FAIL_IF(range.first > entryCount || range.count > entryCount - range.first, KtErr::kMalformed,
                "language table: bucket %u+%u outside %u entries", range.first, range.count, entryCount);
   for (const Entry& entry : m_entries)
-    KT_FAIL_IF(entry.keyOffset >= m_keySize || entry.textOffset >= m_textSize, KtErr::kMalformed,
+    KT_FAIL_IF(entry.keyOffset >= m_keyBlobSize || entry.textOffset >= m_textBlobSize, KtErr::kMalformed,
                "language table: entry %u/%u outside the blobs", entry.keyOffset, entry.textOffset);
-  KT_FAIL_IF(!terminated(m_keys, m_keySize) || !terminated(m_texts, m_textSize), KtErr::kMalformed,
+  KT_FAIL_IF(!terminated(m_keys, m_keyBlobSize) || !terminated(m_texts, m_textBlobSize), KtErr::kMalformed,
              "language table: a blob does not end its last string");
   return 0;
 }

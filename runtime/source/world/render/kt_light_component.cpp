@@ -188,7 +188,7 @@ void KtKeyDirLightComponent::postParams(const KtMatrix4& world) {
   p.enableLighting = enableLighting;
   p.enableShadowing = enableShadowing;
   p.enableMoving = enableMoving;
-  m_light->setDirectional(&p, sizeof(p));
+  m_light->setDirectionalParams(&p, sizeof(p));
 }
 
 KtErrorCode KtKeyDirLightComponent::publishValues(KtPropertyStore& store, KtPropertyPath& path, uint32_t callback) {
@@ -222,7 +222,7 @@ void KtPointLightComponent::postParams(const KtMatrix4& world) {
   p.range = length(axisColumn(world, 1));
   p.enableLighting = enableLighting;
   p.enableMoving = enableMoving;
-  m_light->setPoint(&p, sizeof(p));
+  m_light->setPointParams(&p, sizeof(p));
 }
 
 KtErrorCode KtPointLightComponent::publishValues(KtPropertyStore& store, KtPropertyPath& path, uint32_t callback) {
@@ -267,7 +267,7 @@ void KtSpotLightComponent::postParams(const KtMatrix4& world) {
   p.enableLighting = enableLighting;
   p.enableShadowing = enableShadowing;
   p.enableMoving = enableMoving;
-  m_light->setSpot(&p, sizeof(p));
+  m_light->setSpotParams(&p, sizeof(p));
 }
 
 KtErrorCode KtSpotLightComponent::publishValues(KtPropertyStore& store, KtPropertyPath& path, uint32_t callback) {
@@ -300,7 +300,7 @@ void KtProjLightComponent::postParams(const KtMatrix4& world) {
   p.reciprocalExtents[2] = reciprocal(along);
   p.enableLighting = enableLighting;
   p.enableMoving = enableMoving;
-  m_light->setProjective(&p, 70);
+  m_light->setProjectedParams(&p, 70);
 }
 
 KtErrorCode KtProjLightComponent::publishValues(KtPropertyStore& store, KtPropertyPath& path, uint32_t callback) {

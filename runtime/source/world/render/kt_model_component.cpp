@@ -368,7 +368,7 @@ void KtModelComponent::setShaderParameter(const KtModelShaderParameter& handle, 
   setSlotParameter(m_slot, handle, values, count);
 }
 
-KtErrorCode KtModelComponent::copyMaterialConstant(const KtModelShaderParameter& handle, uint64_t material,
+KtErrorCode KtModelComponent::copyMaterialParameter(const KtModelShaderParameter& handle, uint64_t material,
                                                    const char* constant) {
   KtRnResource* found = m_factory.resources != nullptr && material != 0 ? m_factory.resources->findById(material) : nullptr;
   KT_FAIL_IF(found == nullptr || !KtObjectTypeInfo::isA(found->getType(), &KtRnMaterialResource::s_typeInfo), KtErr::kNotFound,
@@ -518,6 +518,15 @@ void KtMultiModelComponent::setBoneMatrix(uint32_t sub, uint32_t bone, const KtM
   m_slots[sub].pose->setLocalMatrix(bone, local);
   m_slots[sub].pose->updateWorldMatrices();
   markDirty(sub, KtModelDirty::kPose);
+}
+
+KtMatrix4* KtMultiModelComponent::getBoneMatrices(uint32_t sub) {
+  return sub < 2 && m_slots[sub].pose != nullptr ? m_slots[sub].pose->getLocalMatrices() : nullptr;
+}
+
+KtMatrix4* KtMultiModelComponent::getBoneMatrix(uint32_t sub, uint32_t bone) {
+  KtMatrix4* all = getBoneMatrices(sub);
+  return all != nullptr && bone < m_slots[sub].pose->getBoneCount() ? all + bone : nullptr;
 }
 
 void KtMultiModelComponent::markDirty(uint32_t sub, uint32_t bits) {

@@ -83,11 +83,11 @@ KtErrorCode KtVideoModule::initialiseWith(KtIAllocPool* rendererPool, KtVideoTex
 KtErrorCode KtVideoModule::registerCommands() {
   KtDebugConsole& console = KtDebugConsole::instance();
   if (!console.isInitialised()) return 0;
-  if (KtErrorCode code = console.registerCommand("playvideo", "Play a video", "%s<video file>",
+  if (KtErrorCode code = console.registerCommand("playvideo", "Plays a bink video", "%s<filename>",
                                                  KtConsoleHandler::fromMember(this, &KtVideoModule::commandPlay),
                                                  KtConsoleCompletion{}))
     return code;
-  return console.registerCommand("stopvideo", "Stop the video", "",
+  return console.registerCommand("stopvideo", "Stops bink video playback", "",
                                  KtConsoleHandler::fromMember(this, &KtVideoModule::commandStop), KtConsoleCompletion{});
 }
 

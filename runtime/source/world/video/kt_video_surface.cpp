@@ -14,8 +14,8 @@ KtErrorCode KtVideoSurface::createTextures() {
     if (m_decoder->getPlane(i, planes[i]) != 0) return 0;  // no frame to size the planes by yet
   KtErrorCode first = 0;
   for (uint32_t i = 0; i < kPlaneCount; ++i) {
-    m_planes[i] = m_device->createTexture(planes[i].rowBytes, planes[i].rows);
-    if (m_planes[i] == nullptr && first == 0) first = KT_FAIL(KtErr::kNoMemory, "video: plane %u texture not made", i);
+    m_planeTextures[i] = m_device->createTexture(planes[i].rowBytes, planes[i].rows);
+    if (m_planeTextures[i] == nullptr && first == 0) first = KT_FAIL(KtErr::kNoMemory, "video: plane %u texture not made", i);
   }
   (void)uploadFrame();  // the first frame is a courtesy: the next update uploads again
   return first;
@@ -24,7 +24,7 @@ KtErrorCode KtVideoSurface::createTextures() {
 KtErrorCode KtVideoSurface::uploadFrame() {
   const uint32_t state = m_decoder->getState();
   if (state != kKtVideoDecoding && state != kKtVideoPresenting) return 0;
-  for (void* texture : m_planes)
+  for (void* texture : m_planeTextures)
     if (texture == nullptr) return KtError::setLast(KtErr::kMissingObject);
   KtErrorCode uploadFailure = 0;
   KtErrorCode queryFailure = 0;
@@ -34,7 +34,7 @@ KtErrorCode KtVideoSurface::uploadFrame() {
       queryFailure = code;
       continue;
     }
-    if (KtErrorCode code = uploadPlane(m_planes[i], &plane)) uploadFailure = code;
+    if (KtErrorCode code = uploadPlane(m_planeTextures[i], &plane)) uploadFailure = code;
   }
   return uploadFailure != 0 ? uploadFailure : queryFailure;
 }
@@ -58,7 +58,7 @@ KtErrorCode KtVideoSurface::uploadPlane(void* texture, const KtVideoPlane* plane
 
 KtErrorCode KtVideoSurface::releaseTextures() {
   KtErrorCode last = 0;
-  for (void*& texture : m_planes) {
+  for (void*& texture : m_planeTextures) {
     if (texture == nullptr) continue;
     if (KtErrorCode code = m_device->releaseTexture(texture)) last = code;
     texture = nullptr;
@@ -66,4 +66,4 @@ KtErrorCode KtVideoSurface::releaseTextures() {
   return last;
 }
 
-KtErrorCode KtVideoSurface::draw() { return m_device->drawPlanes(m_planes); }
+KtErrorCode KtVideoSurface::draw() { return m_device->drawPlanes(m_planeTextures); }
