@@ -114,7 +114,8 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
   if (m_postProcess != nullptr) m_postProcess->setParameterScope(m_scopes);
   m_services = make<KtRnServices>("services", m_allocator, kMaxFactories);
   g_services = m_services;
-  m_channel = make<KtRnCommandChannel>("command channel", m_allocator, m_limits.maxObjects, m_settings.messageQueueSize);
+  m_channel = make<KtRnCommandChannel>("command channel", m_allocator, m_limits.maxObjects, m_settings.messageQueueSize,
+                                      m_registry);
   if (m_channel != nullptr && !m_channel->queue().isValid()) ++m_missing;  // logged by the queue
   g_channel = m_channel;
   if (m_channel != nullptr && m_services != nullptr) {
