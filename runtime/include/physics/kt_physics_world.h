@@ -126,7 +126,7 @@ public:
   // Null with 22 (reported) for a block that does not check out, 12 when the pool is empty.
   KtPhysicsMeshGeometry* createMeshGeometry(const KtPhysicsGeometryDesc& desc);
   // A cooked terrain read in place: the block p[0] of u[2] bytes and the creation word u[3].
-  KtPhysicsTerrainGeometry* createTerrainGeometry(const KtPhysicsGeometryDesc& desc);
+  KtPhysicsTerrainGeometry* createTerrainMeshGeometry(const KtPhysicsGeometryDesc& desc);
   // Null without a code for more than 32 geometries; null with 22 (reported) for a geometry
   // that cannot join; null with 12 when the pool is empty.
   KtPhysicsFixedObject* createFixedObject(const KtPhysicsFixedObjectDesc& desc);

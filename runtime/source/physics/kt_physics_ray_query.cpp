@@ -152,9 +152,9 @@ int32_t KtPhysicsRayQuery::castRay(const KtVector4& start, const KtVector4& end,
   return out.hitGeometry != nullptr ? 1 : 0;
 }
 
-KtPhysicsGeometry* KtPhysics::castRayAll(const KtVector4& start, const KtVector4& end, KtVector4& outNormal,
-                                         float& outFraction, uint32_t& outSurfaceId, KtPhysicsWorld* world,
-                                         uint32_t group) {
+KtPhysicsGeometry* KtPhysicsRayQuery::castRayNearest(const KtVector4& start, const KtVector4& end,
+                                                     KtVector4& outNormal, float& outFraction, uint32_t& outSurfaceId,
+                                                     KtPhysicsWorld* world, uint32_t group) {
   KtPhysicsRayQuery query;
   query.setWorld(world);
   KtPhysicsRayResult result;
