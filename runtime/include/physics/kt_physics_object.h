@@ -216,7 +216,7 @@ public:
 class KtIPhysicsBodyStepListener {
 public:
   virtual ~KtIPhysicsBodyStepListener() = default;
-  virtual void notify(KtPhysicsRigidBody* body) = 0;
+  virtual void onBodyStepped(KtPhysicsRigidBody* body) = 0;
 };
 
 inline constexpr int32_t kPhysicsBodyGeometryLimit = 10;

@@ -88,6 +88,7 @@ TEST_F(CarSimulation, TheBlockIsTheCarsOwnSizeAnd128Aligned) {
   ASSERT_NE(car, nullptr);
   EXPECT_EQ(static_cast<void*>(car), static_cast<void*>(&blocks[0]));
   EXPECT_NE(car->getBody(), nullptr);
+  EXPECT_EQ(car->getDamageData(), nullptr) << "made without a damage description";
 }
 
 TEST_F(CarSimulation, ControlSlotsKeepTheirRules) {
@@ -204,6 +205,8 @@ TEST_F(CarSimulation, TheBodyLatticeComesFromTheDamageDescription) {
   desc.transform = ktPose(0.0f, 0.45f, 0.0f);
   KtCarSimulation* car = KtCarSimulation::create(&blocks[0], sizeof(CarBlock), desc, list);
   ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->getDamageData(), description.get());
+  EXPECT_EQ(car->getMaxSteeringLock(), parameters->max_steering_lock);
   KtCarBodyDamage& body = car->bodyDamage();
   ASSERT_TRUE(body.isPresent());
   EXPECT_LE(body.getNodeCount(), KtCarBodyDamage::kMaxNodes);

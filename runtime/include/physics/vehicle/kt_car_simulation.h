@@ -154,6 +154,10 @@ public:
   // The chassis drawn with its tilt and offset.
   void getVisualTransform(KtMatrix4& out) const;
   const KtHandlingParameterSet& getHandlingParameters() const { return m_parameters; }
+  // The damage description the car was made from, null when none.
+  const KtCarDamageDescription* getDamageData() const { return m_damageData; }
+  // The steering model's full lock, radians.
+  float getMaxSteeringLock() const { return m_parameters.max_steering_lock; }
   const KtVector4& getWheelPosition(uint32_t i) const { return m_wheelPositions[i % kWheelCount]; }
   const KtVector4& getCentreOffset() const { return m_centreOffset; }
   // A hash of the state a step leaves, for determinism checks.
@@ -249,6 +253,7 @@ private:
     uintptr_t user;
   } m_listeners[kContactListeners] = {};
   KtCarCollision m_collision;
+  const KtCarDamageDescription* m_damageData = nullptr;
 };
 
 // "CarJob": one car's step on a worker of the "handling" set, or inline without workers.

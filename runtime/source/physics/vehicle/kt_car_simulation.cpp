@@ -70,6 +70,7 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   KtCarSimulation* car = new (memory) KtCarSimulation();
   car->m_world = desc.world;
   car->m_parameters = *desc.parameters;
+  car->m_damageData = desc.damage;
   car->m_random.setSeed(desc.seed);
   car->m_transform = car->m_visibleTransform = desc.transform;
   car->m_body = makeChassis(*desc.world, car->m_parameters, desc.transform, desc.damage == nullptr);
