@@ -105,7 +105,7 @@ struct KovaScene {
     g.typeParams.u[2] = static_cast<uint32_t>(circuit.size());
     g.shellRadius = 0.0f;
     g.rayQueryable = 1;
-    KtPhysicsTerrainGeometry* terrain = ok && !circuit.empty() ? world.createTerrainMeshGeometry(g) : nullptr;
+    KtPhysicsTerrainGeometry* terrain = ok && !circuit.empty() ? world.createTerrainGeometry(g) : nullptr;
     ok = ok && terrain != nullptr;
     if (!ok) return;
     KtPhysicsFixedObjectDesc fixed;

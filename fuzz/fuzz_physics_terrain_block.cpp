@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KtPhysicsGeometryDesc d;
   const std::unique_ptr<uint8_t[]> block = ktFuzzBlockCopy(data, size, d);
-  KtPhysicsTerrainGeometry* h = ktFuzzBlockWorld()->createTerrainMeshGeometry(d);
+  KtPhysicsTerrainGeometry* h = ktFuzzBlockWorld()->createTerrainGeometry(d);
   if (h == nullptr) return 0;
   KtCollisionTerrain& t = *h->terrain;
   const KtVector4 lo = t.localBoundsMin;

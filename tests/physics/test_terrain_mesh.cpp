@@ -43,7 +43,7 @@ protected:
     d.typeParams.u[2] = static_cast<uint32_t>(block.size());
     d.shellRadius = 0.0f;
     d.rayQueryable = 1;
-    return world->createTerrainMeshGeometry(d);
+    return world->createTerrainGeometry(d);
   }
 };
 

@@ -57,7 +57,7 @@ protected:
     d.typeParams.p[0] = block.data();
     d.typeParams.u[2] = static_cast<uint32_t>(block.size());
     d.rayQueryable = 1;
-    KtPhysicsGeometry* g = world->createTerrainMeshGeometry(d);
+    KtPhysicsGeometry* g = world->createTerrainGeometry(d);
     return fix(g);
   }
   KtCollisionGeometry* fix(KtPhysicsGeometry* g) {

@@ -190,6 +190,10 @@ public:
   // The world x/z rectangle of the codes x0..x1, z0..z1 out of scale across the mesh data's
   // bounds: the grid cell the piece covers.
   void setGridRectangle(int32_t x0, int32_t z0, int32_t x1, int32_t z1, int32_t scale);
+  // The same rectangle as grid cells i0..i1, j0..j1 of divisions.
+  void setRegion(int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t divisions) {
+    setGridRectangle(i0, j0, i1, j1, divisions);
+  }
 
   KtCollisionTerrain* terrain;
 };

@@ -126,7 +126,11 @@ public:
   // Null with 22 (reported) for a block that does not check out, 12 when the pool is empty.
   KtPhysicsMeshGeometry* createMeshGeometry(const KtPhysicsGeometryDesc& desc);
   // A cooked terrain read in place: the block p[0] of u[2] bytes and the creation word u[3].
-  KtPhysicsTerrainGeometry* createTerrainMeshGeometry(const KtPhysicsGeometryDesc& desc);
+  KtPhysicsTerrainGeometry* createTerrainGeometry(const KtPhysicsGeometryDesc& desc);
+  // The same maker under the name the track collision's build uses.
+  KtPhysicsTerrainGeometry* createTerrainMeshGeometry(const KtPhysicsGeometryDesc& desc) {
+    return createTerrainGeometry(desc);
+  }
   // Null without a code for more than 32 geometries; null with 22 (reported) for a geometry
   // that cannot join; null with 12 when the pool is empty.
   KtPhysicsFixedObject* createFixedObject(const KtPhysicsFixedObjectDesc& desc);

@@ -393,7 +393,7 @@ KtPhysicsMeshGeometry* KtPhysicsWorld::createMeshGeometry(const KtPhysicsGeometr
   return new (handleAt) KtPhysicsMeshGeometry(record, desc.tag);
 }
 
-KtPhysicsTerrainGeometry* KtPhysicsWorld::createTerrainMeshGeometry(const KtPhysicsGeometryDesc& desc) {
+KtPhysicsTerrainGeometry* KtPhysicsWorld::createTerrainGeometry(const KtPhysicsGeometryDesc& desc) {
   const void* data = desc.typeParams.p[0];
   if (KtCollisionTerrain::checkBlock(data, desc.typeParams.u[2]) != KtErr::kOk) return nullptr;  // reported
   void* block = takeGeometryBlock(desc, false, nullptr, 0);

@@ -154,7 +154,7 @@ void KartTestWorld::SetUp() {
     g.typeParams.u[2] = static_cast<uint32_t>(circuit.size());
     g.shellRadius = 0.0f;
     g.rayQueryable = 1;
-    terrain = world->createTerrainMeshGeometry(g);
+    terrain = world->createTerrainGeometry(g);
     ASSERT_NE(terrain, nullptr);
     // A fixed object puts the circuit into the broadphase, where bodies and rays meet it.
     KtPhysicsFixedObjectDesc fixed;
@@ -226,7 +226,7 @@ void KartTestWorld::loadProgramTrack() {
     g.typeParams.u[2] = entry.size;
     g.shellRadius = 0.02f;
     g.rayQueryable = 1;
-    KtPhysicsTerrainGeometry* piece = world->createTerrainMeshGeometry(g);
+    KtPhysicsTerrainGeometry* piece = world->createTerrainGeometry(g);
     ASSERT_NE(piece, nullptr);
     ASSERT_EQ(track->addGeometry(piece), 0);
     if (terrain == nullptr) terrain = piece;

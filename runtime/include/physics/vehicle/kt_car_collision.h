@@ -46,6 +46,8 @@ public:
     m_callback = callback;
     m_callbackUser = user;
   }
+  // The owner word every geometry of the car carries as its user data, kept across rebuilds.
+  void setUserData(uintptr_t word);
   // Destroys every geometry at once (the car is going).
   void destroy();
   // The isolated flag from the squared distance to the nearest other car: cleared below 8 m,
@@ -75,6 +77,7 @@ private:
   void queueDestroy(uint32_t slot, KtPhysicsGeometry* geometry);
 
   KtPhysicsWorld* m_world = nullptr;
+  uintptr_t m_userData = 0;
   const KtCarDamageDescription* m_description = nullptr;
   int32_t m_groups[12] = {};
   KtVector4 m_centreOffset;

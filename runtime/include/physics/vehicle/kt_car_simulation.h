@@ -93,6 +93,9 @@ public:
   // The squared distance to the nearest other listed car, as the list saw it before the jobs.
   void setNearestCarSquared(float d) { m_nearestSquared = d; }
   void flushGeometryQueues() { m_collision.flush(m_body); }
+  // Every geometry of the car, and those later rebuilds make, carries word as its user data:
+  // what another car's contact handler learns of its owner.
+  void setChassisUserData(uintptr_t word) { m_collision.setUserData(word); }
   // After the jobs: a wheel pressed past its working height by what it stands on adds a hard
   // contact between the chassis and that object, so the body takes the blow.
   void addBumpStops();

@@ -207,6 +207,7 @@ void KtCarCollision::flush(KtPhysicsRigidBody* body) {
       KtPhysicsSimBody::attachGeometry(body->getRecord(), m_attach[i].geometry->getRecord(), 1);
       const uint32_t slot = m_attach[i].slot;
       m_slots[slot] = m_attach[i].geometry;
+      m_slots[slot]->userData = m_userData;
       if (m_callback != nullptr && (slot < kCells || slot == kBox || slot >= kWheel0))
         m_slots[slot]->setContactCallback(m_callback, m_callbackUser);
     }
@@ -214,6 +215,12 @@ void KtCarCollision::flush(KtPhysicsRigidBody* body) {
     for (uint32_t i = 0; i < m_attachCount; ++i) m_world->destroyObject(m_attach[i].geometry);
   }
   m_attachCount = 0;
+}
+
+void KtCarCollision::setUserData(uintptr_t word) {
+  m_userData = word;
+  for (KtPhysicsGeometry* g : m_slots)
+    if (g != nullptr) g->userData = word;
 }
 
 void KtCarCollision::destroy() {

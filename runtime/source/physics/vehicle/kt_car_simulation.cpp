@@ -146,13 +146,13 @@ void KtCarSimulation::setupWheelGeometry(const KtCarDamageDescription& d) {
   m_steering.track = std::fabs(w[2].x - w[3].x);
   m_steering.wheelbase = 0.5f * (w[2].z + w[3].z - w[0].z - w[1].z);
   const uint32_t firstDriven = m_drivetrain.frontDriven != 0 ? 2 : 0;
-  m_transmission.setup(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
+  m_transmission.setupGearbox(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
 }
 
 void KtCarSimulation::fillNoise() {
   // from the car's own generator, so cars in parallel jobs never share one
   for (auto& table : m_noise)
-    for (float& v : table) v = (static_cast<float>(m_random.next() & 0xff) - 127.5f) / 127.5f;
+    for (float& v : table) v = (static_cast<float>(m_random.nextRandom() & 0xff) - 127.5f) / 127.5f;
 }
 
 void KtCarSimulation::applyHandlingParameters() {
@@ -204,7 +204,7 @@ void KtCarSimulation::applyHandlingParameters() {
   for (KtWheelDynamics& d : m_drivetrain.wheels) d.relativeRadius = d.radius / m_drivetrain.wheels[0].radius;
   m_engine.setup(p);
   const uint32_t firstDriven = m_drivetrain.frontDriven != 0 ? 2 : 0;
-  m_transmission.setup(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
+  m_transmission.setupGearbox(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
   m_damageCar.mass = m_mass;
   m_damageCar.turboFitted = p.turbo_fitted;
 }
@@ -457,7 +457,7 @@ void KtCarSimulation::stagePedals(float dt) {
   m_steering.runningTime = m_runningTime;
   m_steering.maxLock = p.max_steering_lock;
   m_steering.frontAxleCourseAngle = frontAxleCourseAngle();
-  KtCarSteering::update(m_steering, p, m_wheels, dt);
+  KtCarSteering::updateSteering(m_steering, p, m_wheels, dt);
   m_transmission.runClutchAndGears(m_controls, in, dt, m_random);
   m_speedHistory[m_speedIndex] = m_speed;
   m_speedIndex = (m_speedIndex + 1) % 10;
@@ -929,7 +929,7 @@ void KtCarSimulation::fillSlipstream(KtSlipstreamCar& out) const {
 void KtCarList::stepAll(float dt, KtWorkerSet* set) {
   KtSlipstreamCar shelter[kMaxCars];
   for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->fillSlipstream(shelter[i]);
-  KtCarSlipstream::update(shelter, m_count);
+  KtCarSlipstream::updateSlipstream(shelter, m_count);
   for (uint32_t i = 0; i < m_count; ++i) {
     m_cars[i]->setSlipstreamFactor(shelter[i].factor);
     m_cars[i]->applyActivity();
