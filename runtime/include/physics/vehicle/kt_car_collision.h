@@ -38,7 +38,7 @@ public:
   void rebuild(const KtCarBodyDamage* damage, const KtVector4* wheelPositions, const float* wheelRadii,
                const float* wheelWidths);
   // Queues every geometry for removal.
-  void queueRemoval();
+  void queueGeometryRemoval();
   // Attaches the queued geometries to the body and destroys the replaced ones; the pieces,
   // the box and the wheel boxes get the contact callback.
   void flush(KtPhysicsRigidBody* body);
@@ -67,7 +67,7 @@ public:
   bool hasPendingChanges() const { return m_attachCount + m_destroyCount > 0; }
 
 private:
-  void buildPieces();
+  void buildHullPieces();
   KtPhysicsGeometry* makePiece(const KtCarHullPiece& piece, const KtCarBodyDamage* damage, float lift, float shell,
                                KtVector4& low, KtVector4& high);
   KtPhysicsBoxGeometry* makeBox(const KtVector4& low, const KtVector4& high, uint32_t groupEntry, float shell,

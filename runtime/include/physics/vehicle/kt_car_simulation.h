@@ -184,7 +184,7 @@ private:
   // With speedForTyres >= 0 the inertia is the tyres' speed-scaled one.
   KtCarBodyState bodyState(float speedForTyres = -1.0f) const;
   KtWheelFrames wheelFrames() const;
-  float frontAxleCourseAngle() const;
+  float frontAxleSlipAngle() const;
   void overSpeedLimiter(float dt);
   void standstillBrake(float dt);
   void stagePedals(float dt);

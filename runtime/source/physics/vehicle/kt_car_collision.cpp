@@ -70,11 +70,11 @@ void KtCarCollision::queueAttach(uint32_t slot, KtPhysicsGeometry* geometry) {
   if (geometry != nullptr) m_attach[m_attachCount++] = {slot, geometry};
 }
 
-void KtCarCollision::queueRemoval() {
+void KtCarCollision::queueGeometryRemoval() {
   for (uint32_t s = 0; s < kSlotCount; ++s) queueAttach(s, nullptr);
 }
 
-void KtCarCollision::buildPieces() {
+void KtCarCollision::buildHullPieces() {
   const KtCarDamageDescription& d = *m_description;
   if (m_regular[0].built == 0) {
     // the pieces are always cut for a 3 x 3 grid (and the whole body), whatever the grid
@@ -139,7 +139,7 @@ void KtCarCollision::rebuild(const KtCarBodyDamage* damage, const KtVector4* whe
                              const float* wheelWidths) {
   if (m_world == nullptr || m_description == nullptr) return;
   const KtCarDamageDescription& d = *m_description;
-  queueRemoval();
+  queueGeometryRemoval();
   m_heapUsed = 0;
   m_cellsX = static_cast<uint32_t>(std::max(d.subdivX, 1));
   m_cellsZ = static_cast<uint32_t>(std::max(d.subdivZ, 1));
@@ -149,7 +149,7 @@ void KtCarCollision::rebuild(const KtCarBodyDamage* damage, const KtVector4* whe
     KtLog::warning("physics", "car: a hull grid of %u x %u is built from its 3 x 3 pieces", m_cellsX, m_cellsZ);
     m_cellsX = m_cellsZ = 3;
   }
-  buildPieces();
+  buildHullPieces();
   const float lift = (d.csRoofY + d.csBottomY) / 2.0f + m_centreOffset.y;
   const float shell = getShell();
   const uint32_t tag = KtPhysics::makeTag("CAR_");
@@ -224,7 +224,7 @@ void KtCarCollision::setUserData(uintptr_t word) {
 }
 
 void KtCarCollision::destroy() {
-  queueRemoval();
+  queueGeometryRemoval();
   flush(nullptr);
 }
 

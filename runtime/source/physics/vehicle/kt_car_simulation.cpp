@@ -456,7 +456,7 @@ void KtCarSimulation::stagePedals(float dt) {
   m_steering.speed = m_speed;
   m_steering.runningTime = m_runningTime;
   m_steering.maxLock = p.max_steering_lock;
-  m_steering.frontAxleCourseAngle = frontAxleCourseAngle();
+  m_steering.frontAxleCourseAngle = frontAxleSlipAngle();
   KtCarSteering::updateSteering(m_steering, p, m_wheels, dt);
   m_transmission.runClutchAndGears(m_controls, in, dt, m_random);
   m_speedHistory[m_speedIndex] = m_speed;
@@ -595,7 +595,7 @@ KtWheelFrames KtCarSimulation::wheelFrames() const {
   return f;
 }
 
-float KtCarSimulation::frontAxleCourseAngle() const {
+float KtCarSimulation::frontAxleSlipAngle() const {
   const float k = std::clamp((m_speed - 2.0f) / 2.0f, 0.0f, 1.0f);
   const KtVector4 mid = scale(add(m_wheelPositions[2], m_wheelPositions[3]), 0.5f);
   const KtVector4 v = KtCarGroundContact::pointVelocity(bodyState(), transform(m_transform, {mid.x, mid.y, mid.z, 1.0f}));
@@ -772,7 +772,7 @@ void KtCarSimulation::applyActivity() {
   const bool activated = active != m_active;
   m_active = active;
   if (active != 0) rebuildGeometries();
-  else if (activated) m_collision.queueRemoval();
+  else if (activated) m_collision.queueGeometryRemoval();
   m_collision.flush(m_body);
 }
 
