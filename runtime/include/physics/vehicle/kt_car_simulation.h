@@ -189,7 +189,7 @@ private:
   void standstillBrake(float dt);
   void stagePedals(float dt);
   void stageGround(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
-  void stageDrivetrain(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
+  void stepWheels(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
   void setUpBodyDamage(const KtCarDamageDescription& description);
   void stepBodyDamage(float dt);
   void stageChassis(float dt);

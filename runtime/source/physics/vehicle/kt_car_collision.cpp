@@ -117,7 +117,7 @@ KtPhysicsGeometry* KtCarCollision::makePiece(const KtCarHullPiece& piece, const 
   g.debugColour = kDebugColour;
   g.localTransform.col[3] = {0.0f, lift, 0.0f, 1.0f};
   g.hasLocalTransform = 1;
-  return m_world->createConvexHullGeometry(g);
+  return m_world->createConvexGeometry(g);
 }
 
 KtPhysicsBoxGeometry* KtCarCollision::makeBox(const KtVector4& low, const KtVector4& high, uint32_t groupEntry,

@@ -23,8 +23,8 @@ using namespace KtPhysicsMath;
 namespace {
 // The body's box and its mass properties from the handling parameters.
 // Without a damage description the chassis is one box; with one, its hull pieces follow.
-KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameterSet& p, const KtMatrix4& pose,
-                                bool withBox) {
+KtPhysicsRigidBody* createChassisBody(KtPhysicsWorld& world, const KtHandlingParameterSet& p, const KtMatrix4& pose,
+                                      bool withBox) {
   KtPhysicsGeometryDesc g;
   g.typeParams.vec[0] = {0.7f, 0.1f, 1.2f, 1.0f};  // above the tyres: the wheels carry the car
   g.rayQueryable = 0;  // the car's own wheel rays must not find it
@@ -73,7 +73,7 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   car->m_damageData = desc.damage;
   car->m_random.setSeed(desc.seed);
   car->m_transform = car->m_visibleTransform = desc.transform;
-  car->m_body = makeChassis(*desc.world, car->m_parameters, desc.transform, desc.damage == nullptr);
+  car->m_body = createChassisBody(*desc.world, car->m_parameters, desc.transform, desc.damage == nullptr);
   if (car->m_body == nullptr) {
     car->~KtCarSimulation();
     (void)KT_FAIL(KtErr::kNoMemory, "car: no chassis body");
@@ -288,7 +288,7 @@ void KtCarSimulation::step(float dt) {
   for (uint32_t i = 0; i < kWheelCount; ++i)
     KtCarWheelStages::stickContactPatch(m_tyres[i], frames.point[i], frames.side[i], frames.forward[i],
                                         m_drivetrain.wheels[i].spin, m_drivetrain.wheels[i].radius, dt);
-  stageDrivetrain(dt, body, frames);
+  stepWheels(dt, body, frames);
   stageWheelsAfterTyres(dt, frames);
   stageSurfaceDrag(dt, frames);
   stageAfterForces(dt);
@@ -519,7 +519,7 @@ void KtCarSimulation::stageGround(float dt, const KtCarBodyState& body, const Kt
 }
 
 // The engine, the sub-steps and the impulses they hand the chassis.
-void KtCarSimulation::stageDrivetrain(float dt, const KtCarBodyState& body, const KtWheelFrames& frames) {
+void KtCarSimulation::stepWheels(float dt, const KtCarBodyState& body, const KtWheelFrames& frames) {
   const KtHandlingParameterSet& p = m_parameters;
   m_engineDrive.throttle = m_transmission.effectiveThrottle;
   m_engineDrive.starter = m_transmission.starter;
