@@ -76,7 +76,7 @@ TEST(TrackPackage, BothLayoutsListTheirPieces) {
     ASSERT_EQ(mesh.read(e.data, e.size), 0);
     EXPECT_EQ(mesh.boundsMin.x, -50.0f) << "every piece carries the whole square";
     EXPECT_EQ(mesh.boundsMax.z, 50.0f);
-    KtTerrainHeader header;
+    KtTerrainMeshData header;
     std::memcpy(&header, e.data, sizeof(header));
     EXPECT_EQ(header.vertexCount, 9u);
     EXPECT_EQ(header.triangleCount, 8u);

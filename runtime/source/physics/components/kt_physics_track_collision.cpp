@@ -67,7 +67,7 @@ KtErrorCode KtPhysicsSystemModule::buildTrackCollision(const uint8_t* data, uint
       return KT_FAIL(KtErr::kMissingObject, "PhysicsSystem: track piece %u not added", i);
     }
     // read() checked the block, its header included
-    const auto* header = entry.size >= sizeof(KtTerrainHeader) ? reinterpret_cast<const KtTerrainHeader*>(entry.data) : nullptr;
+    const auto* header = entry.size >= sizeof(KtTerrainMeshData) ? reinterpret_cast<const KtTerrainMeshData*>(entry.data) : nullptr;
     if (header != nullptr)
       KtLog::outputArgs("ENGINE", "PhysicsSystem: track piece %.*s: %u triangles, %u vertices\n",
                         static_cast<int>(entry.nameLength), entry.name, header->triangleCount, header->vertexCount);
