@@ -163,6 +163,8 @@ public:
   float getMaxSteeringLock() const { return m_parameters.max_steering_lock; }
   const KtVector4& getWheelPosition(uint32_t i) const { return m_wheelPositions[i % kWheelCount]; }
   const KtVector4& getCentreOffset() const { return m_centreOffset; }
+  // What the steering reads of the car's geometry and state.
+  const KtCarSteeringInput& getSteeringInput() const { return m_steering; }
   // A hash of the state a step leaves, for determinism checks.
   uint64_t hashState(uint64_t hash) const;
 
@@ -173,6 +175,9 @@ private:
   // The wheels where the damage description puts them, moved so that the centre of mass sits
   // at the car's origin; the offset is kept for the hull and for drawing.
   void setupWheelGeometry(const KtCarDamageDescription& description);
+  // The steering's track and wheelbase from the front pair: the wheels ahead of the wheels' mean z,
+  // the right one right of their mean x, whichever way round the description lists the axles.
+  void findAxleWheels();
   void resetTyres();
   // Each wheel's radius: its rim's when the tyre is burst, else its own.
   void chooseWheelRadii();

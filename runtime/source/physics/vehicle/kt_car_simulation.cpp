@@ -143,10 +143,30 @@ void KtCarSimulation::setupWheelGeometry(const KtCarDamageDescription& d) {
   const float zr = w[0].z, zf = w[2].z;
   m_centreOffset = {-meanX, -meanBottom - adjust - p.com_y * track, -(zr + p.com_z * (zf - zr)), 0.0f};
   for (KtVector4& position : m_wheelPositions) position = add(position, m_centreOffset);
-  m_steering.track = std::fabs(w[2].x - w[3].x);
-  m_steering.wheelbase = 0.5f * (w[2].z + w[3].z - w[0].z - w[1].z);
+  findAxleWheels();
   const uint32_t firstDriven = m_drivetrain.frontDriven != 0 ? 2 : 0;
   m_transmission.setupGearbox(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
+}
+
+void KtCarSimulation::findAxleWheels() {
+  const KtVector4* w = m_wheelPositions;
+  float meanX = 0.0f, meanZ = 0.0f;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    meanX += w[i].x / 4.0f;
+    meanZ += w[i].z / 4.0f;
+  }
+  uint32_t front[kWheelCount], rear[kWheelCount];
+  uint32_t fronts = 0, rears = 0;
+  for (uint32_t i = 0; i < kWheelCount; ++i) (w[i].z > meanZ ? front[fronts++] : rear[rears++]) = i;
+  if (fronts != 2) {
+    // no axle stands ahead of the other: the listed front pair, as placed
+    front[0] = 2, front[1] = 3, rear[0] = 0, rear[1] = 1;
+  }
+  const bool firstIsRight = w[front[0]].x > meanX;
+  const KtVector4& right = w[firstIsRight ? front[0] : front[1]];
+  const KtVector4& left = w[firstIsRight ? front[1] : front[0]];
+  m_steering.track = std::fabs(right.x - left.x);
+  m_steering.wheelbase = 0.5f * (w[front[0]].z + w[front[1]].z - w[rear[0]].z - w[rear[1]].z);
 }
 
 void KtCarSimulation::fillNoise() {
