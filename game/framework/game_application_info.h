@@ -2,11 +2,11 @@
 // from the player's preference or else the system's first localisation.
 #pragma once
 
-#include "base/app/kt_game_info_provider.h"
+#include "base/app/kt_application_info.h"
 
 #include <cstdint>
 
-class GameApplicationInfo : public KtGameInfoProvider {
+class GameApplicationInfo : public KtApplicationInfo {
 public:
   int32_t getFirstValue() override { return 0; }
   int32_t getSecondValue() override { return 0; }

@@ -4,9 +4,13 @@
 #include "base/core/kt_log.h"
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_debug_console.h"
+#include "base/debug/kt_input_actions.h"
+#include "base/text/kt_interned_name.h"
 #include "database/race_mode_table.h"
 #include "game_module.h"
 #include "game_services.h"
+#include "logic/input/kt_input_system.h"
+#include "logic/input/kt_input_system_module.h"
 #include "player.h"
 #include "players_system.h"
 #include "viewport_camera_binder.h"
@@ -47,7 +51,45 @@ KtErrorCode MultiplayerManagerSystem::initialise() {
     (void)console.registerFunctionCommand("setviewport", "Set the entrant for viewport.",
                                           "%d<viewport id(0 - 3)> %d<entrant UID>", &setViewport);
   }
+  if (m_input == nullptr && owner != nullptr)
+    if (KtInputSystemModule* input = owner->getKtInputSystemModule()) m_input = input->getInputSystem();
   enabled = 1;
+  return 0;
+}
+
+bool MultiplayerManagerSystem::pressed(uint32_t player, const char* first, const char* second) const {
+  KtInputActionReading a;
+  KtInputActionReading b;
+  const bool readA = m_input->readAction(player, KtInternedName::intern(first), a);
+  const bool readB = m_input->readAction(player, KtInternedName::intern(second), b);
+  return (readA && a.pressed) || (readB && b.pressed);
+}
+
+void MultiplayerManagerSystem::stepViewportEntrant(uint32_t viewport, int32_t step) {
+  RaceEntrants& roster = RaceEntrants::get();
+  const int32_t count = static_cast<int32_t>(roster.entrants.size());
+  if (count == 0) return;
+  int32_t index = 0;
+  const RaceEntrantSlot* shown = roster.findEntrantInViewport(viewport);
+  for (int32_t i = 0; i < count; ++i)
+    if (roster.entrants[static_cast<size_t>(i)].get() == shown) index = i;
+  // wraps both ways: back from the first entrant shows the last
+  index = ((index + step) % count + count) % count;
+  assignViewport(roster.at(static_cast<uint32_t>(index)), viewport);
+}
+
+KtErrorCode MultiplayerManagerSystem::update(float) {
+  if (m_input == nullptr) return 0;
+  for (uint32_t player = 0; player < kMaxViewports; ++player)
+    if (pressed(player, "DebugCamera Fov Decrease", "Arrow Down")) {
+      m_debugViewports = m_debugViewports != 0 ? 0 : 1;
+      KtLog::outputArgs("GAME", "Multiplayer: debug viewports %s\n", m_debugViewports != 0 ? "on" : "off");
+    }
+  if (m_debugViewports == 0) return 0;
+  for (uint32_t player = 0; player < kMaxViewports; ++player) {
+    if (pressed(player, "DebugCamera Increase Kart Id", "Arrow Right")) stepViewportEntrant(player, 1);
+    else if (pressed(player, "DebugCamera Decrease Kart Id", "Arrow Left")) stepViewportEntrant(player, -1);
+  }
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class KtInputActionSource;
 class ViewportCameraBinder;
 struct RaceEntrantSlot;
 
@@ -29,8 +30,12 @@ public:
   static constexpr int32_t kFourViews = 4;
   static constexpr uint32_t kMaxViewports = 4;
 
-  // Registers the console commands and enables the system.
+  // Registers the console commands, takes the input system from the owner and enables the system.
   [[nodiscard]] KtErrorCode initialise() override;
+  // The debug viewport mode: players 0-3 toggle it ("DebugCamera Fov Decrease" or "Arrow Down");
+  // while it is on each player moves viewport i to the next or previous entrant.
+  [[nodiscard]] KtErrorCode update(float dt) override;
+  void setInput(KtInputActionSource* input) { m_input = input; }
 
   // Stores count and sets the layout: single when forced, else 0, 2, 4 for 1, 2, 3-4 players;
   // above 4 the count becomes 0 and the layout 4.
@@ -64,8 +69,11 @@ public:
 private:
   void setLayout(int32_t layout);
   void enableCameraLayers(uint32_t count);
+  bool pressed(uint32_t player, const char* first, const char* second) const;
+  void stepViewportEntrant(uint32_t viewport, int32_t step);
 
   ViewportCameraBinder* m_cameraBinder = nullptr;
+  KtInputActionSource* m_input = nullptr;
   uint8_t m_debugViewports = 0;
   uint32_t m_playerCount = 1;
   int32_t m_layout = kSingleView;

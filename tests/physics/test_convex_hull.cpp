@@ -3,6 +3,8 @@
 #include "physics/collision/kt_physics_math.h"
 #include "physics/kt_test_world.h"
 #include "physics/shapes/kt_collision_convex_hull.h"
+#include "base/core/memory/kt_memory_system.h"
+#include "support/kt_failing_pool.h"
 #include "support/kt_capture_log.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,37 @@ protected:
     return world->createConvexHullGeometry(g);
   }
 };
+
+TEST_F(ConvexHullTest, TheCookingEntryBuildsABlockTheWorldTakesAndRefusesWithNothingHeld) {
+  std::vector<KtVector4> v;
+  std::vector<uint32_t> t;
+  cube(v, t);
+  KtFailingPool pool(KtMemorySystem::getDefault());
+  uint32_t size = 0;
+  void* block = KtPhysics::buildConvexHullData(&pool, v.data(), 8, t.data(), 12, &size);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(size, KtConvexHullData::getBuildSize(8, 12));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+  KtPhysicsGeometryDesc g;
+  g.typeParams.p[0] = block;
+  g.typeParams.u[2] = size;
+  KtPhysicsConvexHullGeometry* h = world->createConvexHullGeometry(g);
+  ASSERT_NE(h, nullptr);
+  EXPECT_NEAR(h->getRecord()->getSmallestExtent(), 1.0f, 1e-5f);
+  world->destroyObject(h);
+  EXPECT_EQ(pool.deallocate(block), KtErr::kOk);
+
+  KtCaptureLog log;
+  t[5] = 8;  // a face past the vertices
+  EXPECT_EQ(KtPhysics::buildConvexHullData(&pool, v.data(), 8, t.data(), 12, &size), nullptr);
+  EXPECT_EQ(size, 0u);
+  t[5] = 3;
+  pool.failAt(0);
+  KtErrorScope scope;
+  EXPECT_EQ(KtPhysics::buildConvexHullData(&pool, v.data(), 8, t.data(), 12, &size), nullptr);
+  EXPECT_EQ(scope.code, KtErr::kNoMemory);
+  EXPECT_EQ(pool.liveBlocks(), 0u);
+}
 
 TEST_F(ConvexHullTest, AnInwardTetrahedronEndsWithOutwardNormals) {
   const std::vector<KtVector4> v = {point(0, 0, 0), point(1, 0, 0), point(0, 1, 0), point(0, 0, 1)};

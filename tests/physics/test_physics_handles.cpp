@@ -228,7 +228,7 @@ TEST_F(PhysicsHandleTest, BodyStateThroughTheHandle) {
 
 class CountingListener : public KtIPhysicsBodyStepListener {
 public:
-  void notify(KtPhysicsRigidBody* body) override {
+  void onBodyStepped(KtPhysicsRigidBody* body) override {
     ++calls;
     last = body;
   }

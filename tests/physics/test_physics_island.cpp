@@ -96,7 +96,7 @@ TEST_F(IslandTest, WakeSleepAndFreeze) {
   EXPECT_EQ(chain(&a->island), (std::vector<Body*>{a, b})) << "moving into a list keeps the chain";
   b->force = {1.0f, 0.0f, 0.0f, 0.0f};
   b->angularVelocity = {0.0f, 1.0f, 0.0f, 0.0f};
-  Island::sleep(&a->island);
+  Island::removeFromSimulation(&a->island);
   EXPECT_EQ(a->listIndex, -1);
   EXPECT_EQ(b->listIndex, -1);
   EXPECT_EQ(b->force.x, 0.0f);
@@ -104,7 +104,7 @@ TEST_F(IslandTest, WakeSleepAndFreeze) {
   EXPECT_EQ(simulation().simulationHeads[0], nullptr);
   Island::init(&a->island, a);
   Island::wake(&a->island, 1);
-  Island::freeze(&a->island);
+  Island::park(&a->island);
   EXPECT_TRUE(a->isParked());
   EXPECT_EQ(simulation().parkedBodies, a);
   Island::moveToList(&a->island, 0);

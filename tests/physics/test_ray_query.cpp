@@ -61,6 +61,22 @@ TEST_F(RayQuery, NearestHitWinsOnTheCutSegment) {
   world->destroyObject(far);
 }
 
+TEST_F(RayQuery, TheNearestCastAnswersWithTheHitGeometryOrNullAndFractionOne) {
+  KtPhysicsFixedObject* sphere = fixedSphere(*world, 1.0f, ktPose(3, 0, 0));
+  KtVector4 normal{};
+  float fraction = 0.0f;
+  uint32_t surface = 7;
+  EXPECT_EQ(KtPhysicsRayQuery::castRayNearest({0, 0, 0, 1}, {10, 0, 0, 1}, normal, fraction, surface, world.get(), 0),
+            sphere->getFirstGeometry());
+  EXPECT_NEAR(fraction, 0.2f, 1e-5f);
+  EXPECT_EQ(normal.x, -1.0f);
+  EXPECT_EQ(surface, 0u);
+  EXPECT_EQ(KtPhysicsRayQuery::castRayNearest({0, 5, 0, 1}, {10, 5, 0, 1}, normal, fraction, surface, world.get(), 0),
+            nullptr);
+  EXPECT_EQ(fraction, 1.0f);
+  world->destroyObject(sphere);
+}
+
 TEST_F(RayQuery, TheHitCarriesTheTagOfItsMaterialAsItsSurface) {
   ASSERT_EQ(world->initMaterialTable(2, 0, 16), KtErr::kOk);
   world->getMaterial(1)->name = KtPhysics::makeTag("ICE_");

@@ -80,6 +80,29 @@ public:
     return *static_cast<KtRnModelResource*>(m_registry->findById(id));
   }
 
+  // The registry the resources live in (opened on first use).
+  KtRnResourceRegistry* registry() {
+    if (m_registry == nullptr) open();
+    return m_registry.get();
+  }
+  // A material holding parameters over a type of one plain technique; its id.
+  uint64_t material(std::vector<KtMaterialParameterValue> parameters) {
+    if (m_registry == nullptr) open();
+    KtMaterialSource material;
+    material.type = make("TY", plainType().bytes());
+    material.parameters = std::move(parameters);
+    return make("MT", material.bytes());
+  }
+  // A texture resource without a device texture; its id.
+  uint64_t texture() {
+    if (m_registry == nullptr) open();
+    KtIAllocPool* heap = &KtMemorySystem::getDefault();
+    const uint64_t id = m_nextId++;
+    EXPECT_EQ(m_registry->add(id, ktPoolNew<KtRnTextureResource>(heap, heap, nullptr, 1u)), 0);
+    m_made.push_back(id);
+    return id;
+  }
+
 private:
   struct Entry {
     uint32_t node, level;
@@ -115,6 +138,18 @@ private:
         << kind;
     m_made.push_back(id);
     return id;
+  }
+
+  static KtMaterialTypeSource plainType() {
+    KtMaterialTypeSource type;
+    type.elements = {{0, kGfxSemanticPosition, 0, kGfxVertexFloat2, 0, 1}};
+    type.groups = {{"vertex_c", {}}};
+    KtMaterialTechniqueSource t;
+    t.layer = "main";
+    t.vertex = "attribute vec2 a_position;\nvoid main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n";
+    t.pixel = "precision mediump float;\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+    type.techniques.push_back(t);
+    return type;
   }
 
   uint64_t makeGroup(const Entry& e) {

@@ -92,6 +92,7 @@ TEST_F(RnDisplayList, ARequestForExactlyTheRemainingRecordsGrowsWithoutMovingEar
   EXPECT_EQ(buffer.jobCapacity(), 5u);
   EXPECT_EQ(buffer.jobsUsed(), 4u);
   EXPECT_EQ(first->getEntry(), countAndSignal);  // still readable by the batch list
+  EXPECT_EQ((next - 3)->getEntry(), countAndSignal) << "the used records are copied into the larger array";
   ASSERT_NE(buffer.beginBatch(), nullptr);       // the old array goes now
   EXPECT_EQ(buffer.jobsUsed(), 0u);
   buffer.release();

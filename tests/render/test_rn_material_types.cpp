@@ -166,7 +166,8 @@ TEST_P(RnMaterialTypes, MalformedTypesAreRefusedAndLeaveNothing) {
 
 // Every new type is shown to the parameter-scope, light and debug-option services before its
 // lists are recorded: a scope symbol its pixel shader samples becomes a pixel global in the list,
-// the projective light's constant sets usesProjectiveLight, the debug options' constant is counted.
+// the first forward light's position in a pixel shader marks the type forward lit, the debug
+// options' constant is counted.
 TEST_P(RnMaterialTypes, ServicesSeeEachNewTypeBeforeItsListsAreRecorded) {
   KtRnParameterScopeManager scopes(&pool);
   ASSERT_EQ(scopes.declareShaderSymbol("s_other"), 0);
@@ -179,7 +180,7 @@ TEST_P(RnMaterialTypes, ServicesSeeEachNewTypeBeforeItsListsAreRecorded) {
   const struct {
     const char* what;
     const char* pixel;
-    bool global, projective;
+    bool global, lit;
     uint32_t debugTypes;
   } cases[] = {
       {"plain", "precision mediump float;\nuniform vec4 g_tint;\nvoid main() { gl_FragColor = g_tint; }\n", false, false,
@@ -188,9 +189,12 @@ TEST_P(RnMaterialTypes, ServicesSeeEachNewTypeBeforeItsListsAreRecorded) {
        "precision mediump float;\nuniform sampler2D s_shadowMap;\n"
        "void main() { gl_FragColor = texture2D(s_shadowMap, vec2(0.5)); }\n",
        true, false, 0},
-      {"the projective light", "precision mediump float;\nuniform vec4 g_projectiveLight;\n"
-                               "void main() { gl_FragColor = g_projectiveLight; }\n",
+      {"a forward light", "precision mediump float;\nuniform vec4 g_lightPosition0;\n"
+                          "void main() { gl_FragColor = g_lightPosition0; }\n",
        false, true, 0},
+      {"another light constant", "precision mediump float;\nuniform vec4 g_lightPosition1;\n"
+                                 "void main() { gl_FragColor = g_lightPosition1; }\n",
+       false, false, 0},
       {"the debug options", "precision mediump float;\nuniform vec4 g_debugOption0;\n"
                             "void main() { gl_FragColor = g_debugOption0; }\n",
        false, false, 1},
@@ -219,7 +223,7 @@ TEST_P(RnMaterialTypes, ServicesSeeEachNewTypeBeforeItsListsAreRecorded) {
       ASSERT_GE(list.size, sizeof(tail));
       EXPECT_EQ(std::memcmp(list.data + list.size - sizeof(tail), tail, sizeof(tail)), 0);
     }
-    EXPECT_EQ(made->usesProjectiveLight(), c.projective) << c.what;
+    EXPECT_EQ(made->isForwardLit(), c.lit) << c.what;
     debugTypes += c.debugTypes;
     EXPECT_EQ(debugOptions.typesReadingOptions(), debugTypes) << c.what;
   }

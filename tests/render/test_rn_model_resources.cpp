@@ -150,6 +150,20 @@ TEST_P(RnModels, TheGridFlattensIntoItemsPerLevelWithTheirMeshesAndTechniques) {
   EXPECT_EQ(m->findShaderParameter(0, 0, "g_instanceModel"), -1) << "not a parameter of 21";
 }
 
+TEST_P(RnModels, AForwardLitMaterialMarksItsMeshInTheCellsView) {
+  // 22 draws material 13 (type 7) first, then the parameterless 12
+  auto* type7 = static_cast<KtRnMaterialResource*>(registry->findById(13))->getMaterialType();
+  type7->setForwardLit(1);
+  ASSERT_EQ(makeModel(twoNodes({10, 30}, {21, 23, 22, 0}), 30), 0);
+  KtRnModelResource* m = model(30);
+  ASSERT_NE(m, nullptr);
+  type7->setForwardLit(0);
+  EXPECT_EQ(m->meshGroup(0, 1)->forwardLitMask, 1u);
+  EXPECT_EQ(m->meshGroup(0, 0)->forwardLitMask, 0u);
+  EXPECT_EQ(m->draws[1].forwardLit, 1u);
+  EXPECT_EQ(m->draws[2].forwardLit, 0u);
+}
+
 TEST_P(RnModels, TheModelHoldsAUserOnEachCellAndGivesThemBackAtRelease) {
   ASSERT_EQ(makeModel(twoNodes({10, 30}, {21, 21, 22, 0}), 30), 0);
   EXPECT_EQ(users(21), 2u) << "one per cell";

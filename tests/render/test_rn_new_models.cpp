@@ -4,6 +4,7 @@
 #include "kt_new_model_fixture.h"
 #include "render/kt_rn_command_queue.h"
 #include "render/kt_rn_display_list_buffer.h"
+#include "render/resources/kt_rn_material_resources.h"
 #include "support/kt_capture_log.h"
 
 #include <cstring>
@@ -50,6 +51,47 @@ TEST_F(NewModels, ShaderValuesCopyWholeValuesWithinTheBlock) {
     EXPECT_EQ(nonzero, c.written ? 4u : 0u);
     EXPECT_EQ(log.contains("refused"), c.count != 0 && !c.written);
   }
+}
+
+TEST_F(NewModels, MaterialTexturesAndVectorsAreCopiedByNameAndUnknownNamesPostNothing) {
+  KtRnModelResource& model = twoGroups();
+  const uint64_t texture = resources().texture();
+  KtMaterialParameterValue tint;
+  tint.name = "g_tint";
+  const float value[4] = {1, 2, 3, 4};
+  std::memcpy(tint.value, value, 16);
+  KtMaterialParameterValue diffuse;
+  diffuse.kind = 2;
+  diffuse.name = "s_diffuse";
+  diffuse.texture = texture;
+  const uint64_t materialId = resources().material({tint, diffuse});
+  channel.setResourceRegistry(resources().registry());
+  const auto* material = static_cast<KtRnMaterialResource*>(channel.findResourceById(materialId));
+  ASSERT_NE(material, nullptr);
+  KtRenderNewModel& m = add(&model);
+  frame();
+  ASSERT_NE(render(m), nullptr);
+  std::memset(render(m)->parameters(), 0, model.parameterBlockSize);
+
+  m.copyMaterialVector(3, materialId, "g_tint");
+  m.copyMaterialTexture(5, materialId, "s_diffuse");
+  frame();
+  EXPECT_EQ(std::memcmp(render(m)->parameters() + 48, value, 16), 0);
+  EXPECT_EQ(std::memcmp(render(m)->parameters() + 80, &material->getParameterBlock().textures[0],
+                        sizeof(KtRnTextureBinding)), 0);
+
+  // A name the material lacks, a parameter of the other kind, an id of no resource and of a
+  // resource that is no material: no command at all.
+  const uint32_t before = channel.queue().pendingBytes();
+  m.copyMaterialVector(0, materialId, "g_missing");
+  m.copyMaterialVector(0, materialId, "s_diffuse");
+  m.copyMaterialTexture(0, materialId, "g_tint");
+  m.copyMaterialVector(0, 12345, "g_tint");
+  m.copyMaterialTexture(0, texture, "s_diffuse");
+  EXPECT_EQ(channel.queue().pendingBytes(), before);
+  channel.setResourceRegistry(nullptr);
+  m.copyMaterialVector(0, materialId, "g_tint");
+  EXPECT_EQ(channel.queue().pendingBytes(), before);
 }
 
 TEST_F(NewModels, MasksGroupsTechniquesQueriesAndLodRange) {

@@ -3,10 +3,13 @@
 // a plug-in that overrides nothing running through all of it.
 #include "base/config/kt_config_store.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/core/memory/kt_pool_new.h"
 #include "base/jobs/kt_job_executor.h"
 #include "gfx/gfx_fixture.h"
 #include "render/kt_render_pipeline_script.h"
 #include "render/kt_renderer.h"
+#include "render/kt_rn_resource.h"
+#include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_services.h"
 #include "support/kt_failing_pool.h"
 
@@ -41,6 +44,9 @@ struct Recorder : KtRnPlugin {
     add(std::string("scene ") + scene.name.c_str());
   }
   void onRendererEvent(uint32_t value) override { add("event " + std::to_string(value)); }
+  void onRegistryUpdate(const KtVector<KtRnPendingDestroy>& pending) override {
+    add("pending " + std::to_string(pending.count()));
+  }
   void beginCommands() override { add("frame jobs"); }
   void endCommands() override { add("after submit"); }
 
@@ -69,6 +75,7 @@ protected:
     params.device = device;
     params.config = &config;
     params.renderingChain = &executor;
+    params.registry = registry.get();
     owned = std::make_unique<KtRenderer>(params);
     renderer = owned.get();
     ASSERT_TRUE(renderer->isComplete());
@@ -87,6 +94,15 @@ protected:
   // (declared once; a rebuild keeps them), the pipeline, start, a frame, a display change, and
   // stop, which releases the pipeline's graphics objects.
   std::vector<std::string> life() {
+    begin();
+    renderer->synchronise();
+    renderer->renderFrame(0.0, 0.0);
+    renderer->resize(320, 240, 0);
+    EXPECT_EQ(renderer->stop(), 0);
+    return log;
+  }
+  // Names, the script's records, the pipeline and start, logged from an empty log.
+  void begin() {
     log.clear();
     renderer->clearNameTables();
     renderer->registerNames();
@@ -96,16 +112,13 @@ protected:
     }
     renderer->declarePipelineLayers();
     EXPECT_EQ(renderer->start(), 0);
-    renderer->synchronise();
-    renderer->renderFrame(0.0, 0.0);
-    renderer->resize(320, 240, 0);
-    EXPECT_EQ(renderer->stop(), 0);
-    return log;
   }
 
   KtFailingPool general{KtMemorySystem::getDefault()};
   KtConfigStore config;
   KtJobExecutor executor{&KtMemorySystem::getDefault()};
+  std::unique_ptr<KtRnResourceRegistry> registry =
+      std::make_unique<KtRnResourceRegistry>(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), nullptr, nullptr);
   std::unique_ptr<KtRenderer> owned;
   KtRenderer* renderer = nullptr;
   std::vector<std::string> log;
@@ -130,6 +143,27 @@ TEST_P(RnPlugin, EachOperationRunsAtItsPointInRegistrationOrderOncePerPipelineLi
   };
   EXPECT_EQ(life(), expected);
   EXPECT_EQ(life(), expected) << "the same after the pipeline is rebuilt";
+}
+
+TEST_P(RnPlugin, PluginsHearTheRegistrysPendingDestroysOnlyWhileStarted) {
+  KtIAllocPool* heap = &KtMemorySystem::getDefault();
+  auto* texture = ktPoolNew<KtRnTextureResource>(heap, heap, nullptr, 1u);
+  ASSERT_EQ(registry->add(7, texture), 0);
+  texture->addUser();
+  ASSERT_EQ(registry->destroyResource(7), 0);  // still used: it waits
+  registry->update();
+  EXPECT_TRUE(log.empty()) << "not started";
+  begin();
+  log.clear();
+  registry->update();
+  EXPECT_EQ(log, (std::vector<std::string>{"A:pending 1", "B:pending 1"}));
+  EXPECT_EQ(renderer->stop(), 0);
+  log.clear();
+  registry->update();
+  EXPECT_TRUE(log.empty()) << "stopped";
+  texture->removeUser();
+  registry->update();
+  EXPECT_FALSE(registry->hasPendingDestroys());
 }
 
 INSTANTIATE_TEST_SUITE_P(Es3, RnPlugin, ::testing::Values(3), ktGfxEsName);

@@ -3,6 +3,10 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_command_processor.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "render/kt_render_name_tables.h"
+#include "render/kt_rn_resource.h"
+#include "render/kt_rn_resource_registry.h"
 #include "render/kt_rn_services.h"
 #include "support/kt_capture_log.h"
 
@@ -80,4 +84,28 @@ TEST(RnServices, FrameParticipantsAndTheUserWord) {
   services.setUserWord(0x1234);
   EXPECT_EQ(services.getUserWord(), 0x1234u);
   EXPECT_EQ(services.getRenderAllocator(), services.getAllocator());
+}
+
+TEST(RnServices, ResourceLookupsGoToTheRegistryAndTheHandleWordIsARecordsFirstWord) {
+  KtIAllocPool* heap = &KtMemorySystem::getDefault();
+  KtRnServices services(heap, 2);
+  EXPECT_EQ(services.findResourceById(7), nullptr) << "no registry";
+  EXPECT_EQ(services.getNameTables(), nullptr);
+  KtRnResourceRegistry registry(heap, heap, nullptr, nullptr);
+  KtRenderNameTables names;
+  services.setResourceRegistry(&registry);
+  services.setNameTables(&names);
+  auto* texture = ktPoolNew<KtRnTextureResource>(heap, heap, nullptr, 1u);
+  ASSERT_EQ(registry.addNamed(7, texture, "white"), 0);
+  EXPECT_EQ(services.findResourceById(7), texture);
+  EXPECT_EQ(services.findResourceById(8), nullptr);
+  EXPECT_EQ(services.findResourceByName("white"), texture);
+  EXPECT_EQ(services.findResourceByName("black"), nullptr);
+  EXPECT_EQ(services.getNameTables(), &names);
+  ASSERT_EQ(registry.destroyResource(7), 0);
+  EXPECT_EQ(services.findResourceById(7), nullptr);
+
+  int object = 0;
+  KtRnProxyObject proxy{reinterpret_cast<KtRnRenderObject*>(&object), nullptr};
+  EXPECT_EQ(KtRnServices::getHandleWord(&proxy), reinterpret_cast<uintptr_t>(&object));
 }

@@ -187,8 +187,13 @@ class KtPhysicsTerrainGeometry : public KtPhysicsGeometry {
 public:
   KtPhysicsTerrainGeometry(KtCollisionTerrain* record, uint32_t objectTag);
   int32_t getType() const override;
-  // The x/z rectangle of the grid cell the terrain covers (cells i0..i1, j0..j1 of divisions).
-  void setRegion(int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t divisions);
+  // The world x/z rectangle of the codes x0..x1, z0..z1 out of scale across the mesh data's
+  // bounds: the grid cell the piece covers.
+  void setGridRectangle(int32_t x0, int32_t z0, int32_t x1, int32_t z1, int32_t scale);
+  // The same rectangle as grid cells i0..i1, j0..j1 of divisions.
+  void setRegion(int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t divisions) {
+    setGridRectangle(i0, j0, i1, j1, divisions);
+  }
 
   KtCollisionTerrain* terrain;
 };
@@ -215,7 +220,7 @@ public:
 class KtIPhysicsBodyStepListener {
 public:
   virtual ~KtIPhysicsBodyStepListener() = default;
-  virtual void notify(KtPhysicsRigidBody* body) = 0;
+  virtual void onBodyStepped(KtPhysicsRigidBody* body) = 0;
 };
 
 inline constexpr int32_t kPhysicsBodyGeometryLimit = 10;

@@ -31,11 +31,17 @@ public:
   int32_t castRayObjects(const KtVector4& start, const KtVector4& end, KtPhysicsRayResult& out, uint32_t group) const;
   // Both; the world hit wins when the static cast missed or is farther (ties keep static).
   int32_t castRay(const KtVector4& start, const KtVector4& end, KtPhysicsRayResult& out, uint32_t group) const;
+  // KtPhysics::castRayAll under the name the wheel rays' callers use.
+  static KtPhysicsGeometry* castRayNearest(const KtVector4& start, const KtVector4& end, KtVector4& outNormal,
+                                           float& outFraction, uint32_t& outSurfaceId, KtPhysicsWorld* world,
+                                           uint32_t group);
 
   KtPhysicsWorld* world = nullptr;
 };
 
 namespace KtPhysics {
+// castRay over world's static and object geometries with the result in outputs: the hit
+// geometry, or null (fraction 1) when nothing is hit.
 KtPhysicsGeometry* castRayAll(const KtVector4& start, const KtVector4& end, KtVector4& outNormal, float& outFraction,
                               uint32_t& outSurfaceId, KtPhysicsWorld* world, uint32_t group);
 } // namespace KtPhysics

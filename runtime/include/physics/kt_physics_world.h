@@ -119,6 +119,10 @@ public:
   // A hull over the block p[0] of u[2] bytes (KtConvexHullData), kept alive by the caller;
   // null with 22 (reported) for a block that does not check out.
   KtPhysicsConvexHullGeometry* createConvexHullGeometry(const KtPhysicsGeometryDesc& desc);
+  // The same maker under the name the car's hull pieces use.
+  KtPhysicsConvexHullGeometry* createConvexGeometry(const KtPhysicsGeometryDesc& desc) {
+    return createConvexHullGeometry(desc);
+  }
   // Caller data: vertices p[0], indices p[1], counts u[4] and u[5], the edge limit f[6] and
   // the mode byte u[7]. Null with 22 (reported) for data the list cannot take.
   KtPhysicsIndexedTrianglesGeometry* createIndexedTrianglesGeometry(const KtPhysicsGeometryDesc& desc);
@@ -127,6 +131,10 @@ public:
   KtPhysicsMeshGeometry* createMeshGeometry(const KtPhysicsGeometryDesc& desc);
   // A cooked terrain read in place: the block p[0] of u[2] bytes and the creation word u[3].
   KtPhysicsTerrainGeometry* createTerrainGeometry(const KtPhysicsGeometryDesc& desc);
+  // The same maker under the name the track collision's build uses.
+  KtPhysicsTerrainGeometry* createTerrainMeshGeometry(const KtPhysicsGeometryDesc& desc) {
+    return createTerrainGeometry(desc);
+  }
   // Null without a code for more than 32 geometries; null with 22 (reported) for a geometry
   // that cannot join; null with 12 when the pool is empty.
   KtPhysicsFixedObject* createFixedObject(const KtPhysicsFixedObjectDesc& desc);

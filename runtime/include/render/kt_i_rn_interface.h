@@ -27,6 +27,7 @@ protected:
                  uint32_t descriptionSize);
   // Payload space of an interface command; null when there is no proxy or no room.
   void* post(uint32_t kind, uint32_t payloadSize);
+  KtRnCommandChannel* channel() const { return m_channel; }
 
 private:
   KtRnCommandChannel* m_channel;

@@ -36,6 +36,10 @@ public:
   void setTransform(const KtMatrix4& world, const KtMatrix4* bones, uint32_t count);
   // count 16-byte values at slot (16-byte units); slot -1 must not be passed.
   void setShaderValues(int32_t slot, const float (*values)[4], uint32_t count);
+  // The texture binding or the vector value the material (a resource id) holds under name,
+  // written at slot as setShaderValues writes; nothing when the material has no such parameter.
+  void copyMaterialTexture(int32_t slot, uint64_t materialId, const char* name);
+  void copyMaterialVector(int32_t slot, uint64_t materialId, const char* name);
   void setSceneMask(uint32_t mask);
   // visible 1 shows the mesh group to every player, anything else hides it.
   void setMeshGroupVisible(uint32_t meshGroup, int32_t visible);

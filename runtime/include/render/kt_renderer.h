@@ -11,6 +11,7 @@
 #include "render/kt_rn_debug_options.h"
 #include "render/kt_render_command_interpreter.h"
 #include "render/kt_render_name_tables.h"
+#include "render/kt_rn_resource_registry.h"
 #include "render/resources/kt_rn_material_type_services.h"
 #include "render/shadows/kt_rn_shadow_lights.h"
 
@@ -264,6 +265,8 @@ private:
   void beginShadowFrame();
   // Points the pipeline's shadow callbacks at the shadow system.
   void bindShadowCallbacks();
+  // The registry's listener: its records go to every plug-in in list order.
+  void onRegistryUpdate(const KtVector<KtRnPendingDestroy>& records);
   class Frame;
   friend class Frame;
 
@@ -288,6 +291,7 @@ private:
   KtGfxTexture2D* m_lightmap = nullptr;
   KtGfxSamplerState* m_lightmapSampler = nullptr;
   KtRnResourceRegistry* m_registry;
+  KtRnResourceKindRegistry::ListenerNode* m_registryListener = nullptr;  // while started
   uint32_t m_syncedFrames = 0;
   KtSceneSettings m_sceneSettings;
   char m_sceneList[32] = {};

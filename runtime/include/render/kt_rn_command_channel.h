@@ -7,10 +7,15 @@
 #include "render/kt_rn_object_factory.h"
 #include "render/kt_rn_object_pool.h"
 
+class KtRnResource;
+class KtRnResourceRegistry;
+
 class KtRnCommandChannel {
 public:
   // maxObjects proxy slots ("KtRnProxyObject") and a queue of queueSize bytes, both from allocator.
-  KtRnCommandChannel(KtIAllocPool* allocator, uint32_t maxObjects, uint32_t queueSize);
+  // registry answers the update side's resource lookups (none answer without one).
+  KtRnCommandChannel(KtIAllocPool* allocator, uint32_t maxObjects, uint32_t queueSize,
+                     KtRnResourceRegistry* registry = nullptr);
   virtual ~KtRnCommandChannel() = default;
   KtRnCommandChannel(const KtRnCommandChannel&) = delete;
   KtRnCommandChannel& operator=(const KtRnCommandChannel&) = delete;
@@ -22,6 +27,10 @@ public:
   virtual void* postCommand(uint32_t kind, KtRnProxyObject* proxy, uint32_t payloadSize) {
     return m_queue.post(kind, proxy, payloadSize);
   }
+  // The registry's live resource of that asset id or name; null when none (or no registry).
+  virtual KtRnResource* findResourceById(uint64_t id);
+  virtual KtRnResource* findResourceByName(const char* name);
+  void setResourceRegistry(KtRnResourceRegistry* registry) { m_registry = registry; }
   // Render thread: a proxy whose destroy has been carried out goes back where it came from.
   void releaseProxy(KtRnProxyObject* proxy);
 
@@ -31,6 +40,7 @@ public:
 
 private:
   KtIAllocPool* m_allocator;
+  KtRnResourceRegistry* m_registry;
   KtRnCommandQueue m_queue;
   KtRnObjectPool<KtRnProxyObject> m_proxyPool;
   KtMutex m_proxyLock;

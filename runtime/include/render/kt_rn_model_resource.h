@@ -31,7 +31,7 @@ struct KtRnModelDraw {
   uint32_t flagLayerMask;  // layers in which the draw sorts as inverted
   uint32_t techniqueBits;  // OR of its entries' technique bits
   uint8_t hasBlendLOD;
-  uint8_t usesProjectiveLight;
+  uint8_t forwardLit;
 };
 
 // A mesh group placed in one LOD; the words pack the fields the loader gives.

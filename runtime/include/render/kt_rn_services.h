@@ -6,14 +6,18 @@
 #include "base/core/kt_error.h"
 
 #include <cstdint>
+#include <cstring>
 
 class KtIAllocPool;
 class KtRenderNameTables;
 class KtRenderPipeline;
 class KtRnObjectFactory;
+class KtRnResource;
+class KtRnResourceRegistry;
 struct KtObjectTypeInfo;
 struct KtRenderPipelineScene;
 struct KtRnSceneCommandBuffer;
+struct KtRnPendingDestroy;
 struct KtRnVisibilityRequest;
 
 // A render-side manager driven by the renderer; every operation does nothing by default, so a
@@ -35,6 +39,9 @@ public:
   virtual void userHook(void*) {}
   // Appends its parameters to a visibility scene's set-up stream as the scene begins.
   virtual void setSceneParameters(KtRnSceneCommandBuffer&, KtRenderPipelineScene&) {}
+  // While started, every registry update: the resources waiting for their users to go, so a
+  // manager can let go of what it holds of them.
+  virtual void onRegistryUpdate(const KtVector<KtRnPendingDestroy>&) {}
   // The renderer's notification while started: a display change, with the new width.
   virtual void onRendererEvent(uint32_t) {}
   // Once a command batch has run, with the batch's job list open: its frame jobs go there.
@@ -76,6 +83,18 @@ public:
   uintptr_t getUserWord() const { return m_userWord; }
   KtIAllocPool* getAllocator() const { return m_allocator; }
   KtIAllocPool* getRenderAllocator() const { return m_allocator; }
+  // The first word of a record: a proxy's render object.
+  static uintptr_t getHandleWord(const void* record) {
+    uintptr_t word;
+    std::memcpy(&word, record, sizeof(word));
+    return word;
+  }
+  // The registry's live resources; null when none (or no registry is set).
+  KtRnResource* findResourceById(uint64_t id) const;
+  KtRnResource* findResourceByName(const char* name) const;
+  void setResourceRegistry(KtRnResourceRegistry* registry) { m_registry = registry; }
+  KtRenderNameTables* getNameTables() const { return m_names; }
+  void setNameTables(KtRenderNameTables* names) { m_names = names; }
 
   const KtVector<KtRnPlugin*>& plugins() const { return m_plugins; }
   const KtVector<KtRnFrameParticipant*>& frameParticipants() const { return m_participants; }
@@ -93,4 +112,6 @@ private:
   KtVector<KtRnFrameParticipant*> m_participants;
   uint32_t m_maxFactories;
   uintptr_t m_userWord = 0;
+  KtRnResourceRegistry* m_registry = nullptr;
+  KtRenderNameTables* m_names = nullptr;
 };

@@ -5,10 +5,10 @@ target_sources(kt_base PRIVATE
   source/base/app/kt_application_console.cpp
   source/base/app/kt_application_entry_points.cpp
   source/base/app/kt_application_frame.cpp
+  source/base/app/kt_application_info.cpp
   source/base/app/kt_application_module.cpp
   source/base/app/kt_application_setup.cpp
   source/base/app/kt_argument_store.cpp
-  source/base/app/kt_game_info_provider.cpp
   source/base/app/kt_time_manager.cpp
   source/base/app/kt_world_message_dispatcher_module.cpp
   source/base/config/kt_config_store.cpp

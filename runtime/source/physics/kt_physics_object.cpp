@@ -145,8 +145,8 @@ KtPhysicsTerrainGeometry::KtPhysicsTerrainGeometry(KtCollisionTerrain* record, u
 
 int32_t KtPhysicsTerrainGeometry::getType() const { return kPhysicsGeometryTerrain; }
 
-void KtPhysicsTerrainGeometry::setRegion(int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t divisions) {
-  terrain->setCellRect(i0, j0, i1, j1, divisions);
+void KtPhysicsTerrainGeometry::setGridRectangle(int32_t x0, int32_t z0, int32_t x1, int32_t z1, int32_t scale) {
+  terrain->setCellRect(x0, z0, x1, z1, scale);
 }
 
 KtPhysicsFixedObject::KtPhysicsFixedObject(KtPhysicsFixedObjectRecord* record, uint32_t objectTag)

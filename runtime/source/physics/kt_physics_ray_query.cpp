@@ -152,6 +152,12 @@ int32_t KtPhysicsRayQuery::castRay(const KtVector4& start, const KtVector4& end,
   return out.hitGeometry != nullptr ? 1 : 0;
 }
 
+KtPhysicsGeometry* KtPhysicsRayQuery::castRayNearest(const KtVector4& start, const KtVector4& end,
+                                                     KtVector4& outNormal, float& outFraction, uint32_t& outSurfaceId,
+                                                     KtPhysicsWorld* world, uint32_t group) {
+  return KtPhysics::castRayAll(start, end, outNormal, outFraction, outSurfaceId, world, group);
+}
+
 KtPhysicsGeometry* KtPhysics::castRayAll(const KtVector4& start, const KtVector4& end, KtVector4& outNormal,
                                          float& outFraction, uint32_t& outSurfaceId, KtPhysicsWorld* world,
                                          uint32_t group) {

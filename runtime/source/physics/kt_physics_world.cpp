@@ -516,7 +516,7 @@ void KtPhysicsWorld::notifyBodyListeners() {
   const uint32_t list = m_simulation->currentList;
   if (list > 1) return;
   for (KtPhysicsSimBody* b = m_simulation->simulationHeads[list]; b != nullptr; b = b->nextInList)
-    if (b->handle != nullptr && b->handle->motionListener != nullptr) b->handle->motionListener->notify(b->handle);
+    if (b->handle != nullptr && b->handle->motionListener != nullptr) b->handle->motionListener->onBodyStepped(b->handle);
 }
 
 void KtPhysicsWorld::clearMarkedBodies() { m_simulation->clearMarks(); }

@@ -3,8 +3,10 @@
 
 #include "base/core/kt_string.h"
 #include "base/math/kt_matrix4.h"
+#include "render/kt_rn_command_channel.h"
 #include "render/kt_rn_model_resource.h"
 #include "render/kt_rn_new_model_manager.h"
+#include "render/resources/kt_rn_material_resources.h"
 
 #include <cstring>
 
@@ -50,6 +52,32 @@ void KtRenderNewModel::setShaderValues(int32_t slot, const float (*values)[4], u
   if (count != 0) std::memcpy(p, values, count * 16);
   const uint32_t offset = uint32_t(slot) * 16;
   std::memcpy(p + count * 16, &offset, 4);
+}
+
+namespace {
+// The material resource id names on the update side, null when it names none.
+const KtRnMaterialResource* findMaterial(KtRnCommandChannel* channel, uint64_t id) {
+  KtRnResource* r = channel != nullptr ? channel->findResourceById(id) : nullptr;
+  if (r == nullptr || !KtObjectTypeInfo::isA(r->getType(), &KtRnMaterialResource::s_typeInfo)) return nullptr;
+  return static_cast<const KtRnMaterialResource*>(r);
+}
+} // namespace
+
+void KtRenderNewModel::copyMaterialTexture(int32_t slot, uint64_t materialId, const char* name) {
+  const KtRnMaterialResource* material = findMaterial(channel(), materialId);
+  const int32_t index = material != nullptr ? material->findTextureParameter(name) : -1;
+  if (index < 0) return;
+  // The binding holds two pointers: on 64 bits it spans two 16-byte values.
+  float values[(sizeof(KtRnTextureBinding) + 15) / 16][4] = {};
+  std::memcpy(values, &material->getParameterBlock().textures[index], sizeof(KtRnTextureBinding));
+  setShaderValues(slot, values, uint32_t(sizeof(values) / 16));
+}
+
+void KtRenderNewModel::copyMaterialVector(int32_t slot, uint64_t materialId, const char* name) {
+  const KtRnMaterialResource* material = findMaterial(channel(), materialId);
+  const int32_t index = material != nullptr ? material->findConstantParameter(name) : -1;
+  if (index < 0) return;
+  setShaderValues(slot, &material->getParameterBlock().constants[index], 1);
 }
 
 void KtRenderNewModel::setSceneMask(uint32_t mask) {

@@ -114,7 +114,12 @@ KtRenderer::KtRenderer(const KtRendererParams& params)
   if (m_postProcess != nullptr) m_postProcess->setParameterScope(m_scopes);
   m_services = make<KtRnServices>("services", m_allocator, kMaxFactories);
   g_services = m_services;
-  m_channel = make<KtRnCommandChannel>("command channel", m_allocator, m_limits.maxObjects, m_settings.messageQueueSize);
+  if (m_services != nullptr) {
+    m_services->setResourceRegistry(m_registry);
+    m_services->setNameTables(&m_names);
+  }
+  m_channel = make<KtRnCommandChannel>("command channel", m_allocator, m_limits.maxObjects, m_settings.messageQueueSize,
+                                      m_registry);
   if (m_channel != nullptr && !m_channel->queue().isValid()) ++m_missing;  // logged by the queue
   g_channel = m_channel;
   if (m_channel != nullptr && m_services != nullptr) {
@@ -283,6 +288,9 @@ KtErrorCode KtRenderer::start() {
     if (KtErrorCode code = m_shadows->bindPipeline(*m_pipeline))
       KtLog::outputArgs("ENGINE", "renderer: shadows bound in part (code %d)\n", code);
   }
+  if (m_registry != nullptr && m_registryListener == nullptr)
+    m_registryListener = m_registry->addListener(
+        KtRnResourceKindRegistry::Listener::fromMember(this, &KtRenderer::onRegistryUpdate));
   for (KtRnPlugin* plugin : m_services->plugins()) {
     if (KtErrorCode code = plugin->start()) {
       KtLog::outputArgs("ENGINE", "render plug-in failed to start (%d)\n", code);
@@ -329,7 +337,13 @@ KtErrorCode KtRenderer::stop() {
   // the maps point into the pipeline's targets and the passes hold shaders of the registry
   if (m_shadows != nullptr) m_shadows->releaseBinding();
   m_pipeline->releaseGraphics();
+  if (m_registryListener != nullptr) m_registry->removeListener(m_registryListener);
+  m_registryListener = nullptr;
   return 0;
+}
+
+void KtRenderer::onRegistryUpdate(const KtVector<KtRnPendingDestroy>& records) {
+  for (KtRnPlugin* plugin : m_services->plugins()) plugin->onRegistryUpdate(records);
 }
 
 void KtRenderer::processCommands() {

@@ -2,11 +2,13 @@
 #include "render/kt_rn_command_channel.h"
 
 #include "base/core/kt_log.h"
+#include "render/kt_rn_resource_registry.h"
 
 #include <new>
 
-KtRnCommandChannel::KtRnCommandChannel(KtIAllocPool* allocator, uint32_t maxObjects, uint32_t queueSize)
-    : m_allocator(allocator), m_queue(allocator, queueSize), m_proxyPool(allocator, maxObjects, "KtRnProxyObject") {}
+KtRnCommandChannel::KtRnCommandChannel(KtIAllocPool* allocator, uint32_t maxObjects, uint32_t queueSize,
+                                       KtRnResourceRegistry* registry)
+    : m_allocator(allocator), m_registry(registry), m_queue(allocator, queueSize), m_proxyPool(allocator, maxObjects, "KtRnProxyObject") {}
 
 KtRnProxyObject* KtRnCommandChannel::createProxy(const KtObjectTypeInfo* type) {
   void* block = nullptr;
@@ -26,4 +28,12 @@ void KtRnCommandChannel::releaseProxy(KtRnProxyObject* proxy) {
   KtMutexLock lock(m_proxyLock);
   // A slot or an allocator block: the pool routes either back; nothing to tell the caller.
   (void)m_proxyPool.deallocate(proxy);
+}
+
+KtRnResource* KtRnCommandChannel::findResourceById(uint64_t id) {
+  return m_registry != nullptr ? m_registry->findById(id) : nullptr;
+}
+
+KtRnResource* KtRnCommandChannel::findResourceByName(const char* name) {
+  return m_registry != nullptr ? m_registry->findByName(name) : nullptr;
 }

@@ -113,7 +113,9 @@ KtJob* KtRnDisplayListBuffer::allocateJobDescriptors(uint32_t n) {
     (void)KT_FAIL(KtErr::kNoMemory, "display list: no memory to grow to %llu jobs", (unsigned long long)grownCapacity);
     return nullptr;
   }
-  // Records already handed out stay where they are: the batch list points at them.
+  // Records already handed out stay where they are, since the batch list points at them; the
+  // larger array holds copies so that it reads as one run of this batch's records.
+  for (uint32_t i = 0; m_jobs != nullptr && i < m_jobsUsed; ++i) new (grown + i) KtJob(m_jobs[i]);
   if (m_jobs != nullptr) {
     *retired = Retired{m_retired, m_jobs};
     m_retired = retired;

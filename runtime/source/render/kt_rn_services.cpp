@@ -1,6 +1,8 @@
 // Plug-in, participant and factory bookkeeping of the render side.
 #include "render/kt_rn_services.h"
 
+#include "render/kt_rn_resource_registry.h"
+
 namespace {
 
 template <class T>
@@ -58,4 +60,12 @@ KtErrorCode KtRnServices::addFrameParticipant(KtRnFrameParticipant* participant)
 
 KtErrorCode KtRnServices::removeFrameParticipant(KtRnFrameParticipant* participant) {
   return removeFirst(m_participants, participant);
+}
+
+KtRnResource* KtRnServices::findResourceById(uint64_t id) const {
+  return m_registry != nullptr ? m_registry->findById(id) : nullptr;
+}
+
+KtRnResource* KtRnServices::findResourceByName(const char* name) const {
+  return m_registry != nullptr ? m_registry->findByName(name) : nullptr;
 }

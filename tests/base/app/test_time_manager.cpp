@@ -1,7 +1,7 @@
 // The time manager's modes, smoothing and clamp, the argument store's arena, and the game
 // information provider.
 #include "base/app/kt_argument_store.h"
-#include "base/app/kt_game_info_provider.h"
+#include "base/app/kt_application_info.h"
 #include "base/app/kt_time_manager.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "base/module/kt_boot_script_module.h"
@@ -89,8 +89,8 @@ TEST(ArgumentStore, OverflowingTheArenaFailsWithTwelveAndKeepsEarlierArguments) 
 
 TEST(GameInfoProvider, TheNewestProviderIsCurrentAndLanguagesMapToCodes) {
   // No provider exists in this binary before the first construction.
-  EXPECT_EQ(KtGameInfoProvider::get(), nullptr);
-  struct Provider : KtGameInfoProvider {
+  EXPECT_EQ(KtApplicationInfo::get(), nullptr);
+  struct Provider : KtApplicationInfo {
     int32_t getFirstValue() override { return 0; }
     int32_t getSecondValue() override { return 0; }
     int32_t getLanguageIndex() override { return 2; }
@@ -99,12 +99,12 @@ TEST(GameInfoProvider, TheNewestProviderIsCurrentAndLanguagesMapToCodes) {
   };
   static Provider first;
   static Provider second;
-  EXPECT_EQ(KtGameInfoProvider::get(), &second);
-  EXPECT_STREQ(KtGameInfoProvider::languageCode(KtGameInfoProvider::get()->getLanguageIndex()), "fre");
-  EXPECT_STREQ(KtGameInfoProvider::languageCode(1), "eng");
-  EXPECT_STREQ(KtGameInfoProvider::languageCode(12), "kor");
-  EXPECT_STREQ(KtGameInfoProvider::languageCode(13), "eng");
-  EXPECT_STREQ(KtGameInfoProvider::languageCode(-1), "eng");
+  EXPECT_EQ(KtApplicationInfo::get(), &second);
+  EXPECT_STREQ(KtApplicationInfo::languageCode(KtApplicationInfo::get()->getLanguageIndex()), "fre");
+  EXPECT_STREQ(KtApplicationInfo::languageCode(1), "eng");
+  EXPECT_STREQ(KtApplicationInfo::languageCode(12), "kor");
+  EXPECT_STREQ(KtApplicationInfo::languageCode(13), "eng");
+  EXPECT_STREQ(KtApplicationInfo::languageCode(-1), "eng");
 }
 
 TEST(BootScriptModule, KeepsACopyOfTheText) {

@@ -69,7 +69,7 @@ TEST(ApplicationInfo, TheLanguageFollowsThePreferenceThenTheLocalisation) {
 }
 
 TEST(ApplicationInfo, TheGameIsTheEnginesInfoProviderAndReadsTheHostLocale) {
-  KtGameInfoProvider* provider = KtGameInfoProvider::get();
+  KtApplicationInfo* provider = KtApplicationInfo::get();
   ASSERT_NE(dynamic_cast<GameApplicationInfo*>(provider), nullptr);
   const char* saved = std::getenv("LC_ALL");
   std::string keep = saved != nullptr ? saved : "";

@@ -8,10 +8,13 @@
 #include "framework/viewport_camera_binder.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
+#include "base/debug/kt_input_actions.h"
+#include "base/text/kt_interned_name.h"
 #include "support/kt_capture_log.h"
 #include "world/kt_component_init_context.h"
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -144,6 +147,62 @@ TEST(MultiplayerRaceSetUp, EachCameraLayerObjectThatExistsPutsItsCameraOnItsView
   EXPECT_EQ(cameras.bound, (std::vector<std::pair<uint32_t, uint8_t>>{{0, 1}, {2, 9}, {3, 3}}));
   EXPECT_TRUE(log.contains("\"MainLayer_GameCamera_2\" has no camera for viewport 2")) << log.text();
   EXPECT_TRUE(log.contains("viewport 3 shows the camera of \"MainLayer_GameCamera_3\"")) << log.text();
+}
+
+// Actions pressed this frame, by player; everything else reads released.
+struct PressedActions : KtInputActionSource {
+  float getActionValue(int32_t, const KtInternedName&) override { return 0.0f; }
+  bool readAction(uint32_t player, const KtInternedName& action, KtInputActionReading& out) override {
+    out = KtInputActionReading{};
+    out.pressed = pressed.count({player, std::string(action.c_str())}) != 0;
+    return true;
+  }
+  std::set<std::pair<uint32_t, std::string>> pressed;
+};
+
+// The debug viewport mode: a press of either toggle action by any player switches it; while it
+// is on each player's next or previous action moves that player's viewport along the roster,
+// wrapping both ways; while it is off those actions change nothing.
+TEST(MultiplayerDebugViewports, TogglesAndMovesEachViewportAlongTheRoster) {
+  RaceEntrants::get().reset();
+  for (uint32_t i = 0; i < 3; ++i) RaceEntrants::get().add(std::make_unique<RaceEntrantSlot>(i + 10, 0, false));
+  PressedActions input;
+  MultiplayerManagerSystem manager;
+  manager.setInput(&input);
+  auto frame = [&](std::set<std::pair<uint32_t, std::string>> pressed) {
+    input.pressed = std::move(pressed);
+    ASSERT_EQ(manager.update(0.016f), 0);
+  };
+  auto shows = [](uint32_t viewport) {
+    const RaceEntrantSlot* shown = RaceEntrants::get().findEntrantInViewport(viewport);
+    return shown != nullptr ? int32_t(shown->id) : -1;
+  };
+  frame({{0, "Arrow Right"}});
+  EXPECT_EQ(shows(0), -1) << "off: the entrant actions change nothing";
+  frame({{2, "DebugCamera Fov Decrease"}});
+  EXPECT_TRUE(manager.isDebugViewports());
+  struct Step {
+    uint32_t player;
+    const char* action;
+    int32_t shown;
+  };
+  const Step steps[] = {{0, "DebugCamera Decrease Kart Id", 12},  // none shown counts as the first: back to the last
+                        {0, "Arrow Right", 10},                    // on from the last wraps to the first
+                        {0, "DebugCamera Increase Kart Id", 11},
+                        {1, "Arrow Left", 12}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.action);
+    frame({{step.player, step.action}});
+    EXPECT_EQ(shows(step.player), step.shown);
+  }
+  EXPECT_EQ(shows(0), 11) << "viewport 1's step leaves viewport 0";
+  frame({{0, "Arrow Down"}, {1, "Arrow Down"}});
+  EXPECT_TRUE(manager.isDebugViewports()) << "two presses in one frame toggle twice";
+  frame({{3, "Arrow Down"}});
+  EXPECT_FALSE(manager.isDebugViewports());
+  frame({{0, "Arrow Right"}});
+  EXPECT_EQ(shows(0), 11);
+  RaceEntrants::get().reset();
 }
 
 } // namespace

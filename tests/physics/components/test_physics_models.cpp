@@ -343,6 +343,10 @@ TEST(PhysicsAssetTypes, TheModuleRegistersTheFiveTypesAndTheirAssetsFillTheWorld
   ASSERT_NE(materials, nullptr);
   KtDSTAsset* ragdoll = make("RGDX", "<ragdoll/>");
   ASSERT_NE(ragdoll, nullptr);
+  EXPECT_EQ(ragdoll->getType(), &KtXmlAsset::s_typeInfo) << "a plain XML asset";
+  const KtObjectTypeInfo* ragdollType = KtObjectTypeInfo::findByShortName("PhysRagDoll");
+  ASSERT_EQ(ragdollType, &KtPhysicsRagDollAsset::s_typeInfo) << "the ragdoll asset type is registered";
+  EXPECT_TRUE(KtObjectTypeInfo::isA(ragdollType, &KtXmlAsset::s_typeInfo));
   const auto track = KtTrackPackageBuilder::terrainPackage(false, 1, 2, 100.0f, [](float, float) { return 0.0f; });
   KtDSTAsset* terrain = make("TRN~", std::string(track.begin(), track.end()));
   ASSERT_NE(terrain, nullptr);

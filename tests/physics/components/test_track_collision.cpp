@@ -76,7 +76,7 @@ TEST(TrackPackage, BothLayoutsListTheirPieces) {
     ASSERT_EQ(mesh.read(e.data, e.size), 0);
     EXPECT_EQ(mesh.boundsMin.x, -50.0f) << "every piece carries the whole square";
     EXPECT_EQ(mesh.boundsMax.z, 50.0f);
-    KtTerrainHeader header;
+    KtTerrainMeshData header;
     std::memcpy(&header, e.data, sizeof(header));
     EXPECT_EQ(header.vertexCount, 9u);
     EXPECT_EQ(header.triangleCount, 8u);
@@ -214,6 +214,21 @@ TEST_F(TrackCollision, DeepPiecesSplitTheirTopCell) {
   const float unit = 100.0f / 65536.0f;
   EXPECT_EQ(grid.query(found, 25, -50.0f + 600 * unit, -50.0f + 600 * unit, -50.0f + 700 * unit, -50.0f + 700 * unit), 1u);
   EXPECT_EQ(grid.query(found, 25, -50.0f + 100 * unit, -50.0f + 100 * unit, -50.0f + 200 * unit, -50.0f + 200 * unit), 0u);
+}
+
+TEST_F(TrackCollision, EachPieceContainsExactlyItsOwnCell) {
+  // four pieces of 50 x 50 over a 100 x 100 track
+  ASSERT_EQ(buildFrom(KtTrackPackageBuilder::terrainPackage(false, 1, 1, 100.0f, rolling)), 0);
+  const KtTrackCollisionGrid& grid = module.getTrackGrid();
+  ASSERT_EQ(grid.getCount(), 4u);
+  const KtVector4 centres[4] = {{-25, 0, -25, 1}, {25, 0, -25, 1}, {-25, 0, 25, 1}, {25, 0, 25, 1}};
+  for (uint32_t g = 0; g < grid.getCount(); ++g) {
+    const auto* terrain = static_cast<const KtCollisionTerrain*>(grid.getGeometry(g)->getRecord());
+    uint32_t inside = 0;
+    for (const KtVector4& centre : centres) inside += terrain->containsXZ(centre) ? 1 : 0;
+    EXPECT_EQ(inside, 1u) << "piece " << g;
+    EXPECT_FALSE(terrain->containsXZ({0, 0, 60, 1}) && terrain->containsXZ({0, 0, -60, 1})) << g;
+  }
 }
 
 TEST_F(TrackCollision, ARayOutsideTheBoundsQueriesTheClampedBorderCells) {

@@ -225,6 +225,30 @@ TEST_F(VehicleModule, AFrameWithoutAWorldStepStillRunsThePreAndPostCallbacks) {
   EXPECT_EQ(c->getCar()->getStepCount(), steps + 2);
 }
 
+TEST_F(VehicleModule, EveryCarGeometryNamesItsOwnerAlsoAfterARebuild) {
+  KtGameComponentHierarchy* root = nullptr;
+  KtCarPhysicsComponent* c = car(root);
+  ASSERT_NE(c, nullptr);
+  KtCarSimulation* sim = c->getCar();
+  ASSERT_NE(sim, nullptr);
+  const auto owner = reinterpret_cast<uintptr_t>(root);
+  auto carried = [&] {
+    uint32_t n = 0;
+    for (uint32_t slot = 0; slot < KtCarCollision::kSlotCount; ++slot)
+      if (const KtPhysicsGeometry* g = sim->getCollision().getSlot(slot)) {
+        EXPECT_EQ(g->getUserData(), owner) << "slot " << slot;
+        ++n;
+      }
+    return n;
+  };
+  EXPECT_GT(carried(), 0u);
+  sim->setEnabled(false);
+  frame(1.0 / 30.0);
+  sim->setEnabled(true);
+  frame(1.0 / 30.0);
+  EXPECT_GT(carried(), 0u) << "the rebuilt geometries";
+}
+
 TEST_F(VehicleModule, ScriptsDriveTheCar) {
   KtGameComponentHierarchy* root = nullptr;
   KtCarPhysicsComponent* c = car(root);

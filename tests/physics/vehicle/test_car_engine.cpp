@@ -44,7 +44,7 @@ TEST(CarEngine, TorqueFollowsTheCurveBetweenItsPoints) {
 int32_t seedDrawing(int32_t value, int32_t mask) {
   for (int32_t seed = 1;; ++seed) {
     KtCarRandom r(seed);
-    if ((r.next() & mask) == value) return seed;
+    if ((r.nextRandom() & mask) == value) return seed;
   }
 }
 

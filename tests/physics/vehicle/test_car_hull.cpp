@@ -51,7 +51,7 @@ TEST(CarHull, PlanesAndCornersOfRandomPointsAgreeWithABruteForce) {
     for (KtVector4& p : points) p = {coordinate(random), coordinate(random), coordinate(random), 1.0f};
     KtVector4 normals[KtCarHull::kMaxPlanes];
     float distances[KtCarHull::kMaxPlanes];
-    const uint32_t count = KtCarHull::planesFromPoints(normals, distances, KtCarHull::kMaxPlanes, points, 14);
+    const uint32_t count = KtCarHull::hullPlanesFromPoints(normals, distances, KtCarHull::kMaxPlanes, points, 14);
     ASSERT_GE(count, 4u) << round;
     // every point inside every plane, each plane through three points, no plane twice
     for (uint32_t k = 0; k < count; ++k) {
@@ -65,7 +65,7 @@ TEST(CarHull, PlanesAndCornersOfRandomPointsAgreeWithABruteForce) {
     }
     // the corners are exactly the points on three independent planes
     KtCarHullPiece piece;
-    KtCarHull::verticesFromPlanes(normals, distances, count, piece);
+    KtCarHull::hullVerticesFromPlanes(normals, distances, count, piece);
     uint32_t extreme = 0;
     for (const KtVector4& p : points) {
       uint32_t on = 0;
@@ -150,7 +150,7 @@ TEST(CarHull, ManyPlanesStayWithinThePiecesRoom) {
     distances[k] = 1.0f;
   }
   KtCarHullPiece piece;
-  KtCarHull::verticesFromPlanes(normals, distances, KtCarHull::kMaxPlanes, piece);
+  KtCarHull::hullVerticesFromPlanes(normals, distances, KtCarHull::kMaxPlanes, piece);
   EXPECT_LE(piece.vertexCount, KtCarHullPiece::kMaxVertices);
   EXPECT_LE(piece.triangleCount, KtCarHullPiece::kMaxTriangles);
   EXPECT_GT(piece.triangleCount, 0u);

@@ -25,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,6 +89,7 @@ TEST_F(CarSimulation, TheBlockIsTheCarsOwnSizeAnd128Aligned) {
   ASSERT_NE(car, nullptr);
   EXPECT_EQ(static_cast<void*>(car), static_cast<void*>(&blocks[0]));
   EXPECT_NE(car->getBody(), nullptr);
+  EXPECT_EQ(car->getDamageData(), nullptr) << "made without a damage description";
 }
 
 TEST_F(CarSimulation, ControlSlotsKeepTheirRules) {
@@ -204,6 +206,8 @@ TEST_F(CarSimulation, TheBodyLatticeComesFromTheDamageDescription) {
   desc.transform = ktPose(0.0f, 0.45f, 0.0f);
   KtCarSimulation* car = KtCarSimulation::create(&blocks[0], sizeof(CarBlock), desc, list);
   ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->getDamageData(), description.get());
+  EXPECT_EQ(car->getMaxSteeringLock(), parameters->max_steering_lock);
   KtCarBodyDamage& body = car->bodyDamage();
   ASSERT_TRUE(body.isPresent());
   EXPECT_LE(body.getNodeCount(), KtCarBodyDamage::kMaxNodes);
@@ -389,6 +393,21 @@ TEST_F(CarCollision, TheWheelsStandWhereTheDescriptionPutsThemAroundTheCentreOfM
   KtMatrix4 drawn;
   car->getVisualTransform(drawn);
   EXPECT_NEAR(drawn.col[3].y, 0.45f + o.y, 1e-5f);  // the model's origin, below the body's
+}
+
+TEST_F(CarCollision, TheSteeringFindsTheFrontAxleWhicheverWayTheDescriptionListsIt) {
+  // rear (0.55, 0.15, -0.6), front (0.5, 0.14, 0.55); swapped, the "rear" wheels stand ahead
+  const struct {
+    bool swapped;
+    float track;
+  } cases[] = {{false, 1.0f}, {true, 1.1f}};
+  for (uint32_t i = 0; i < 2; ++i) {
+    if (cases[i].swapped) std::swap(description->rearPosition[2], description->frontPosition[2]);
+    KtCarSimulation* car = makeAt(i, 30.0f * static_cast<float>(i));
+    ASSERT_NE(car, nullptr);
+    EXPECT_NEAR(car->getSteeringInput().track, cases[i].track, 1e-5f) << cases[i].swapped;
+    EXPECT_NEAR(car->getSteeringInput().wheelbase, 1.15f, 1e-5f) << cases[i].swapped;
+  }
 }
 
 TEST_F(CarCollision, TheShellThinsWhileAnotherCarIsNear) {

@@ -18,7 +18,7 @@ struct SteeringFixture {
     car.wheelbase = 2.0f;
     car.track = 1.0f;
   }
-  void update(float dt = 1.0f / 60.0f) { KtCarSteering::update(car, *p, wheels, dt); }
+  void update(float dt = 1.0f / 60.0f) { KtCarSteering::updateSteering(car, *p, wheels, dt); }
   std::unique_ptr<KtHandlingParameterSet> p = std::make_unique<KtHandlingParameterSet>();
   KtCarWheel wheels[4];
   KtCarSteeringInput car;

@@ -23,7 +23,7 @@ struct Box {
     p->gear_change_throttle_on_time = 0.2f;
     engine.revLimit = 200.0f;
     engine.curveStep = 10.0f;
-    box.setup(*p, engine, 0.3f);
+    box.setupGearbox(*p, engine, 0.3f);
     in.idleSpeed = 100.0f;
     in.engineSpeed = 300.0f;
     in.speed = 10.0f;
@@ -150,7 +150,7 @@ TEST(CarTransmission, WithSwitchFADueDownShiftIsOnePlainStep) {
   for (uint8_t switchF : {0, 1}) {
     Box b;
     b.p->switch_f = switchF;
-    b.box.setup(*b.p, b.engine, 0.3f);
+    b.box.setupGearbox(*b.p, b.engine, 0.3f);
     b.box.modes.select(3);
     b.box.gear = 4;
     b.box.addTime(1.0f);
@@ -191,7 +191,7 @@ TEST(CarTransmission, UpShiftSpeedsFromATorqueHumpByHand) {
   b.p->gear_1st = 1.0f;
   b.p->gear_2nd = 2.0f;
   for (int i = 1; i < 32; ++i) b.engine.curve[i] = 100.0f - 5.0f * static_cast<float>(i > 10 ? i - 10 : 10 - i);
-  b.box.setup(*b.p, b.engine, 0.3f);
+  b.box.setupGearbox(*b.p, b.engine, 0.3f);
   // T(c) > 0.99 T(c / 2) first holds, scanning down from 196, at c = 134: 83 against 0.99 x 83.5
   EXPECT_FLOAT_EQ(b.box.upShiftSpeeds[1], 1.0f * 134.0f * 0.3f);
   EXPECT_EQ(b.box.upShiftSpeeds[2], 10000.0f);  // no higher gear

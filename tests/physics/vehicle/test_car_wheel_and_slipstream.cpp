@@ -66,30 +66,30 @@ KtSlipstreamCar car(float z, float x, float speed) {
 
 TEST(CarSlipstream, FollowersRightBehindAreSheltered) {
   KtSlipstreamCar lone[1] = {car(0.0f, 0.0f, 80.0f)};
-  KtCarSlipstream::update(lone, 1);
+  KtCarSlipstream::updateSlipstream(lone, 1);
   EXPECT_EQ(lone[0].factor, 1.0f);
 
   // the leader at 66 m/s, the follower a quarter of that range behind it
   KtSlipstreamCar cars[2] = {car(0.0f, 0.0f, 66.0f), car(16.5f, 0.0f, 66.0f)};
-  KtCarSlipstream::update(cars, 2);
+  KtCarSlipstream::updateSlipstream(cars, 2);
   EXPECT_FLOAT_EQ(cars[0].factor, 0.5f);
   EXPECT_FLOAT_EQ(cars[1].factor, 0.5f + 0.5f * (1.0f - 0.333f));
 
   // below 25 m/s the shelter fades out entirely
   KtSlipstreamCar slow[2] = {car(0.0f, 0.0f, 20.0f), car(5.0f, 0.0f, 20.0f)};
-  KtCarSlipstream::update(slow, 2);
+  KtCarSlipstream::updateSlipstream(slow, 2);
   EXPECT_EQ(slow[0].factor, 1.0f);
 
   // beside the leader: nothing
   KtSlipstreamCar beside[2] = {car(16.0f, 4.0f, 66.0f), car(16.5f, 0.0f, 66.0f)};
-  KtCarSlipstream::update(beside, 2);
+  KtCarSlipstream::updateSlipstream(beside, 2);
   EXPECT_EQ(beside[0].factor, 1.0f);
 
   // a car taking part only through its switch, or an inactive one
   KtSlipstreamCar opted[2] = {car(0.0f, 0.0f, 66.0f), car(16.5f, 0.0f, 66.0f)};
   opted[0].slipstreamValue = 1.0f;
   opted[1].active = 0;
-  KtCarSlipstream::update(opted, 2);
+  KtCarSlipstream::updateSlipstream(opted, 2);
   EXPECT_EQ(opted[0].factor, 1.0f);
 }
 
@@ -97,7 +97,7 @@ TEST(CarSlipstream, TheBenefitFadesTowardsTheRevLimitInTopGear) {
   KtSlipstreamCar cars[2] = {car(0.0f, 0.0f, 66.0f), car(16.5f, 0.0f, 66.0f)};
   cars[0].engineSpeed = 90.0f;
   cars[0].maxEngineSpeed = 100.0f;  // ratio 0.9: half way out
-  KtCarSlipstream::update(cars, 2);
+  KtCarSlipstream::updateSlipstream(cars, 2);
   EXPECT_FLOAT_EQ(cars[0].factor, 0.5f + 0.5f * 0.5f);
 }
 } // namespace

@@ -70,6 +70,13 @@ public:
   // The partners of geometry that pass the filters, in pair-list order, into overlapList.
   void gatherOverlaps(const KtCollisionGeometry* geometry, const KtPhysicsCollisionSystem& system, bool precise,
                       bool skipTriangleSources, bool needSimulatedBody, bool needFixedOwner);
+  struct OverlapQuery {
+    bool precise, skipTriangleSources, needSimulatedBody, needFixedOwner;
+  };
+  // One partner of gatherOverlaps: listed when it passes the filters and, when precise, the
+  // narrow-phase overlap test of the pair.
+  void gatherOverlap(const KtCollisionGeometry* geometry, KtCollisionGeometry* partner, KtPhysicsBroadphasePair* pair,
+                     const KtPhysicsCollisionSystem& system, const OverlapQuery& query);
   KtTriangleSet* takeTriangleSet();
   KtTriangleSet* findTriangleSet(const KtCollisionGeometry* owner);
 

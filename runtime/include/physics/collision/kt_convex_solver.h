@@ -96,6 +96,9 @@ private:
   int32_t penetrationBySampling(const KtConvexPair& pair, KtVector4& axis, KtVector4& witnessA, KtVector4& witnessB);
   bool addPoint(const KtVector4& w, const KtVector4& p);
   bool updateClosest();
+  // The nearest point of the faces the origin lies outside of: 1 with the witness and the corners
+  // used, 0 when the origin is enclosed, -1 for a degenerate tetrahedron.
+  int32_t closestOnTetrahedron(bool used[4]);
   void reduceSimplex(const bool used[4]);
 };
 

@@ -38,7 +38,7 @@ public:
   // Ties the bodies to skeleton's bones (fixed entries by their body name when withFixed), each
   // keeping its place relative to its bone; nothing without a skeleton or an instance. 12 when
   // the tables cannot grow: the rest of the model stays unbound.
-  [[nodiscard]] KtErrorCode bind(KtSkeletonInstance* skeleton, bool withFixed);
+  [[nodiscard]] KtErrorCode bindToSkeleton(KtSkeletonInstance* skeleton, bool withFixed);
 
   KtPhysicsModelInstance* getInstance() const { return m_instance; }
   KtSkeletonInstance* getSkeleton() const { return m_skeleton; }

@@ -7,6 +7,7 @@
 #include "world/kt_game_component.h"
 #include "storage/asset/kt_dst_asset.h"
 #include "storage/asset/kt_dst_asset_factory.h"
+#include "storage/asset/kt_xml_asset.h"
 
 class KtPhysicsMaterialLibrary;
 class KtPhysicsPropertyStore;
@@ -44,6 +45,15 @@ public:
 
 private:
   KtPhysicsRigidBodyModels m_models;
+};
+
+// A ragdoll description's XML: the type is registered; "RGDX" assets themselves are plain
+// XML assets.
+class KtPhysicsRagDollAsset : public KtXmlAsset {
+  KT_DECLARE_TYPE()
+
+public:
+  using KtXmlAsset::KtXmlAsset;
 };
 
 // "SURF" and "PPRP": the XML is read once at creation into the library or the store; the asset

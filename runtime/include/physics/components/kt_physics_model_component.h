@@ -37,7 +37,7 @@ public:
   void onTransformChanged(const KtMatrix4& transform) override { setTransform(transform); }
   // Queues the skeleton update once a frame, however many bodies moved.
   void requestUpdate();
-  void notify(KtPhysicsRigidBody*) override { requestUpdate(); }
+  void onBodyStepped(KtPhysicsRigidBody*) override { requestUpdate(); }
   // From the physics module's update: the bound bones take their bodies' placements.
   void update(float dt) override;
 

@@ -33,7 +33,7 @@ public:
   // "simulated" (bool): a write puts every part into the simulation or takes it out, as a
   // restore does; the console moves the sample's ragdoll through it.
   KtErrorCode publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t flags) override;
-  void notify(KtPhysicsRigidBody* body) override;
+  void onBodyStepped(KtPhysicsRigidBody* body) override;
   // The three switches as bools: simulated, geometry flag 6, ray-queryable.
   KtErrorCode store(KtArchiveWriter& out) override;
   // Reads the switches in the same order, applying each as it comes.

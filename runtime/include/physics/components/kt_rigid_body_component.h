@@ -49,7 +49,7 @@ public:
   virtual void setTransformAndMarkWritten(const KtMatrix4& transform);
   void onTransformChanged(const KtMatrix4& transform) override { setTransformAndMarkWritten(transform); }
   // After each step: the world object and its other listeners take the body's transform.
-  void notify(KtPhysicsRigidBody* body) override;
+  void onBodyStepped(KtPhysicsRigidBody* body) override;
 
   KtPhysicsRigidBody* getBody() const { return m_body; }
 

@@ -45,7 +45,7 @@ public:
   KtErrorCode deserialise(KtBitStream& reader) override { return m_record.deserialise(m_body, reader, name.text); }
   bool hasChanged() override { return m_record.hasChanged(m_body); }
   // After each step: the world object takes the body's transform with its scale put back.
-  void notify(KtPhysicsRigidBody* body) override;
+  void onBodyStepped(KtPhysicsRigidBody* body) override;
   // The body takes the world matrix without its scale; a matrix with an axis of length 0 has
   // no such placement and is refused with 22 (logged), the body staying where it is.
   virtual KtErrorCode setTransform(const KtMatrix4& world);

@@ -73,6 +73,16 @@ uint32_t getBuildSize(uint32_t vertexCount, uint32_t faceCount);
 [[nodiscard]] KtErrorCode checkBlock(const void* block, size_t size);
 } // namespace KtConvexHullData
 
+class KtIAllocPool;
+
+namespace KtPhysics {
+// The cooking entry of hulls: a block from allocator (16-byte aligned) built from the vertices
+// and index triples, its size in outSize; the typeParams of createConvexHullGeometry. Null
+// when the allocator refuses (12) or the mesh does not build (22), reported, nothing held.
+void* buildConvexHullData(KtIAllocPool* allocator, const KtVector4* vertices, uint32_t vertexCount,
+                          const uint32_t* triangles, uint32_t triangleCount, uint32_t* outSize);
+} // namespace KtPhysics
+
 class KtCollisionConvexHull : public KtCollisionGeometry {
 public:
   // block passed checkBlock and outlives the record; its normals are turned outward once.

@@ -13,7 +13,7 @@ struct KtTriangleSet;
 
 // The block's fixed header; the four offsets sit in 8-byte slots and stay offsets: the
 // geometry keeps their addresses in its own fields, so shared asset data is never written.
-struct KtTerrainHeader {
+struct KtTerrainMeshData {
   uint32_t unused;
   float boundsMin[3];
   float boundsMax[3];
@@ -29,7 +29,7 @@ struct KtTerrainHeader {
   uint32_t lists;
   uint32_t spare3;
 };
-static_assert(sizeof(KtTerrainHeader) == 72);
+static_assert(sizeof(KtTerrainMeshData) == 72);
 
 inline constexpr uint32_t kTerrainMaterialSlots = 8;
 // Pending nodes of the walks; four children a level keep trees of this depth inside it.

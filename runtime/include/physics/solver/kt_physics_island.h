@@ -74,9 +74,9 @@ struct KtPhysicsIsland {
   // Every body into simulation list index (0 or 1) with zero velocities and sleep timer.
   static void wake(KtPhysicsIsland* island, int32_t index);
   // Every body out of the simulation lists, velocities and accumulators cleared.
-  static void sleep(KtPhysicsIsland* island);
-  // As sleep, and every body is parked.
-  static void freeze(KtPhysicsIsland* island);
+  static void removeFromSimulation(KtPhysicsIsland* island);
+  // As removeFromSimulation, and every body is parked.
+  static void park(KtPhysicsIsland* island);
   // Velocities zeroed, every body moved to list index, idle count cleared.
   static void moveToList(KtPhysicsIsland* island, int32_t index);
 

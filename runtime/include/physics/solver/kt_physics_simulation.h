@@ -77,6 +77,8 @@ public:
   uint32_t beginStep(float dt);
   // The next phase; nothing when idle.
   void advancePhase();
+  // Phase 6, after the solve jobs: flagged bodies synced, resting islands taken out or parked.
+  void finishSolve();
   // Every remaining phase.
   void finishStep();
   // Walks the current simulation list; draws nothing.

@@ -38,7 +38,7 @@ public:
   void rebuild(const KtCarBodyDamage* damage, const KtVector4* wheelPositions, const float* wheelRadii,
                const float* wheelWidths);
   // Queues every geometry for removal.
-  void queueRemoval();
+  void queueGeometryRemoval();
   // Attaches the queued geometries to the body and destroys the replaced ones; the pieces,
   // the box and the wheel boxes get the contact callback.
   void flush(KtPhysicsRigidBody* body);
@@ -46,6 +46,8 @@ public:
     m_callback = callback;
     m_callbackUser = user;
   }
+  // The owner word every geometry of the car carries as its user data, kept across rebuilds.
+  void setUserData(uintptr_t word);
   // Destroys every geometry at once (the car is going).
   void destroy();
   // The isolated flag from the squared distance to the nearest other car: cleared below 8 m,
@@ -65,7 +67,7 @@ public:
   bool hasPendingChanges() const { return m_attachCount + m_destroyCount > 0; }
 
 private:
-  void buildPieces();
+  void buildHullPieces();
   KtPhysicsGeometry* makePiece(const KtCarHullPiece& piece, const KtCarBodyDamage* damage, float lift, float shell,
                                KtVector4& low, KtVector4& high);
   KtPhysicsBoxGeometry* makeBox(const KtVector4& low, const KtVector4& high, uint32_t groupEntry, float shell,
@@ -75,6 +77,7 @@ private:
   void queueDestroy(uint32_t slot, KtPhysicsGeometry* geometry);
 
   KtPhysicsWorld* m_world = nullptr;
+  uintptr_t m_userData = 0;
   const KtCarDamageDescription* m_description = nullptr;
   int32_t m_groups[12] = {};
   KtVector4 m_centreOffset;

@@ -26,10 +26,10 @@ constexpr uint32_t kMaxPlanes = 64;
 
 // Planes n . p <= d of the hull of the points, each kept once (normals 0.999 apart at most);
 // at most maxPlanes. Returns the count.
-uint32_t planesFromPoints(KtVector4* normals, float* distances, uint32_t maxPlanes, const KtVector4* points,
+uint32_t hullPlanesFromPoints(KtVector4* normals, float* distances, uint32_t maxPlanes, const KtVector4* points,
                           uint32_t count);
 // The corners of the region the planes bound and the fans of its faces, within the piece's room.
-void verticesFromPlanes(const KtVector4* normals, const float* distances, uint32_t planeCount, KtCarHullPiece& piece);
+void hullVerticesFromPlanes(const KtVector4* normals, const float* distances, uint32_t planeCount, KtCarHullPiece& piece);
 
 // The floor the hull's bottom is raised to: a ground clearance of -1000 means none.
 struct Floor {

@@ -93,6 +93,9 @@ public:
   // The squared distance to the nearest other listed car, as the list saw it before the jobs.
   void setNearestCarSquared(float d) { m_nearestSquared = d; }
   void flushGeometryQueues() { m_collision.flush(m_body); }
+  // Every geometry of the car, and those later rebuilds make, carries word as its user data:
+  // what another car's contact handler learns of its owner.
+  void setChassisUserData(uintptr_t word) { m_collision.setUserData(word); }
   // After the jobs: a wheel pressed past its working height by what it stands on adds a hard
   // contact between the chassis and that object, so the body takes the blow.
   void addBumpStops();
@@ -154,8 +157,14 @@ public:
   // The chassis drawn with its tilt and offset.
   void getVisualTransform(KtMatrix4& out) const;
   const KtHandlingParameterSet& getHandlingParameters() const { return m_parameters; }
+  // The damage description the car was made from, null when none.
+  const KtCarDamageDescription* getDamageData() const { return m_damageData; }
+  // The steering model's full lock, radians.
+  float getMaxSteeringLock() const { return m_parameters.max_steering_lock; }
   const KtVector4& getWheelPosition(uint32_t i) const { return m_wheelPositions[i % kWheelCount]; }
   const KtVector4& getCentreOffset() const { return m_centreOffset; }
+  // What the steering reads of the car's geometry and state.
+  const KtCarSteeringInput& getSteeringInput() const { return m_steering; }
   // A hash of the state a step leaves, for determinism checks.
   uint64_t hashState(uint64_t hash) const;
 
@@ -166,6 +175,9 @@ private:
   // The wheels where the damage description puts them, moved so that the centre of mass sits
   // at the car's origin; the offset is kept for the hull and for drawing.
   void setupWheelGeometry(const KtCarDamageDescription& description);
+  // The steering's track and wheelbase from the front pair: the wheels ahead of the wheels' mean z,
+  // the right one right of their mean x, whichever way round the description lists the axles.
+  void findAxleWheels();
   void resetTyres();
   // Each wheel's radius: its rim's when the tyre is burst, else its own.
   void chooseWheelRadii();
@@ -177,12 +189,12 @@ private:
   // With speedForTyres >= 0 the inertia is the tyres' speed-scaled one.
   KtCarBodyState bodyState(float speedForTyres = -1.0f) const;
   KtWheelFrames wheelFrames() const;
-  float frontAxleCourseAngle() const;
+  float frontAxleSlipAngle() const;
   void overSpeedLimiter(float dt);
   void standstillBrake(float dt);
   void stagePedals(float dt);
   void stageGround(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
-  void stageDrivetrain(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
+  void stepWheels(float dt, const KtCarBodyState& body, const KtWheelFrames& frames);
   void setUpBodyDamage(const KtCarDamageDescription& description);
   void stepBodyDamage(float dt);
   void stageChassis(float dt);
@@ -249,6 +261,7 @@ private:
     uintptr_t user;
   } m_listeners[kContactListeners] = {};
   KtCarCollision m_collision;
+  const KtCarDamageDescription* m_damageData = nullptr;
 };
 
 // "CarJob": one car's step on a worker of the "handling" set, or inline without workers.

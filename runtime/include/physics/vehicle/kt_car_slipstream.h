@@ -23,5 +23,5 @@ struct KtSlipstreamCar {
 };
 
 namespace KtCarSlipstream {
-void update(KtSlipstreamCar* cars, uint32_t count);
+void updateSlipstream(KtSlipstreamCar* cars, uint32_t count);
 } // namespace KtCarSlipstream

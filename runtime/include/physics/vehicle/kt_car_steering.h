@@ -29,7 +29,7 @@ struct KtCarSteeringInput {
 
 namespace KtCarSteering {
 // One update of the four wheels (0, 1 rear; 2, 3 front).
-void update(KtCarSteeringInput& car, const KtHandlingParameterSet& p, KtCarWheel* wheels, float dt);
+void updateSteering(KtCarSteeringInput& car, const KtHandlingParameterSet& p, KtCarWheel* wheels, float dt);
 // The pad's steering angle from the shaped input and the lock by speed.
 float padAngle(const KtCarSteeringInput& car, const KtHandlingParameterSet& p, float input);
 // The pad's self-steer: an offset that turns the wheels towards the front axle's course while

@@ -46,11 +46,13 @@ public:
   enum Event : int32_t { kEventNoClutch = 0, kEventLowSpeedOrDown = 1 };
 
   // Ratios from the handling parameters and the shift speeds from the engine's torque.
-  void setup(const KtHandlingParameterSet& p, const KtCarEngine& engine, float drivenRadius);
+  void setupGearbox(const KtHandlingParameterSet& p, const KtCarEngine& engine, float drivenRadius);
   // Effective pedals and the standstill hold (steps 1 to 3; the steering runs next).
   void applyPedals(const KtCarControl& controls, const KtCarTransmissionInputs& in);
   // The starter, the automatic clutch, the gear selection and the automatic gearbox.
   void runClutchAndGears(KtCarControl& controls, const KtCarTransmissionInputs& in, float dt, KtCarRandom& random);
+  // A dead engine's controls: starter and throttle off, full brake, clutch 0, first gear.
+  void resetControls(KtCarControl& controls);
   // The one way the gear changes; clutchPedal is the clutch slot.
   void changeGear(int32_t newGear, float speed, float clutchPedal, KtCarRandom& random);
   void addTime(float dt);

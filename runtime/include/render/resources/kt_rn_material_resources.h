@@ -145,8 +145,9 @@ public:
   uint16_t getParameterRegisterCount(uint32_t index) const;
   uint32_t getTransparentLayerMask() const { return m_transparentLayerMask; }
   bool hasBlendLOD() const { return m_hasBlendLOD != 0; }
-  bool usesProjectiveLight() const { return m_usesProjectiveLight != 0; }
-  void setUsesProjectiveLight(uint8_t value) { m_usesProjectiveLight = value; }
+  // Drawn with forward lights: a technique's pixel shader reads the first light's position.
+  bool isForwardLit() const { return m_forwardLit != 0; }
+  void setForwardLit(uint8_t value) { m_forwardLit = value; }
   // Copies count entries into a new array; one already there is freed (and 48 reported).
   [[nodiscard]] KtErrorCode setVertexGlobals(uint32_t technique, const KtRnGlobalBinding* entries, uint32_t count);
   [[nodiscard]] KtErrorCode setPixelGlobals(uint32_t technique, const KtRnGlobalBinding* entries, uint32_t count);
@@ -167,7 +168,7 @@ private:
   KtVector<KtRnMaterialParameter> m_parameters;
   uint32_t m_transparentLayerMask = 0;
   uint8_t m_hasBlendLOD = 0;
-  uint8_t m_usesProjectiveLight = 0;
+  uint8_t m_forwardLit = 0;
 };
 
 // A texture a material binds: the kind (1 to 8, 0 none), the texture object, its own sampler.

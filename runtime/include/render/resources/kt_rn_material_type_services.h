@@ -20,11 +20,11 @@ private:
   const KtRnParameterScopeManager* m_scopes = nullptr;
 };
 
-// Marks a type one of whose techniques reads the projective light's texture or constants.
+// Marks a type forward lit when a technique's pixel shader has the first forward light's
+// position constant.
 class KtRnLightService final : public KtRnMaterialTypeService {
 public:
-  static constexpr const char* kSampler = "s_projectiveLight";
-  static constexpr const char* kConstant = "g_projectiveLight";
+  static constexpr const char* kConstant = "g_lightPosition0";
   void inspectMaterialType(KtRnMaterialTypeResource& type) override;
 };
 

@@ -203,6 +203,7 @@ KtErrorCode KtCarPhysicsComponent::activate() {
     return KtError::setLast(KtErr::kNoMemory);  // reported by the car
   }
   settle();
+  m_car->setChassisUserData(reinterpret_cast<uintptr_t>(parent));  // contacts name the owner
   m_car->setTransform(bodyFromModel(*m_car, m_teleport));
   if (m_events != nullptr && m_listening == 0 &&
       m_events->addListener(djb2("reset"), KtEventComponent::Listener::fromMember(this, &KtCarPhysicsComponent::onResetEvent)) == 0)

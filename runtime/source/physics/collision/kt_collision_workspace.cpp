@@ -290,33 +290,39 @@ void KtCollisionWorkspace::gatherOverlaps(const KtCollisionGeometry* g, const Kt
                                           bool needFixedOwner) {
   overlapCount = 0;
   triangleSetsUsed = 0;
+  const OverlapQuery query{precise, skipTriangleSources, needSimulatedBody, needFixedOwner};
   for (int side = 0; side < 2; ++side) {
     for (KtPhysicsBroadphasePair* pair = side == 0 ? g->firstPairs : g->secondPairs; pair != nullptr;
          pair = side == 0 ? pair->firstNext : pair->secondNext) {
-      KtCollisionGeometry* partner = side == 0 ? pair->second : pair->first;
-      if (!partner->hasFlag(Flags::rayQueryable)) continue;
       if (overlapCount >= overlapCapacity) return;
-      const int32_t t = partner->type;
-      if (skipTriangleSources && (t == kPhysicsGeometryTriangleSet || t == kPhysicsGeometryWideTerrain ||
-                                  t == kPhysicsGeometryTerrain))
-        continue;
-      if (needFixedOwner && partner->fixedObject == nullptr) continue;
-      if (needSimulatedBody && !KtPhysicsSimBody::isSimulated(partner->body)) continue;
-      if (isPairExcluded(g, partner) != 0) continue;
-      if (precise) {
-        const KtNarrowPhaseEntry& entry = system.getEntry(g->type, partner->type);
-        if (entry.overlapRoutine == nullptr) continue;
-        auto* self = const_cast<KtCollisionGeometry*>(g);
-        KtCollisionGeometry* first = entry.swapped != 0 ? partner : self;
-        KtCollisionGeometry* second = entry.swapped != 0 ? self : partner;
-        // Triangle-source tests read the candidates of the same query, run just before.
-        triangleSetsUsed = 0;
-        (void)KtPhysics::gatherSourceTriangles(second, first, this);  // 0 for the convex pairs
-        if (entry.overlapRoutine(first, second, &pair->cache, this) != 1) continue;
-      }
-      overlapList[overlapCount++] = partner;
+      gatherOverlap(g, side == 0 ? pair->second : pair->first, pair, system, query);
     }
   }
+}
+
+void KtCollisionWorkspace::gatherOverlap(const KtCollisionGeometry* g, KtCollisionGeometry* partner,
+                                         KtPhysicsBroadphasePair* pair, const KtPhysicsCollisionSystem& system,
+                                         const OverlapQuery& query) {
+  if (!partner->hasFlag(Flags::rayQueryable)) return;
+  const int32_t t = partner->type;
+  if (query.skipTriangleSources &&
+      (t == kPhysicsGeometryTriangleSet || t == kPhysicsGeometryWideTerrain || t == kPhysicsGeometryTerrain))
+    return;
+  if (query.needFixedOwner && partner->fixedObject == nullptr) return;
+  if (query.needSimulatedBody && !KtPhysicsSimBody::isSimulated(partner->body)) return;
+  if (isPairExcluded(g, partner) != 0) return;
+  if (query.precise) {
+    const KtNarrowPhaseEntry& entry = system.getEntry(g->type, partner->type);
+    if (entry.overlapRoutine == nullptr) return;
+    auto* self = const_cast<KtCollisionGeometry*>(g);
+    KtCollisionGeometry* first = entry.swapped != 0 ? partner : self;
+    KtCollisionGeometry* second = entry.swapped != 0 ? self : partner;
+    // Triangle-source tests read the candidates of the same query, run just before.
+    triangleSetsUsed = 0;
+    (void)KtPhysics::gatherSourceTriangles(second, first, this);  // 0 for the convex pairs
+    if (entry.overlapRoutine(first, second, &pair->cache, this) != 1) return;
+  }
+  overlapList[overlapCount++] = partner;
 }
 
 KtTriangleSet* KtCollisionWorkspace::takeTriangleSet() {

@@ -21,7 +21,7 @@
 using namespace KtPhysicsMath;
 
 namespace {
-const KtVector4 kDirections[kConvexSampleDirectionCount] = {
+const KtVector4 kConvexSampleDirections[kConvexSampleDirectionCount] = {
     {0, 0, -1, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {-1, 0, 0, 0},
     {0.723608f, -0.525725f, -0.447219f, 0}, {-0.276388f, -0.850649f, -0.447219f, 0},
     {-0.894426f, 0, -0.447216f, 0}, {-0.276388f, 0.850649f, -0.447220f, 0},
@@ -218,11 +218,11 @@ void KtPhysics::toLocalFrame(KtMatrix4& out, const KtMatrix4* transform, const K
   out.col[3] = toLocalPoint(frame, t.col[3]);
 }
 
-const KtVector4* KtConvexSolver::getSampleDirections() { return kDirections; }
+const KtVector4* KtConvexSolver::getSampleDirections() { return kConvexSampleDirections; }
 
 KtConvexSolver::KtConvexSolver() {
   resetSimplex();
-  memcpy(directions, kDirections, sizeof(kDirections));
+  memcpy(directions, kConvexSampleDirections, sizeof(kConvexSampleDirections));
 }
 
 void KtConvexSolver::reset() { resetSimplex(); }
@@ -262,6 +262,31 @@ void KtConvexSolver::reduceSimplex(const bool used[4]) {
     if (s.largestIndex == last) s.largestIndex = i;
     s.count = static_cast<uint8_t>(last);
   }
+}
+
+int32_t KtConvexSolver::closestOnTetrahedron(bool used[4]) {
+  KtConvexSimplex& s = simplex;
+  static const int kFaces[4][4] = {{0, 1, 2, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {1, 3, 2, 0}};
+  float best = FLT_MAX;
+  bool anyOutside = false;
+  for (const auto& f : kFaces) {
+    const int32_t outside = originOutside(s.w[f[0]], s.w[f[1]], s.w[f[2]], s.w[f[3]]);
+    if (outside < 0) return -1;
+    if (outside == 0) continue;
+    anyOutside = true;
+    float weights[3];
+    bool faceUsed[3];
+    const KtVector4 q = closestOnTriangle(s.w[f[0]], s.w[f[1]], s.w[f[2]], weights, faceUsed);
+    const float d = lengthSq(q);
+    if (d >= best) continue;
+    best = d;
+    s.cachedClosest = q;
+    s.cachedWitnessA = add(add(scale(s.p[f[0]], weights[0]), scale(s.p[f[1]], weights[1])),
+                           scale(s.p[f[2]], weights[2]));
+    for (int k = 0; k < 4; ++k) used[k] = false;
+    for (int k = 0; k < 3; ++k) used[f[k]] = faceUsed[k];
+  }
+  return anyOutside ? 1 : 0;
 }
 
 bool KtConvexSolver::updateClosest() {
@@ -307,30 +332,12 @@ bool KtConvexSolver::updateClosest() {
     break;
   }
   default: {
-    static const int kFaces[4][4] = {{0, 1, 2, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {1, 3, 2, 0}};
-    float best = FLT_MAX;
-    bool anyOutside = false;
-    for (const auto& f : kFaces) {
-      const int32_t outside = originOutside(s.w[f[0]], s.w[f[1]], s.w[f[2]], s.w[f[3]]);
-      if (outside < 0) {
-        s.closestValid = 0;
-        return false;
-      }
-      if (outside == 0) continue;
-      anyOutside = true;
-      float weights[3];
-      bool faceUsed[3];
-      const KtVector4 q = closestOnTriangle(s.w[f[0]], s.w[f[1]], s.w[f[2]], weights, faceUsed);
-      const float d = lengthSq(q);
-      if (d >= best) continue;
-      best = d;
-      s.cachedClosest = q;
-      s.cachedWitnessA = add(add(scale(s.p[f[0]], weights[0]), scale(s.p[f[1]], weights[1])),
-                             scale(s.p[f[2]], weights[2]));
-      for (int k = 0; k < 4; ++k) used[k] = false;
-      for (int k = 0; k < 3; ++k) used[f[k]] = faceUsed[k];
+    const int32_t found = closestOnTetrahedron(used);
+    if (found < 0) {
+      s.closestValid = 0;
+      return false;
     }
-    if (!anyOutside) {
+    if (found == 0) {
       // The origin is enclosed.
       s.cachedClosest = direction(0.0f, 0.0f, 0.0f);
       s.cachedWitnessA = s.p[0];

@@ -111,7 +111,7 @@ KtErrorCode KtTrackPieceMesh::read(const uint8_t* data, uint32_t size) {
   KT_FAIL_IF(data == nullptr || reinterpret_cast<uintptr_t>(data) % 16 != 0, KtErr::kInvalid,
              "track piece: data off a 16-byte boundary");
   if (KtCollisionTerrain::checkBlock(data, size) != 0) return KtError::setLast(KtErr::kInvalid);  // reported
-  KtTerrainHeader header;
+  KtTerrainMeshData header;
   std::memcpy(&header, data, sizeof(header));
   for (int k = 0; k < 3; ++k)
     KT_FAIL_IF(!std::isfinite(header.boundsMin[k]) || !std::isfinite(header.boundsMax[k]), KtErr::kInvalid,

@@ -48,7 +48,7 @@ KtErrorCode KtAnimatedCollisionComponent::destroy(KtGameObjectDefinitions& defs)
 }
 
 KtErrorCode KtAnimatedCollisionComponent::activate() {
-  if (KtErrorCode code = m_model.bind(ktFindOwnerPose(this), false)) return code;
+  if (KtErrorCode code = m_model.bindToSkeleton(ktFindOwnerPose(this), false)) return code;
   return m_module != nullptr ? m_module->addAnimated(this) : 0;
 }
 

@@ -66,7 +66,7 @@ void KtBoneBoundModel::moveTo(const KtMatrix4& world) {
   if (m_instance != nullptr) m_instance->moveBy(delta);
 }
 
-KtErrorCode KtBoneBoundModel::bind(KtSkeletonInstance* skeleton, bool withFixed) {
+KtErrorCode KtBoneBoundModel::bindToSkeleton(KtSkeletonInstance* skeleton, bool withFixed) {
   if (skeleton == nullptr || m_instance == nullptr) return 0;
   m_skeleton = skeleton;
   m_bones.clear();

@@ -14,6 +14,7 @@
 
 KT_DEFINE_TYPE(KtPhysicsTerrainAsset, "PhysicsTerrain", &KtDSTAsset::s_typeInfo);
 KT_DEFINE_TYPE(KtPhysicsRigidBodyAsset, "PhysRigidBody", &KtDSTAsset::s_typeInfo);
+KT_DEFINE_TYPE(KtPhysicsRagDollAsset, "PhysRagDoll", &KtXmlAsset::s_typeInfo);
 
 KtDSTAsset* KtPhysicsXmlDataFactory::createAsset(const KtDSTDataBuffer* data, const KtDSTDataBuffer*,
                                                  const KtAssetGuid*, uint32_t*) {

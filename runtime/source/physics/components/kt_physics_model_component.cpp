@@ -32,7 +32,7 @@ KtErrorCode KtPhysicsModelComponent::destroy(KtGameObjectDefinitions& defs) {
 }
 
 KtErrorCode KtPhysicsModelComponent::activate() {
-  if (KtErrorCode code = m_model.bind(ktFindOwnerPose(this), true)) return code;
+  if (KtErrorCode code = m_model.bindToSkeleton(ktFindOwnerPose(this), true)) return code;
   const KtPhysicsModelInstance* instance = m_model.getInstance();
   for (uint32_t i = 0; instance != nullptr && i < instance->getBodyCount(); ++i)
     if (KtPhysicsRigidBody* body = instance->getBody(i).body) body->motionListener = this;

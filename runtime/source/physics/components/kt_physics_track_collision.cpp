@@ -59,7 +59,7 @@ KtErrorCode KtPhysicsSystemModule::buildTrackCollision(const uint8_t* data, uint
     g.tag = KtPhysics::makeTag("DRT+");
     g.rayQueryable = 1;
     g.bit6 = 1;
-    KtPhysicsGeometry* piece = m_world->createTerrainGeometry(g);
+    KtPhysicsTerrainGeometry* piece = m_world->createTerrainMeshGeometry(g);
     KT_FAIL_IF(piece == nullptr, KtErr::kMissingObject, "PhysicsSystem: track piece %u (%.*s) not made", i,
                static_cast<int>(entry.nameLength), entry.name);
     if (m_trackFixedObject->addGeometry(piece) != 0) {
@@ -67,11 +67,13 @@ KtErrorCode KtPhysicsSystemModule::buildTrackCollision(const uint8_t* data, uint
       return KT_FAIL(KtErr::kMissingObject, "PhysicsSystem: track piece %u not added", i);
     }
     // read() checked the block, its header included
-    const auto* header = entry.size >= sizeof(KtTerrainHeader) ? reinterpret_cast<const KtTerrainHeader*>(entry.data) : nullptr;
+    const auto* header = entry.size >= sizeof(KtTerrainMeshData) ? reinterpret_cast<const KtTerrainMeshData*>(entry.data) : nullptr;
     if (header != nullptr)
       KtLog::outputArgs("ENGINE", "PhysicsSystem: track piece %.*s: %u triangles, %u vertices\n",
                         static_cast<int>(entry.nameLength), entry.name, header->triangleCount, header->vertexCount);
     const uint32_t side = cell.side();
+    // the piece knows its cell: its ground corrections hold only inside it
+    piece->setGridRectangle(int32_t(cell.x), int32_t(cell.z), int32_t(cell.x + side), int32_t(cell.z + side), 65536);
     if (KtErrorCode code = m_trackGrid.insert(piece, mesh.boundsMin, mesh.boundsMax, cell.x, cell.z,
                                               cell.x + side - 1, cell.z + side - 1))
       return code;

@@ -90,7 +90,7 @@ KtErrorCode KtRagDollComponent::deactivate() {
   return 0;
 }
 
-void KtRagDollComponent::notify(KtPhysicsRigidBody* body) {
+void KtRagDollComponent::onBodyStepped(KtPhysicsRigidBody* body) {
   KtMatrix4 transform;
   body->getTransform(transform);
   m_motion.note(body, transform);

@@ -72,7 +72,7 @@ KtErrorCode KtRigidBodyComponent::deactivate() {
   return 0;
 }
 
-void KtRigidBodyComponent::notify(KtPhysicsRigidBody* body) {
+void KtRigidBodyComponent::onBodyStepped(KtPhysicsRigidBody* body) {
   KtMatrix4 transform;
   body->getTransform(transform);
   ktMoveOwnerObject(this, transform);

@@ -118,7 +118,7 @@ KtErrorCode KtSimplePhysicsComponent::deactivate() {
   return 0;
 }
 
-void KtSimplePhysicsComponent::notify(KtPhysicsRigidBody* body) {
+void KtSimplePhysicsComponent::onBodyStepped(KtPhysicsRigidBody* body) {
   KtMatrix4 placed;
   body->getTransform(placed);
   KtMatrix4 transform;

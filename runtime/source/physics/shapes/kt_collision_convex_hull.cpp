@@ -2,6 +2,7 @@
 // rays, line clips and the face feature.
 #include "physics/shapes/kt_collision_convex_hull.h"
 
+#include "base/core/memory/kt_ialloc_pool.h"
 #include "base/sync/kt_mutex.h"
 #include "physics/shapes/kt_local_support_shape.h"
 #include "physics/collision/kt_contact_feature.h"
@@ -49,6 +50,27 @@ using HullShape = KtLocalSupportShape<KtCollisionConvexHull::getLocalSupport>;
 } // namespace
 
 uint32_t KtConvexHullData::getBuildSize(uint32_t v, uint32_t f) { return layoutOf(v, f).end; }
+
+void* KtPhysics::buildConvexHullData(KtIAllocPool* allocator, const KtVector4* vertices, uint32_t vertexCount,
+                                     const uint32_t* triangles, uint32_t triangleCount, uint32_t* outSize) {
+  if (outSize != nullptr) *outSize = 0;
+  if (allocator == nullptr || vertexCount > (1u << 20) || triangleCount > (1u << 20)) {
+    (void)KT_FAIL(KtErr::kInvalid, "hull of %u vertices and %u faces not cooked", vertexCount, triangleCount);
+    return nullptr;
+  }
+  const uint32_t size = KtConvexHullData::getBuildSize(vertexCount, triangleCount);
+  void* block = allocator->allocateAligned(size, 16);
+  if (block == nullptr) {
+    (void)KT_FAIL(KtErr::kNoMemory, "no room for a hull block of %u bytes", size);
+    return nullptr;
+  }
+  if (KtConvexHullData::build(block, size, vertices, vertexCount, triangles, triangleCount) != KtErr::kOk) {
+    (void)allocator->deallocate(block);  // build reported why
+    return nullptr;
+  }
+  if (outSize != nullptr) *outSize = size;
+  return block;
+}
 
 KtErrorCode KtConvexHullData::build(void* block, size_t size, const KtVector4* src, uint32_t v, const uint32_t* tris,
                                     uint32_t f) {

@@ -162,9 +162,9 @@ uint32_t KtCollisionTerrain::decodeList(const uint8_t* stream, size_t size, KtTe
 
 KtErrorCode KtCollisionTerrain::checkBlock(const void* block, size_t size) {
   KT_FAIL_IF(block == nullptr, KtErr::kInvalid, "no terrain block");
-  KT_FAIL_IF(size < sizeof(KtTerrainHeader), KtErr::kInvalid, "terrain block of %zu bytes", size);
+  KT_FAIL_IF(size < sizeof(KtTerrainMeshData), KtErr::kInvalid, "terrain block of %zu bytes", size);
   const auto* base = static_cast<const uint8_t*>(block);
-  KtTerrainHeader h;
+  KtTerrainMeshData h;
   memcpy(&h, base, sizeof(h));
   KT_FAIL_IF(sizeof(h) + 4ull * h.materialCount > size, KtErr::kInvalid, "terrain with %u materials in %zu bytes",
              h.materialCount, size);
@@ -196,7 +196,7 @@ KtCollisionTerrain::KtCollisionTerrain(const KtCollisionGeometryDesc* desc, cons
   scale = point(0, 0, 0);
   origin = point(0, 0, 0);
   if (data == nullptr) return;
-  KtTerrainHeader h;
+  KtTerrainMeshData h;
   memcpy(&h, data, sizeof(h));
   m_triangleCount = h.triangleCount;
   m_vertices = data + h.vertices;
@@ -299,7 +299,7 @@ bool KtCollisionTerrain::outsideHeights(uint32_t i, float centreY, float halfY) 
 }
 
 QuadEntry KtCollisionTerrain::startNode(float minX, float minZ, float maxX, float maxZ) const {
-  KtTerrainHeader h;
+  KtTerrainMeshData h;
   memcpy(&h, data, sizeof(h));
   const QuadEntry root{0, 0, h.boundsMin[0], h.boundsMin[2], h.boundsMax[0], h.boundsMax[2]};
   StartCache& cache = t_start;
@@ -323,7 +323,7 @@ uint16_t KtCollisionTerrain::nodeWord(uint32_t i) const { return static_cast<uin
 
 void KtCollisionTerrain::setCellRect(int32_t i0, int32_t j0, int32_t i1, int32_t j1, int32_t divisions) {
   if (data == nullptr || divisions == 0) return;
-  KtTerrainHeader h;
+  KtTerrainMeshData h;
   memcpy(&h, data, sizeof(h));
   const float d = static_cast<float>(divisions);
   const float w = h.boundsMax[0] - h.boundsMin[0];
@@ -340,7 +340,7 @@ bool KtCollisionTerrain::containsXZ(const KtVector4& p) const {
 
 template <typename Visit>
 void KtCollisionTerrain::walkLeaves(float minX, float minZ, float maxX, float maxZ, Visit&& visit) const {
-  KtTerrainHeader h;
+  KtTerrainMeshData h;
   memcpy(&h, data, sizeof(h));
   if (maxX < h.boundsMin[0] || minX > h.boundsMax[0] || maxZ < h.boundsMin[2] || minZ > h.boundsMax[2]) return;
   QuadEntry stack[kTerrainStackSize];
@@ -493,7 +493,7 @@ void KtCollisionTerrain::computeBoundsOf(const KtCollisionGeometry* g, const KtM
 
 bool KtCollisionTerrain::rayLocal(const KtVector4& from, const KtVector4& to, float& outFraction,
                                   uint32_t& outTriangle) const {
-  KtTerrainHeader h;
+  KtTerrainMeshData h;
   memcpy(&h, data, sizeof(h));
   KtVector4 full = sub(to, from);
   full.w = 0.0f;
@@ -595,7 +595,7 @@ float KtCollisionTerrain::probeHeight(const KtVector4& at, KtVector4* outUp, con
   KtVector4 p = at;
   p.w = 1.0f;
   if (transformRef != nullptr) p = toLocalPoint(*transformRef, at);
-  KtTerrainHeader h;
+  KtTerrainMeshData h;
   memcpy(&h, data, sizeof(h));
   if (p.x < h.boundsMin[0] || p.x > h.boundsMax[0] || p.z < h.boundsMin[2] || p.z > h.boundsMax[2]) return -1.0f;
   QuadEntry e = startNode(p.x, p.z, p.x, p.z);

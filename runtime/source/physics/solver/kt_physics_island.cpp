@@ -161,9 +161,9 @@ void takeOut(KtPhysicsIsland* island, int32_t index) {
 }
 } // namespace
 
-void KtPhysicsIsland::sleep(KtPhysicsIsland* island) { takeOut(island, -1); }
+void KtPhysicsIsland::removeFromSimulation(KtPhysicsIsland* island) { takeOut(island, -1); }
 
-void KtPhysicsIsland::freeze(KtPhysicsIsland* island) { takeOut(island, -2); }
+void KtPhysicsIsland::park(KtPhysicsIsland* island) { takeOut(island, -2); }
 
 void KtPhysicsIsland::moveToList(KtPhysicsIsland* island, int32_t index) {
   // Through the body's own list move, so that the index and the list links always agree.

@@ -320,27 +320,30 @@ void KtPhysicsSimulation::advancePhase() {
     phase = 6;
     return;
   }
-  case 6: {
-    if (multiSolve != 0 && solveJobCount > 0) waitTable(solveWaitTable, solveWaitCount);
-    // Post-solve: sync flagged bodies, then sleep or park the islands that asked for it.
-    for (KtPhysicsIsland* island = islands; island != nullptr;) {
-      KtPhysicsIsland* next = island->nextIsland;
-      for (KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland)
-        if (b->hasState(KtPhysicsBodyStateFlags::syncAfterSolve)) {
-          KtPhysicsSimBody::syncTransforms(b, 1);
-          b->stateFlags &= static_cast<uint16_t>(~KtPhysicsBodyStateFlags::syncAfterSolve);
-        }
-      if (island->result == 2)
-        KtPhysicsIsland::freeze(island);
-      else if (island->result == 1)
-        KtPhysicsIsland::sleep(island);
-      island = next;
-    }
+  case 6:
+    finishSolve();
     phase = 0;
     return;
-  }
   default:
     return;
+  }
+}
+
+void KtPhysicsSimulation::finishSolve() {
+  if (multiSolve != 0 && solveJobCount > 0) waitTable(solveWaitTable, solveWaitCount);
+  // Sync flagged bodies, then sleep or park the islands that asked for it.
+  for (KtPhysicsIsland* island = islands; island != nullptr;) {
+    KtPhysicsIsland* next = island->nextIsland;
+    for (KtPhysicsSimBody* b = island->firstBody; b != nullptr; b = b->nextInIsland)
+      if (b->hasState(KtPhysicsBodyStateFlags::syncAfterSolve)) {
+        KtPhysicsSimBody::syncTransforms(b, 1);
+        b->stateFlags &= static_cast<uint16_t>(~KtPhysicsBodyStateFlags::syncAfterSolve);
+      }
+    if (island->result == 2)
+      KtPhysicsIsland::park(island);
+    else if (island->result == 1)
+      KtPhysicsIsland::removeFromSimulation(island);
+    island = next;
   }
 }
 

@@ -135,10 +135,10 @@ void KtCarChassis::surfaceBumps(KtVector4& angular, float speed, float roughness
                                 KtCarRandom& random) {
   if (!(roughnessSum > 0.0f) || !(speed > 8.0f) || wheelCount == 0) return;
   const float b = (speed - 8.0f) / 12.0f * (roughnessSum / static_cast<float>(wheelCount));
-  const int32_t r = random.next();
+  const int32_t r = random.nextRandom();
   if ((r & 0xff) >= static_cast<int32_t>(dt * 6.0f * 2.0f * b * 256.0f)) return;
   float* axes[3] = {&angular.x, &angular.y, &angular.z};
-  for (float* a : axes) *a += b * static_cast<float>((random.next() & 0xff) - 128) / 128.0f * 0.05f;
+  for (float* a : axes) *a += b * static_cast<float>((random.nextRandom() & 0xff) - 128) / 128.0f * 0.05f;
 }
 
 void KtCarChassis::antiRollOver(KtVector4& angular, const KtMatrix4& chassis, float dt) {

@@ -70,11 +70,11 @@ void KtCarCollision::queueAttach(uint32_t slot, KtPhysicsGeometry* geometry) {
   if (geometry != nullptr) m_attach[m_attachCount++] = {slot, geometry};
 }
 
-void KtCarCollision::queueRemoval() {
+void KtCarCollision::queueGeometryRemoval() {
   for (uint32_t s = 0; s < kSlotCount; ++s) queueAttach(s, nullptr);
 }
 
-void KtCarCollision::buildPieces() {
+void KtCarCollision::buildHullPieces() {
   const KtCarDamageDescription& d = *m_description;
   if (m_regular[0].built == 0) {
     // the pieces are always cut for a 3 x 3 grid (and the whole body), whatever the grid
@@ -117,7 +117,7 @@ KtPhysicsGeometry* KtCarCollision::makePiece(const KtCarHullPiece& piece, const 
   g.debugColour = kDebugColour;
   g.localTransform.col[3] = {0.0f, lift, 0.0f, 1.0f};
   g.hasLocalTransform = 1;
-  return m_world->createConvexHullGeometry(g);
+  return m_world->createConvexGeometry(g);
 }
 
 KtPhysicsBoxGeometry* KtCarCollision::makeBox(const KtVector4& low, const KtVector4& high, uint32_t groupEntry,
@@ -139,7 +139,7 @@ void KtCarCollision::rebuild(const KtCarBodyDamage* damage, const KtVector4* whe
                              const float* wheelWidths) {
   if (m_world == nullptr || m_description == nullptr) return;
   const KtCarDamageDescription& d = *m_description;
-  queueRemoval();
+  queueGeometryRemoval();
   m_heapUsed = 0;
   m_cellsX = static_cast<uint32_t>(std::max(d.subdivX, 1));
   m_cellsZ = static_cast<uint32_t>(std::max(d.subdivZ, 1));
@@ -149,7 +149,7 @@ void KtCarCollision::rebuild(const KtCarBodyDamage* damage, const KtVector4* whe
     KtLog::warning("physics", "car: a hull grid of %u x %u is built from its 3 x 3 pieces", m_cellsX, m_cellsZ);
     m_cellsX = m_cellsZ = 3;
   }
-  buildPieces();
+  buildHullPieces();
   const float lift = (d.csRoofY + d.csBottomY) / 2.0f + m_centreOffset.y;
   const float shell = getShell();
   const uint32_t tag = KtPhysics::makeTag("CAR_");
@@ -207,6 +207,7 @@ void KtCarCollision::flush(KtPhysicsRigidBody* body) {
       KtPhysicsSimBody::attachGeometry(body->getRecord(), m_attach[i].geometry->getRecord(), 1);
       const uint32_t slot = m_attach[i].slot;
       m_slots[slot] = m_attach[i].geometry;
+      m_slots[slot]->userData = m_userData;
       if (m_callback != nullptr && (slot < kCells || slot == kBox || slot >= kWheel0))
         m_slots[slot]->setContactCallback(m_callback, m_callbackUser);
     }
@@ -216,8 +217,14 @@ void KtCarCollision::flush(KtPhysicsRigidBody* body) {
   m_attachCount = 0;
 }
 
+void KtCarCollision::setUserData(uintptr_t word) {
+  m_userData = word;
+  for (KtPhysicsGeometry* g : m_slots)
+    if (g != nullptr) g->userData = word;
+}
+
 void KtCarCollision::destroy() {
-  queueRemoval();
+  queueGeometryRemoval();
   flush(nullptr);
 }
 

@@ -55,8 +55,8 @@ int32_t KtCarEngine::kickThreshold(float rate, float dt) { return static_cast<in
 
 void KtCarEngine::stepOscillator(Oscillator& o, float rate, float dt, KtCarRandom& random) const {
   o.velocity = (1.0f - 4.0f * dt) * o.velocity - 9.0f * o.position * dt;
-  if ((random.next() & 511) <= kickThreshold(rate, dt))
-    o.velocity += 0.15f * (static_cast<float>(random.next() & 255) - 127.5f) / 127.5f;
+  if ((random.nextRandom() & 511) <= kickThreshold(rate, dt))
+    o.velocity += 0.15f * (static_cast<float>(random.nextRandom() & 255) - 127.5f) / 127.5f;
   o.position += o.velocity * dt;
   if (o.position > 0.00375f) {
     o.position = 0.00375f;
@@ -80,8 +80,8 @@ float KtCarEngine::step(float dt, KtCarEngineDrive& drive, KtCarRandom& random) 
   stepOscillator(shake[1], 25.0f, dt, random);
   if (coughTimer > 0.0f) coughTimer -= dt;
   if (drive.engineCutoutScale > 0.0f &&
-      static_cast<float>(random.next() & 1023) < 1024.0f * 2.2f * dt * drive.engineCutoutScale)
-    coughTimer = std::max(coughTimer, 0.02f + 0.06f * static_cast<float>(random.next() & 255) / 255.0f);
+      static_cast<float>(random.nextRandom() & 1023) < 1024.0f * 2.2f * dt * drive.engineCutoutScale)
+    coughTimer = std::max(coughTimer, 0.02f + 0.06f * static_cast<float>(random.nextRandom() & 255) / 255.0f);
   const bool overLimit = speed > revLimit;
   throttleFactor = overLimit || coughTimer > 0.0f ? 0.0f : drive.throttle;
   timeAccumulator = overLimit ? 0.0f : timeAccumulator + dt;
@@ -105,7 +105,7 @@ float KtCarEngine::step(float dt, KtCarEngineDrive& drive, KtCarRandom& random) 
     output = (t2 * th + 5.0f * inertia * frictionTorque(w) * (1.0f - th)) / std::max(20.0f, std::fabs(w));
     if (drive.starter != 0 && w < 1.25f * idleRate) {
       output = std::max(output, starterStrength * inertia * 333.33f * starterFactor);
-      if (w < 0.3125f * idleRate) starterFactor = 0.4f + 1.2f * static_cast<float>(random.next() & 255) / 255.0f;
+      if (w < 0.3125f * idleRate) starterFactor = 0.4f + 1.2f * static_cast<float>(random.nextRandom() & 255) / 255.0f;
     }
   }
   crankAngle += speed * dt;

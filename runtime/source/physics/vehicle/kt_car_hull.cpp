@@ -64,7 +64,7 @@ bool isBoundary(const KtVector4& n, uint32_t i, uint32_t j, uint32_t cellsX, uin
 }
 }  // namespace
 
-uint32_t KtCarHull::planesFromPoints(KtVector4* normals, float* distances, uint32_t maxPlanes, const KtVector4* points,
+uint32_t KtCarHull::hullPlanesFromPoints(KtVector4* normals, float* distances, uint32_t maxPlanes, const KtVector4* points,
                                      uint32_t count) {
   if (count < 3) return 0;
   KtVector4 c{};
@@ -92,7 +92,7 @@ uint32_t KtCarHull::planesFromPoints(KtVector4* normals, float* distances, uint3
   return kept;
 }
 
-void KtCarHull::verticesFromPlanes(const KtVector4* normals, const float* distances, uint32_t planeCount,
+void KtCarHull::hullVerticesFromPlanes(const KtVector4* normals, const float* distances, uint32_t planeCount,
                                    KtCarHullPiece& piece) {
   // On the stack (12 KiB, well inside any thread's 256 KiB minimum): as thread-local storage
   // it was cleared into every thread the program starts, hull builder or not.
@@ -185,7 +185,7 @@ void KtCarHull::buildPiece(const KtCarDamageDescription& d, uint32_t i, uint32_t
         {d.csRightX, d.csBottomY, d.csRearRightZ, 1.0f},    {d.csRightX, d.csRearMidY, d.csRearRightZ, 1.0f},
         {d.csRoofLeftX, d.csRoofY, d.csRoofFrontZ, 1.0f},   {d.csRoofLeftX, d.csRoofY, d.csRoofRearZ, 1.0f},
         {d.csRoofRightX, d.csRoofY, d.csRoofRearZ, 1.0f},   {d.csRoofRightX, d.csRoofY, d.csRoofFrontZ, 1.0f}};
-    count = planesFromPoints(normals, distances, kMaxPlanes, corners, 16);
+    count = hullPlanesFromPoints(normals, distances, kMaxPlanes, corners, 16);
   }
   // the cell's walls, split fractions running from the right to the left and rear to front
   const float x0 = d.csRightX, xSpan = d.csLeftX - d.csRightX;
@@ -199,7 +199,7 @@ void KtCarHull::buildPiece(const KtCarDamageDescription& d, uint32_t i, uint32_t
   if (i + 1 < cellsX) wall({1.0f, 0.0f, 0.0f, 0.0f}, x0 + d.subdivXPos[std::min(i, 2u)] * xSpan);
   if (j > 0) wall({0.0f, 0.0f, -1.0f, 0.0f}, -(z0 + d.subdivZPos[std::min(j - 1, 2u)] * zSpan));
   if (j + 1 < cellsZ) wall({0.0f, 0.0f, 1.0f, 0.0f}, z0 + d.subdivZPos[std::min(j, 2u)] * zSpan);
-  verticesFromPlanes(normals, distances, count, piece);
+  hullVerticesFromPlanes(normals, distances, count, piece);
 
   if (d.simpleCollActive == 0) {
     const float h = d.csRoofY - d.csBottomY;
@@ -211,7 +211,7 @@ void KtCarHull::buildPiece(const KtCarDamageDescription& d, uint32_t i, uint32_t
       // the floor rises by the lift, the roof stays
       if (h != 0.0f) p.y = d.csBottomY + h * (k + (p.y - d.csBottomY) / h * (1.0f - k));
     }
-    count = planesFromPoints(normals, distances, kMaxPlanes, piece.vertices, piece.vertexCount);
+    count = hullPlanesFromPoints(normals, distances, kMaxPlanes, piece.vertices, piece.vertexCount);
     auto flatten = [&](const KtVector4& axis, float limit, bool keepY) {
       for (uint32_t p = 0; p < count; ++p) {
         const KtVector4 n = normals[p];
@@ -236,6 +236,6 @@ void KtCarHull::buildPiece(const KtCarDamageDescription& d, uint32_t i, uint32_t
     distances[p] += sharedInset;
     if (!isBoundary(normals[p], i, j, cellsX, cellsZ)) distances[p] -= outerInset;
   }
-  verticesFromPlanes(normals, distances, count, piece);
+  hullVerticesFromPlanes(normals, distances, count, piece);
   piece.built = 1;
 }

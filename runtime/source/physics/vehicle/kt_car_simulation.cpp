@@ -23,8 +23,8 @@ using namespace KtPhysicsMath;
 namespace {
 // The body's box and its mass properties from the handling parameters.
 // Without a damage description the chassis is one box; with one, its hull pieces follow.
-KtPhysicsRigidBody* makeChassis(KtPhysicsWorld& world, const KtHandlingParameterSet& p, const KtMatrix4& pose,
-                                bool withBox) {
+KtPhysicsRigidBody* createChassisBody(KtPhysicsWorld& world, const KtHandlingParameterSet& p, const KtMatrix4& pose,
+                                      bool withBox) {
   KtPhysicsGeometryDesc g;
   g.typeParams.vec[0] = {0.7f, 0.1f, 1.2f, 1.0f};  // above the tyres: the wheels carry the car
   g.rayQueryable = 0;  // the car's own wheel rays must not find it
@@ -70,9 +70,10 @@ KtCarSimulation* KtCarSimulation::create(void* memory, size_t size, const KtCarC
   KtCarSimulation* car = new (memory) KtCarSimulation();
   car->m_world = desc.world;
   car->m_parameters = *desc.parameters;
+  car->m_damageData = desc.damage;
   car->m_random.setSeed(desc.seed);
   car->m_transform = car->m_visibleTransform = desc.transform;
-  car->m_body = makeChassis(*desc.world, car->m_parameters, desc.transform, desc.damage == nullptr);
+  car->m_body = createChassisBody(*desc.world, car->m_parameters, desc.transform, desc.damage == nullptr);
   if (car->m_body == nullptr) {
     car->~KtCarSimulation();
     (void)KT_FAIL(KtErr::kNoMemory, "car: no chassis body");
@@ -142,16 +143,36 @@ void KtCarSimulation::setupWheelGeometry(const KtCarDamageDescription& d) {
   const float zr = w[0].z, zf = w[2].z;
   m_centreOffset = {-meanX, -meanBottom - adjust - p.com_y * track, -(zr + p.com_z * (zf - zr)), 0.0f};
   for (KtVector4& position : m_wheelPositions) position = add(position, m_centreOffset);
-  m_steering.track = std::fabs(w[2].x - w[3].x);
-  m_steering.wheelbase = 0.5f * (w[2].z + w[3].z - w[0].z - w[1].z);
+  findAxleWheels();
   const uint32_t firstDriven = m_drivetrain.frontDriven != 0 ? 2 : 0;
-  m_transmission.setup(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
+  m_transmission.setupGearbox(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
+}
+
+void KtCarSimulation::findAxleWheels() {
+  const KtVector4* w = m_wheelPositions;
+  float meanX = 0.0f, meanZ = 0.0f;
+  for (uint32_t i = 0; i < kWheelCount; ++i) {
+    meanX += w[i].x / 4.0f;
+    meanZ += w[i].z / 4.0f;
+  }
+  uint32_t front[kWheelCount], rear[kWheelCount];
+  uint32_t fronts = 0, rears = 0;
+  for (uint32_t i = 0; i < kWheelCount; ++i) (w[i].z > meanZ ? front[fronts++] : rear[rears++]) = i;
+  if (fronts != 2) {
+    // no axle stands ahead of the other: the listed front pair, as placed
+    front[0] = 2, front[1] = 3, rear[0] = 0, rear[1] = 1;
+  }
+  const bool firstIsRight = w[front[0]].x > meanX;
+  const KtVector4& right = w[firstIsRight ? front[0] : front[1]];
+  const KtVector4& left = w[firstIsRight ? front[1] : front[0]];
+  m_steering.track = std::fabs(right.x - left.x);
+  m_steering.wheelbase = 0.5f * (w[front[0]].z + w[front[1]].z - w[rear[0]].z - w[rear[1]].z);
 }
 
 void KtCarSimulation::fillNoise() {
   // from the car's own generator, so cars in parallel jobs never share one
   for (auto& table : m_noise)
-    for (float& v : table) v = (static_cast<float>(m_random.next() & 0xff) - 127.5f) / 127.5f;
+    for (float& v : table) v = (static_cast<float>(m_random.nextRandom() & 0xff) - 127.5f) / 127.5f;
 }
 
 void KtCarSimulation::applyHandlingParameters() {
@@ -203,7 +224,7 @@ void KtCarSimulation::applyHandlingParameters() {
   for (KtWheelDynamics& d : m_drivetrain.wheels) d.relativeRadius = d.radius / m_drivetrain.wheels[0].radius;
   m_engine.setup(p);
   const uint32_t firstDriven = m_drivetrain.frontDriven != 0 ? 2 : 0;
-  m_transmission.setup(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
+  m_transmission.setupGearbox(p, m_engine, m_drivetrain.wheels[firstDriven].radius);
   m_damageCar.mass = m_mass;
   m_damageCar.turboFitted = p.turbo_fitted;
 }
@@ -287,7 +308,7 @@ void KtCarSimulation::step(float dt) {
   for (uint32_t i = 0; i < kWheelCount; ++i)
     KtCarWheelStages::stickContactPatch(m_tyres[i], frames.point[i], frames.side[i], frames.forward[i],
                                         m_drivetrain.wheels[i].spin, m_drivetrain.wheels[i].radius, dt);
-  stageDrivetrain(dt, body, frames);
+  stepWheels(dt, body, frames);
   stageWheelsAfterTyres(dt, frames);
   stageSurfaceDrag(dt, frames);
   stageAfterForces(dt);
@@ -455,8 +476,8 @@ void KtCarSimulation::stagePedals(float dt) {
   m_steering.speed = m_speed;
   m_steering.runningTime = m_runningTime;
   m_steering.maxLock = p.max_steering_lock;
-  m_steering.frontAxleCourseAngle = frontAxleCourseAngle();
-  KtCarSteering::update(m_steering, p, m_wheels, dt);
+  m_steering.frontAxleCourseAngle = frontAxleSlipAngle();
+  KtCarSteering::updateSteering(m_steering, p, m_wheels, dt);
   m_transmission.runClutchAndGears(m_controls, in, dt, m_random);
   m_speedHistory[m_speedIndex] = m_speed;
   m_speedIndex = (m_speedIndex + 1) % 10;
@@ -518,7 +539,7 @@ void KtCarSimulation::stageGround(float dt, const KtCarBodyState& body, const Kt
 }
 
 // The engine, the sub-steps and the impulses they hand the chassis.
-void KtCarSimulation::stageDrivetrain(float dt, const KtCarBodyState& body, const KtWheelFrames& frames) {
+void KtCarSimulation::stepWheels(float dt, const KtCarBodyState& body, const KtWheelFrames& frames) {
   const KtHandlingParameterSet& p = m_parameters;
   m_engineDrive.throttle = m_transmission.effectiveThrottle;
   m_engineDrive.starter = m_transmission.starter;
@@ -594,7 +615,7 @@ KtWheelFrames KtCarSimulation::wheelFrames() const {
   return f;
 }
 
-float KtCarSimulation::frontAxleCourseAngle() const {
+float KtCarSimulation::frontAxleSlipAngle() const {
   const float k = std::clamp((m_speed - 2.0f) / 2.0f, 0.0f, 1.0f);
   const KtVector4 mid = scale(add(m_wheelPositions[2], m_wheelPositions[3]), 0.5f);
   const KtVector4 v = KtCarGroundContact::pointVelocity(bodyState(), transform(m_transform, {mid.x, mid.y, mid.z, 1.0f}));
@@ -771,7 +792,7 @@ void KtCarSimulation::applyActivity() {
   const bool activated = active != m_active;
   m_active = active;
   if (active != 0) rebuildGeometries();
-  else if (activated) m_collision.queueRemoval();
+  else if (activated) m_collision.queueGeometryRemoval();
   m_collision.flush(m_body);
 }
 
@@ -928,7 +949,7 @@ void KtCarSimulation::fillSlipstream(KtSlipstreamCar& out) const {
 void KtCarList::stepAll(float dt, KtWorkerSet* set) {
   KtSlipstreamCar shelter[kMaxCars];
   for (uint32_t i = 0; i < m_count; ++i) m_cars[i]->fillSlipstream(shelter[i]);
-  KtCarSlipstream::update(shelter, m_count);
+  KtCarSlipstream::updateSlipstream(shelter, m_count);
   for (uint32_t i = 0; i < m_count; ++i) {
     m_cars[i]->setSlipstreamFactor(shelter[i].factor);
     m_cars[i]->applyActivity();

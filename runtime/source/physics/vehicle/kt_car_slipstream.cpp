@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-void KtCarSlipstream::update(KtSlipstreamCar* cars, uint32_t count) {
+void KtCarSlipstream::updateSlipstream(KtSlipstreamCar* cars, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) cars[i].factor = 1.0f;
   for (uint32_t a = 0; count >= 2 && a < count; ++a) {
     for (uint32_t b = 0; b < count; ++b) {

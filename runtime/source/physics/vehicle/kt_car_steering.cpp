@@ -69,7 +69,7 @@ float KtCarSteering::selfSteer(KtCarSteeringInput& car, const KtHandlingParamete
   return angle + car.selfSteer;
 }
 
-void KtCarSteering::update(KtCarSteeringInput& car, const KtHandlingParameterSet& p, KtCarWheel* wheels, float dt) {
+void KtCarSteering::updateSteering(KtCarSteeringInput& car, const KtHandlingParameterSet& p, KtCarWheel* wheels, float dt) {
   if (car.wobbleScale > 0.0f) {
     const float t = car.runningTime;
     car.effectiveSteering += std::clamp(car.speed / 5.0f, 0.0f, 1.0f) * (0.5f * car.wobbleScale + 0.5f) *

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-void KtCarTransmission::setup(const KtHandlingParameterSet& p, const KtCarEngine& engine, float radius) {
+void KtCarTransmission::setupGearbox(const KtHandlingParameterSet& p, const KtCarEngine& engine, float radius) {
   const float forward[8] = {p.gear_1st, p.gear_2nd, p.gear_3rd, p.gear_4th, p.gear_5th, p.gear_6th, p.gear_7th, p.gear_8th};
   for (float& r : ratios) r = 0.0f;
   forwardGearCount = 0;
@@ -96,13 +96,7 @@ void KtCarTransmission::runClutchAndGears(KtCarControl& c, const KtCarTransmissi
   if (modes.automaticClutch != 0) runAutomaticClutch(c, in, dt);
   if (in.engineSpeed < in.idleSpeed && reserve > 0.0f && effectiveThrottle > 0.5f) starter = 1;
   const bool dead = engineDead != 0.0f;
-  if (dead) {
-    c.starter = 0;
-    c.throttle = 0.0f;
-    c.brake = 1.0f;
-    c.clutch = 0.0f;
-    gear = 1;
-  }
+  if (dead) resetControls(c);
   if (modes.automaticGearbox != 0) {
     c.gearUp = c.gearDown = 0;
     c.requestedGear = 0;
@@ -151,6 +145,14 @@ void KtCarTransmission::runClutchAndGears(KtCarControl& c, const KtCarTransmissi
   }
 }
 
+void KtCarTransmission::resetControls(KtCarControl& c) {
+  c.starter = 0;
+  c.throttle = 0.0f;
+  c.brake = 1.0f;
+  c.clutch = 0.0f;
+  gear = 1;
+}
+
 void KtCarTransmission::changeGear(int32_t newGear, float speed, float clutchPedal, KtCarRandom& random) {
   sinceGearChange = 0.0f;
   bool queued = false;
@@ -159,7 +161,7 @@ void KtCarTransmission::changeGear(int32_t newGear, float speed, float clutchPed
     queued = true;
   }
   if (gear < newGear && gear != kReverse && newGear != 1 && newGear != kReverse) {
-    const int32_t r = random.next() & 0xff;
+    const int32_t r = random.nextRandom() & 0xff;
     const float x = gearboxDamage;
     if (x > 0.5f && static_cast<float>(r) < (x - 0.5f) * 2.0f * 256.0f) {
       if (!queued) (void)events.push(kEventNoClutch);

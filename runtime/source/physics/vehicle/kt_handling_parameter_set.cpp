@@ -115,7 +115,7 @@ bool KtHandlingParameterReader::readArray(int32_t minVersion, KtHandlingParamete
 namespace {
 using Store = KtHandlingEntryStore;
 // Strengths 0, 0.1, ..., 1.0.
-constexpr float kStrengthRemapTable[11] = {1000000.0f, 64.0f, 32.0f, 16.0f, 8.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f};
+constexpr float strength_remap_table[11] = {1000000.0f, 64.0f, 32.0f, 16.0f, 8.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f};
 
 struct RawValue {
   float f = 0.0f;
@@ -131,7 +131,7 @@ float remapStrength(float value) {
   int32_t i = static_cast<int32_t>(s);
   if (i > 9) i = 9;
   const float f = s - static_cast<float>(i);
-  return kStrengthRemapTable[i] * (1.0f - f) + kStrengthRemapTable[i + 1] * f;
+  return strength_remap_table[i] * (1.0f - f) + strength_remap_table[i + 1] * f;
 }
 
 int32_t driveTypeOf(const char* text) {

@@ -1,5 +1,5 @@
 // The material-type services: global texture bindings from the parameter scopes' symbols, the
-// projective-light flag and the count of types reading the debug options.
+// forward-lit mark and the count of types reading the debug options.
 #include "render/resources/kt_rn_material_type_services.h"
 
 #include "gfx/kt_gfx_object.h"
@@ -44,7 +44,12 @@ void KtRnParameterScopeService::inspectMaterialType(KtRnMaterialTypeResource& ty
 }
 
 void KtRnLightService::inspectMaterialType(KtRnMaterialTypeResource& type) {
-  if (anyStageReads(type, kSampler, kConstant)) type.setUsesProjectiveLight(1);
+  uint8_t lit = 0;
+  for (uint32_t i = 0; i < type.getTechniqueCount(); ++i) {
+    const KtGfxShaderQueries* pixel = type.getTechnique(i).pixelShader;
+    if (pixel != nullptr && pixel->findConstant(kConstant) >= 0) lit = 1;
+  }
+  type.setForwardLit(lit);
 }
 
 void KtRnDebugOptionService::inspectMaterialType(KtRnMaterialTypeResource& type) {

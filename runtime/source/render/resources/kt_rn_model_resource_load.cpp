@@ -252,7 +252,7 @@ void KtRnModelResource::buildTables(uint32_t nodes, uint32_t levels, KtRnModelMe
         d.materialKey = uint16_t(reinterpret_cast<uintptr_t>(type) / 16);
         d.flagLayerMask = type->getTransparentLayerMask();
         d.hasBlendLOD = type->hasBlendLOD() ? 1 : 0;
-        d.usesProjectiveLight = type->usesProjectiveLight() ? 1 : 0;
+        d.forwardLit = type->isForwardLit() ? 1 : 0;
         d.techniqueBits = 0;
         for (uint32_t i = 0; i < d.techniqueCount; ++i) {
           const KtRnMaterialTechnique& technique = type->getTechnique(i);
@@ -294,6 +294,8 @@ void KtRnModelResource::buildTables(uint32_t nodes, uint32_t levels, KtRnModelMe
       view->boundingSphere = spheres[item];
       view->meshes = records + first;
       view->meshCount = g->getMeshCount();
+      for (uint32_t k = 0; k < view->meshCount && k < 32; ++k)
+        if (records[first + k].forwardLit != 0) view->forwardLitMask |= 1u << k;
       viewGrid[n * levels + t] = view;
       block += g->getParameterBlockSize() * 16;
       ++item;

@@ -2,7 +2,7 @@
 #include "world/locale/kt_locale_module.h"
 
 #include "base/app/kt_application_module.h"
-#include "base/app/kt_game_info_provider.h"
+#include "base/app/kt_application_info.h"
 #include "base/config/kt_config_store.h"
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
@@ -59,7 +59,7 @@ KtErrorCode KtLocaleModule::initialise() {
   KtIAllocPool* heap = maps != nullptr ? maps->findPool("UPDATE", poolName.c_str()) : nullptr;
   KtIAllocPool* fileHeap = maps != nullptr ? maps->findPool("APPLICATION", "VYR_DST_ASSET_SYSTEM") : nullptr;
   auto* storageSystem = static_cast<KtStorageSystem*>(m_application->getStorageSystem());
-  KtGameInfoProvider* info = KtGameInfoProvider::get();
+  KtApplicationInfo* info = KtApplicationInfo::get();
   return initialiseWith(heap, fileHeap, storageSystem != nullptr ? storageSystem->getStorageManager() : nullptr,
                         info != nullptr ? info->getLanguageIndex() : 0);
 }

@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-class KtGameInfoProvider {
+class KtApplicationInfo {
 public:
   // The newest provider becomes the current one.
-  KtGameInfoProvider();
+  KtApplicationInfo();
   // Does not clear the current pointer: providers live until process exit.
-  virtual ~KtGameInfoProvider() {}
-  KtGameInfoProvider(const KtGameInfoProvider&) = delete;
-  KtGameInfoProvider& operator=(const KtGameInfoProvider&) = delete;
+  virtual ~KtApplicationInfo() {}
+  KtApplicationInfo(const KtApplicationInfo&) = delete;
+  KtApplicationInfo& operator=(const KtApplicationInfo&) = delete;
 
   virtual int32_t getFirstValue() = 0;
   virtual int32_t getSecondValue() = 0;
@@ -21,7 +21,7 @@ public:
   virtual void notify() = 0;
 
   // The current provider, or null before any was constructed.
-  static KtGameInfoProvider* get();
+  static KtApplicationInfo* get();
   // The three-letter code of a language index ("eng" for any index outside the table).
   static const char* languageCode(int32_t index);
 };
