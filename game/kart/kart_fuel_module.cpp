@@ -80,7 +80,7 @@ void KartFuelModule::update(float dt) {
                          !k.isHeld() && k.getHandling().pedalSum > 0.0f && k.getActiveBoost(nullptr, nullptr) == 0;
     if (burning) {
       const KartClassParameters& p = k.getParameters();
-      const float s = clamp01(std::fabs(k.getSpeedRatio()));
+      const float s = clamp01(k.getAbsSpeedRatio());
       const float burn = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_burnRate, s) * p.getFloat(KartParam::fuel_FUEL_burnRateMultiplier) *
                          HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_burnRateFuelAmount, clamp01(fuel)) *
                          k.getEntrant()->getPerkValue(burnPerk) * dt;

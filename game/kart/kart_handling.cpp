@@ -639,7 +639,7 @@ void KartHandling::feedEngineSound(const KartPedals& pedals, float maxRpm) {
   KartAudio& audio = kart->getAudio();
   audio.setEngineRpm(driveState.rpm, maxRpm);
   audio.setEngineLoad(-pedals.brake, pedals.throttle);
-  audio.setParameter(3, std::fmax(0.0f, std::fmin(220.0f, std::fabs(kart->getSpeedRatio()) * 220.0f)));
+  audio.setParameter(3, std::fmax(0.0f, std::fmin(220.0f, kart->getAbsSpeedRatio() * 220.0f)));
   if (const AudioEventPlayer* player = AudioEventPlayer::get())
     audio.setParameter(8, player->speedTowardListener(kart->worldTransform.col[3], velocity));
   if (kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr) {
