@@ -94,7 +94,7 @@ void KartFuelModule::update(float dt) {
     }
     kartApplySpeedFloor(k.getHandling().multipliers, speedMultiplier);
     k.getHandling().turnMultiplier() *= turnSpeedMultiplier;
-    k.getHandling().multipliers[5] *= wheelTurnMultiplier;
+    k.getHandling().turnResponseMultiplier() *= wheelTurnMultiplier;
   }
   if (pickupEffectTime > 0.0f) {
     pickupEffectTime -= dt;  // the effect follows the kart until it stops

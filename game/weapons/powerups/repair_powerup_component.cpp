@@ -99,7 +99,7 @@ void RepairPowerupComponent::followKart() {
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   if (speed > v.speedModifier * kart->getMaxForwardSpeed()) {
     const float engine = kart->getParameters().getFloat(KartParam::handling_KCSV_decelerationEngine);
-    kart->getHandling().multipliers[6] *= engine != 0.0f ? kart->getParameters().getFloat(KartParam::handling_KCSV_decelerationSuper) / engine : 1.0f;
+    kart->getHandling().decelerationMultiplier() *= engine != 0.0f ? kart->getParameters().getFloat(KartParam::handling_KCSV_decelerationSuper) / engine : 1.0f;
   }
   RaceObjectControl* objects = control();
   if (effect == nullptr || objects == nullptr) return;

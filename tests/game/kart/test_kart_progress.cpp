@@ -500,6 +500,25 @@ TEST_F(KartProgressTest, AForcedRouteIsFollowedWhereTheKartStandsInIt) {
   }
 }
 
+// On super-sticky ground the vertical speed turns the forward speed along the floor of the kart's
+// volume: a floor whose up is (0, 0.6, 0.8) in the kart's frame gives -8 at 10 m/s either way.
+TEST_F(KartProgressTest, TheTrackSurfaceCorrectionFollowsTheVolumesFloor) {
+  KartHandling& h = kart->getHandling();
+  EXPECT_EQ(h.trackSurfaceCorrection(10.0f), 0.0f) << "in no volume";
+  place(3, 0.5f);
+  kart->getProgress().setVolume(volume(3), 0);
+  TrackSpaceVolume* v = volume(3);
+  const KtVector4 floor = v->planes[TrackSpaceVolume::kBottomFace];
+  v->planes[TrackSpaceVolume::kBottomFace] = {0.0f, -0.6f, -0.8f, 0.0f};
+  h.kartBasisInverse = KtMatrix4::kIdentity;
+  EXPECT_NEAR(h.trackSurfaceCorrection(10.0f), -8.0f, 1e-4f);
+  EXPECT_NEAR(h.trackSurfaceCorrection(-10.0f), -8.0f, 1e-4f);
+  EXPECT_EQ(h.trackSurfaceCorrection(0.0f), 0.0f);
+  v->planes[TrackSpaceVolume::kBottomFace] = {0.0f, -1.0f, 0.0f, 0.0f};
+  EXPECT_NEAR(h.trackSurfaceCorrection(10.0f), 0.0f, 1e-6f) << "a level floor needs none";
+  v->planes[TrackSpaceVolume::kBottomFace] = floor;
+}
+
 // Crossing from one route to another posts the whole route-switch record: both routes' type,
 // index and boost, boost2 and vip bytes.
 TEST_F(KartProgressTest, SwitchingRoutesPostsBothRoutes) {
