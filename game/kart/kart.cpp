@@ -19,6 +19,7 @@
 #include "physics/kt_physics_ray_query.h"
 #include "kart/kart_effects_glue.h"
 #include "kart/kart_handling_math.h"
+#include "kart/kart_hits.h"
 #include "kart/kart_holder.h"
 #include "framework/input/force_feedback_system.h"
 #include "base/math/kt_math.h"
@@ -324,7 +325,15 @@ void Kart::stopForceFeedbackEffect(uint32_t effect) {
     forceFeedback->stopEffect(entrant->player->localIndex, forceFeedbackEffects[effect]);
 }
 
-bool Kart::drivesBackward() const { return handling.driveState.driveDirection == KartDriveState::kReverse; }
+// A replica runs no drive state of its own: the peers' reversing flag says.
+bool Kart::drivesBackward() const { return m_local ? handling.driveState.driveDirection == KartDriveState::kReverse : reversing; }
+
+void Kart::applyNetworkInput(bool accelerate, bool brake, bool reverse, bool horn) {
+  accelerating = accelerate;
+  braking = brake;
+  reversing = reverse;
+  if (horn) KartHits::postHonkHorn(this);
+}
 
 float Kart::getSpeed() const {
   if (m_local) return handling.localVelocity.z;

@@ -171,6 +171,10 @@ public:
   // Back to rest at transform: body, handling and ground records.
   void resetTo(const KtMatrix4& transform);
 
+  // This frame's maximum-speed factor: speed-ups multiply, and of the slow-downs only the
+  // strongest counts; both reset with the handling's multipliers every frame.
+  void applySpeedMultiplier(float factor) { kartApplySpeedFloor(handling.multipliers, factor); }
+
   // Boosts (the strongest kind wins, times extend; see kart_boost.cpp).
   void applyBoost(uint32_t type);
   void startQueuedBoost();
@@ -194,6 +198,9 @@ public:
   void startSplineJump(SplineAnimationComponent* spline, float duration, bool replace);
   // The peers' word on a replica's jump.
   void setRemoteInputFlags(bool active, bool onSpline);
+  // The peers' word on a replica's pedals: its accelerating, braking and reversing flags (the
+  // sounds and speed readers of a replica go by them), and its horn heard as a local one is.
+  void applyNetworkInput(bool accelerate, bool brake, bool reverse, bool horn);
   // The record cleared (a landing, a reset); a local kart tells the peers when it was running.
   void clearSplineJump();
   // The use button's action: fires the held power-up when nothing holds it back, ends a roulette,

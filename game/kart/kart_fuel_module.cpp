@@ -92,7 +92,7 @@ void KartFuelModule::update(float dt) {
         updateModifiers();
       }
     }
-    kartApplySpeedFloor(k.getHandling().multipliers, speedMultiplier);
+    k.applySpeedMultiplier(speedMultiplier);
     k.getHandling().turnMultiplier() *= turnSpeedMultiplier;
     k.getHandling().turnResponseMultiplier() *= wheelTurnMultiplier;
   }

@@ -136,7 +136,7 @@ void KartTailwindEffect::update(float dt) {
     stop();
     return;
   }
-  kartApplySpeedFloor(kart->getHandling().multipliers, speedMultiplier);
+  kart->applySpeedMultiplier(speedMultiplier);
   kart->getHandling().turnMultiplier() *= turnMultiplier;
   kart->getHandling().accelerationMultiplier() *= accelerationMultiplier;
   for (uint32_t i = 0; i < hitCount; ++i)

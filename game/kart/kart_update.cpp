@@ -129,7 +129,7 @@ void Kart::updateInputFlags(float dt) {
     braking = handling.brakeInput > 0.0f;
     accelerating = handling.throttleInput > 0.0f;
   } else {
-    // Replicas follow the network smoothing, which is not here yet: their pedals stay clear.
+    // A replica's pedal flags are the peers' (applyNetworkInput); its handling drives nothing.
     note(KartTraceStep::Replica);
     handling.steerInput = handling.throttleInput = handling.brakeInput = handling.pedalSum = 0.0f;
   }

@@ -94,7 +94,7 @@ void RepairPowerupComponent::followKart() {
   const KtMatrix4& at = *kart->getWorldTransform();
   if (RaceObjectControl* objects = control(); objects != nullptr && instance != nullptr) objects->setTransform(instance->object, at);
   const Values& v = values();
-  kartApplySpeedFloor(kart->getHandling().multipliers, v.speedModifier);
+  kart->applySpeedMultiplier(v.speedModifier);
   const KtVector4& velocity = kart->getHandling().velocity;
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   if (speed > v.speedModifier * kart->getMaxForwardSpeed()) {

@@ -138,7 +138,11 @@ TEST_F(KartDriving, TheSpeedQueriesTellSignDirectionAndSource) {
   EXPECT_FLOAT_EQ(kart->getDirectionalSpeedRatio(), -back / 8.0f) << "over the backward top speed";
 
   kart->setLocal(false);
+  kart->applyNetworkInput(false, true, false, false);
   const KtVector4 w = kart->getPhysics().getLinearVelocity();
+  const float forward = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+  EXPECT_FLOAT_EQ(kart->getSpeed(), forward) << "a replica reads the peers' flag, not its own drive state";
+  kart->applyNetworkInput(false, true, true, false);
   const float bodySpeed = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
   EXPECT_FLOAT_EQ(kart->getSpeed(), -bodySpeed) << "a replica reversing";
   EXPECT_FLOAT_EQ(kart->getSpeedForAI(kDt), -bodySpeed);
