@@ -46,7 +46,7 @@ struct BoxPairs {
       for (int k = 0; k < 3; ++k) halfA.push_back(extent(random)), halfB.push_back(extent(random));
       fa.push_back(obbOf(a.back(), &halfA[3 * i]));
       fb.push_back(obbOf(b.back(), &halfB[3 * i]));
-      expected += Utils::boxesOverlap(a[i], &halfA[3 * i], b[i], &halfB[3 * i]) ? 1 : 0;
+      expected += Utils::testBoxOverlap(a[i], &halfA[3 * i], b[i], &halfB[3 * i]) ? 1 : 0;
     }
   }
   static fcl::OBB<float> obbOf(const KtMatrix4& m, const float* half) {
@@ -68,7 +68,7 @@ void KovaBoxes(benchmark::State& state) {
   const BoxPairs& p = boxPairs();
   for (auto _ : state) {
     int overlaps = 0;
-    for (int i = 0; i < kPairs; ++i) overlaps += Utils::boxesOverlap(p.a[i], &p.halfA[3 * i], p.b[i], &p.halfB[3 * i]) ? 1 : 0;
+    for (int i = 0; i < kPairs; ++i) overlaps += Utils::testBoxOverlap(p.a[i], &p.halfA[3 * i], p.b[i], &p.halfB[3 * i]) ? 1 : 0;
     benchmark::DoNotOptimize(overlaps);
   }
 }

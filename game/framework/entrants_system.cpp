@@ -220,6 +220,10 @@ void EntrantsSystem::onRaceEnter() {
   }
 }
 
+void EntrantsSystem::setAllEntrantsRaceState1() {
+  for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) e->raceState = 1;
+}
+
 void EntrantsSystem::setAllEntrantsRaceState2() {
   for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) e->raceState = 2;
 }

@@ -54,6 +54,7 @@ public:
   void onEnterFrontend();
   void onLeaveFrontend();
   void onRaceEnter();
+  void setAllEntrantsRaceState1();
   void setAllEntrantsRaceState2();
 
   // The heap entrants are made on (initialise sets it; the default heap until then).

@@ -124,9 +124,23 @@ void RaceSettingsStore::setSingleEvent(const RaceSettings& settings) {
   publishToFramework();
 }
 
-void RaceSettingsStore::updateLocationBadge() {
+const TrackDatabaseEntry* RaceSettings::getTrackEntry() const {
   const Database* database = Database::instance();
-  const TrackDatabaseEntry* track = database != nullptr ? database->findTrack(getCurrent().trackName) : nullptr;
+  return database != nullptr ? database->findTrack(trackName) : nullptr;
+}
+
+void RaceSettings::setTrackByIndex(uint32_t row) {
+  const Database* database = Database::instance();
+  const DatabaseTypeTable* table = database != nullptr ? database->findTable(&TrackDatabaseEntry::s_typeInfo) : nullptr;
+  if (table == nullptr || row >= table->entries.count()) {
+    KtLog::warning("GAME", "RaceSettings: no track at row %u; the track stays \"%s\"\n", row, trackName);
+    return;
+  }
+  std::snprintf(trackName, sizeof(trackName), "%s", table->entries[row]->getName());
+}
+
+void RaceSettingsStore::setLocationBadge() {
+  const TrackDatabaseEntry* track = getCurrent().getTrackEntry();
   const CountryDatabaseEntry* country = track != nullptr && track->base != nullptr ? track->base->country : nullptr;
   const char* name = country != nullptr ? country->getName() : nullptr;
   if (name == nullptr) {

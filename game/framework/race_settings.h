@@ -20,6 +20,10 @@ struct RaceSettings {
   // the mode's default score limit ("Pole Position" and "Gates" from their game values, else 10000).
   static RaceSettings forLaunch(const char* track, uint32_t raceMode, uint32_t laps);
   void copyFrom(const RaceSettings& other) { *this = other; }
+  // The database's entry of trackName; null when the track (or the database) is not there.
+  const class TrackDatabaseEntry* getTrackEntry() const;
+  // trackName becomes the name of the track table's row; an unknown row leaves it unchanged.
+  void setTrackByIndex(uint32_t row);
   // The first event: "mea_x" (the current track when the table lacks it), "Race", 2 laps, grid
   // order 0, valid, a career event.
   void setUpFirstEvent();
@@ -73,7 +77,7 @@ public:
   // The launch: one event, these settings; what the framework reads of them follows.
   void setSingleEvent(const RaceSettings& settings);
   // "LocationBadges.<country>" of the current track's base (empty without one).
-  void updateLocationBadge();
+  void setLocationBadge();
   void clearPending() { pendingReapply = 0; }
   void reset();
   // The team score modifiers (at the race manager's activate).

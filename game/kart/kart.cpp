@@ -19,7 +19,10 @@
 #include "physics/kt_physics_ray_query.h"
 #include "kart/kart_effects_glue.h"
 #include "kart/kart_handling_math.h"
+#include "kart/kart_hits.h"
 #include "kart/kart_holder.h"
+#include "framework/input/force_feedback_system.h"
+#include "base/math/kt_math.h"
 #include "kart/kart_net_messages.h"
 #include "camera_audio/cameras/camera_chase_component.h"
 #include "camera_audio/cameras/camera_system.h"
@@ -78,7 +81,7 @@ Kart::Kart(GameModule* module)
     : gameModule(module),
       progress(&KtMemorySystem::getDefault()),
       netSmoothing(NetPhysicsSmoothing::kKartPhysics, true, &KtMemorySystem::getDefault()),
-      m_switchedRouteDelegate(MessageDelegate::Callback::fromMember(this, &Kart::onSwitchedRoute)) {
+      switchedRouteDelegate(MessageDelegate::Callback::fromMember(this, &Kart::onSwitchedRoute)) {
   KtPhysicsSystemModule* physics = module != nullptr ? module->getKtPhysicsSystemModule() : nullptr;
   physicsWorld = physics != nullptr ? physics->getWorld() : nullptr;
   parameters.reset();
@@ -87,8 +90,8 @@ Kart::Kart(GameModule* module)
 
 Kart::~Kart() {
   ktPoolDelete(m_trackerPool, aimAssist);  // a kart never destroyed still gives it back
-  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
-    bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && switchedRouteDelegate.hash != 0)
+    bus->unsubscribe(switchedRouteDelegate.hash, &switchedRouteDelegate);
 }
 
 void* Kart::getInterface(const KtObjectTypeInfo* type) {
@@ -121,6 +124,9 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
   KartEffectsGlue::initialise(*this, nullptr);
   initialiseMembers();
   hornMuted = false;
+  forceFeedback = gameModule != nullptr ? gameModule->getForceFeedbackSystem() : nullptr;
+  for (uint32_t i = 0; i < kFeedbackEffectCount; ++i)
+    forceFeedbackEffects[i] = forceFeedback != nullptr ? forceFeedback->findPattern(forceFeedbackName(i)) : nullptr;
   if (system != nullptr && system->worldObjectControl != nullptr) {
     const int32_t bubbles = effectModels.spawnBubbles(*system, kartIndex);
     KtLog::outputArgs("GAME", "Kart %d: %d of 3 bubble models\n", kartIndex, bubbles);
@@ -136,7 +142,7 @@ KtErrorCode Kart::initialise(KtComponentInitContext& ctx, KtComponentAssetResolv
     if (aimAssist != nullptr) aimAssist->initialise(this);
     m_trackerPool = pool;
   }
-  if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &m_switchedRouteDelegate);
+  if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kSwitchedRouteEvent, &switchedRouteDelegate);
   applyTags();
   KartSystem::logKart(*this);
   return 0;
@@ -238,12 +244,13 @@ KtErrorCode Kart::destroy(KtGameObjectDefinitions& defs) {
   if (KartSystem* system = KartSystem::get()) (void)system->unregisterKart(this);  // an unlisted kart is fine
   ktPoolDelete(m_trackerPool, aimAssist);
   aimAssist = nullptr;
+  for (uint32_t i = 0; i < kFeedbackEffectCount; ++i) stopForceFeedbackEffect(i);
   shutdownMembers();
   KartEffectsGlue::shutdown(*this);
   setEntrant(nullptr, false, true);
-  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_switchedRouteDelegate.hash != 0)
-    bus->unsubscribe(m_switchedRouteDelegate.hash, &m_switchedRouteDelegate);
-  m_switchedRouteDelegate.hash = 0;
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && switchedRouteDelegate.hash != 0)
+    bus->unsubscribe(switchedRouteDelegate.hash, &switchedRouteDelegate);
+  switchedRouteDelegate.hash = 0;
   effectModels.destroy();
   return KtGameComponent::destroy(defs);
 }
@@ -288,10 +295,91 @@ const KtMatrix4* Kart::getObjectTransform() const {
   return &static_cast<const KtWorldObjectComponent*>(parent)->transform;
 }
 
+namespace {
+constexpr const char* kFeedbackNames[Kart::kFeedbackEffectCount] = {
+    "collision", "take_damage", "racing_line_stage", "boost", "boost_short", "boost_long", "boost_startline",
+    "start_wheelspin", "collision_bubble", "slipstream", "pickup", "off_road", "rumble_strip", "pit_repair",
+    "kart_damaged", "bottle_rocket", "tailwind_collision"};
+}
+
+const char* Kart::forceFeedbackName(uint32_t effect) { return effect < kFeedbackEffectCount ? kFeedbackNames[effect] : nullptr; }
+
+bool Kart::hasFeedbackDevice() const {
+  const Player* player = entrant != nullptr ? entrant->player : nullptr;
+  return player != nullptr && player->remote == 0 && (player->input != nullptr || entrant->inputContext != nullptr);
+}
+
+void Kart::setForceFeedbackEffect(uint32_t effect, float strength) {
+  if (effect >= kFeedbackEffectCount || !hasFeedbackDevice()) return;
+  cues.forceFeedback = kFeedbackNames[effect];
+  cues.forceFeedbackStrength = strength;
+  // data without the pattern shakes nothing
+  if (forceFeedback != nullptr && forceFeedbackEffects[effect] != nullptr)
+    forceFeedback->startEffect(entrant->player->localIndex, forceFeedbackEffects[effect], 0);
+}
+
+void Kart::stopForceFeedbackEffect(uint32_t effect) {
+  if (effect >= kFeedbackEffectCount || !hasFeedbackDevice()) return;
+  if (cues.forceFeedback == kFeedbackNames[effect]) cues.forceFeedback = nullptr;
+  if (forceFeedback != nullptr && forceFeedbackEffects[effect] != nullptr)
+    forceFeedback->stopEffect(entrant->player->localIndex, forceFeedbackEffects[effect]);
+}
+
+// A replica runs no drive state of its own: the peers' reversing flag says.
+bool Kart::drivesBackward() const { return m_local ? handling.driveState.driveDirection == KartDriveState::kReverse : reversing; }
+
+void Kart::applyNetworkInput(bool accelerate, bool brake, bool reverse, bool horn) {
+  accelerating = accelerate;
+  braking = brake;
+  reversing = reverse;
+  if (horn) KartHits::postHonkHorn(this);
+}
+
+float Kart::getSpeed() const {
+  if (m_local) return handling.localVelocity.z;
+  const float speed = Utils::length(physics.getLinearVelocity());
+  return drivesBackward() ? -speed : speed;
+}
+
+float Kart::speedOver(float speed, float top) const {
+  if (!(top > 0.0f)) return 0.0f;
+  return m_local ? KtMath::clamp(speed / top, 0.0f, 1.0f) : speed / top;
+}
+
 float Kart::getSpeedRatio() const {
-  const float top = getMaxForwardSpeed();
-  const KtVector4& v = handling.velocity;
-  return top > 0.0f ? std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) / top : 0.0f;
+  return speedOver(m_local ? handling.localVelocity.z : Utils::length(physics.getLinearVelocity()), getMaxForwardSpeed());
+}
+
+float Kart::getAbsSpeedRatio() const {
+  return speedOver(m_local ? std::fabs(handling.localVelocity.z) : Utils::length(physics.getLinearVelocity()), getMaxForwardSpeed());
+}
+
+float Kart::getDirectionalSpeedRatio() const {
+  if (!drivesBackward()) return getAbsSpeedRatio();
+  const float speed = m_local ? std::fabs(handling.localVelocity.z) : Utils::length(physics.getLinearVelocity());
+  return speedOver(speed, parameters.getFloat(KartParam::handling_KCSV_maximumSpeedBackwards));
+}
+
+float Kart::getSpeedForAI(float dt) const {
+  if (!m_local) return getSpeed();
+  if (!handling.hasPendingDisplacement || !(dt > 0.0f)) return handling.localVelocity.z;
+  // the handling's speed along the way the body moves, less what the displacement adds
+  const KtVector4 v = physics.getLinearVelocity();
+  const float length = Utils::length(v);
+  const float along = length > 0.0f ? Utils::dot(handling.velocity, v) / length : 0.0f;
+  return along - Utils::length(handling.pendingDisplacementA) / dt;
+}
+
+float Kart::getForwardVelocity() const {
+  if (physics.inAir != 0) return 0.0f;
+  return Utils::dot(physics.getLinearVelocity(), physics.getTransform().col[2]);
+}
+
+void Kart::getPhysicsTransform(KtMatrix4& out) const { out = physics.getTransform(); }
+
+void Kart::getGroundAlignedTransform(KtMatrix4& out) const {
+  HandlingMath::quaternionToRows(KtVector4{visualOrientation.x, visualOrientation.y, visualOrientation.z, visualOrientation.w}, out);
+  out.col[3] = blendTimeRemaining > 0.0f ? blendedTransform.col[3] : physics.getTransform().col[3];
 }
 
 float Kart::getBoostSpeedModifier() const {

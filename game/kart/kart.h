@@ -41,6 +41,7 @@ class AttachmentHelper;
 class BlueBubbleAimAssist;
 class BottleRocketPowerupComponent;
 class Entrant;
+class ForceFeedbackPattern;
 struct GameValueEntry;
 class GameModule;
 class KartSkinningTest;
@@ -83,8 +84,25 @@ public:
   const KtMatrix4* getObjectTransform() const;
   int32_t getResetCounter() const { return resetCounter; }
   float getMaxForwardSpeed() const { return parameters.getMaxForwardSpeed(); }
-  // The handling's speed over the top speed; 0 without a top speed.
+  // Signed: a kart simulated here gives its handling's forward speed, a replica its body's
+  // speed, negative while it drives backward.
+  float getSpeed() const;
+  // Speed over the top speed (0 without one): clamped to 0..1 for a kart simulated here, as it
+  // is for a replica.
   float getSpeedRatio() const;
+  // The same from the speed's magnitude.
+  float getAbsSpeedRatio() const;
+  // The same over the backward top speed while the kart drives backward.
+  float getDirectionalSpeedRatio() const;
+  // For the computer drivers: what the kart really moves at this frame, less the displacement the
+  // handling will add (a pushed kart is not driving faster).
+  float getSpeedForAI(float dt) const;
+  // The body velocity along the kart's forward axis; 0 in the air.
+  float getForwardVelocity() const;
+  // The body's transform (identity without a body).
+  void getPhysicsTransform(KtMatrix4& out) const;
+  // The drawn orientation at the body's position (the blended one while a blend runs).
+  void getGroundAlignedTransform(KtMatrix4& out) const;
   // Top speed times the boost_medium kart modifier's MaxSpeed.
   float getBoostSpeedModifier() const;
 
@@ -97,6 +115,19 @@ public:
   // speed the body moved with, not from rest, so the kart drives on where the peer left it.
   void takeOverFromPeer();
   void bumpResetCounter() { resetCounter = (resetCounter + 1) % 4; }
+  // The force-feedback effects, in the order other parts name them by.
+  enum ForceFeedbackEffect : uint32_t {
+    kFeedbackCollision, kFeedbackTakeDamage, kFeedbackRacingLineStage, kFeedbackBoost, kFeedbackBoostShort,
+    kFeedbackBoostLong, kFeedbackBoostStartLine, kFeedbackStartWheelSpin, kFeedbackCollisionBubble, kFeedbackSlipstream,
+    kFeedbackPickup, kFeedbackOffRoad, kFeedbackRumbleStrip, kFeedbackPitRepair, kFeedbackKartDamaged,
+    kFeedbackBottleRocket, kFeedbackTailwindCollision, kFeedbackEffectCount
+  };
+  // The effect's pattern name ("collision" ... "tailwind_collision"); null past the list.
+  static const char* forceFeedbackName(uint32_t effect);
+  // Only a local human player's kart whose device is there feels it; others ignore the call.
+  void setForceFeedbackEffect(uint32_t effect, float strength);
+  // Only a local human player's kart with an input context stops it.
+  void stopForceFeedbackEffect(uint32_t effect);
   // 1 removes one hide request (never below 0); any other value adds one.
   void forceVisible(int32_t flag);
   // The object's tags that triggers pick their activators by: "playerkart" when the entrant has
@@ -140,6 +171,10 @@ public:
   // Back to rest at transform: body, handling and ground records.
   void resetTo(const KtMatrix4& transform);
 
+  // This frame's maximum-speed factor: speed-ups multiply, and of the slow-downs only the
+  // strongest counts; both reset with the handling's multipliers every frame.
+  void applySpeedMultiplier(float factor) { kartApplySpeedFloor(handling.multipliers, factor); }
+
   // Boosts (the strongest kind wins, times extend; see kart_boost.cpp).
   void applyBoost(uint32_t type);
   void startQueuedBoost();
@@ -163,6 +198,9 @@ public:
   void startSplineJump(SplineAnimationComponent* spline, float duration, bool replace);
   // The peers' word on a replica's jump.
   void setRemoteInputFlags(bool active, bool onSpline);
+  // The peers' word on a replica's pedals: its accelerating, braking and reversing flags (the
+  // sounds and speed readers of a replica go by them), and its horn heard as a local one is.
+  void applyNetworkInput(bool accelerate, bool brake, bool reverse, bool horn);
   // The record cleared (a landing, a reset); a local kart tells the peers when it was running.
   void clearSplineJump();
   // The use button's action: fires the held power-up when nothing holds it back, ends a roulette,
@@ -417,6 +455,12 @@ public:
   }
 
 private:
+  // The drive state says backward (a replica's from its peer's pedals).
+  bool drivesBackward() const;
+  // A local human player's kart with its input device: the one that feels force feedback.
+  bool hasFeedbackDevice() const;
+  // speed / top, clamped to 0..1 for a kart simulated here; 0 without a top speed.
+  float speedOver(float speed, float top) const;
   // The kart's own parts work on its state directly; tests build scenarios through KartTestAccess.
   friend class KartHandling;
   friend struct KartHits;
@@ -539,6 +583,9 @@ private:
   KtVector4 groundNormal{0.0f, 1.0f, 0.0f, 0.0f};
   KtMatrix4 blendedTransform;
   float blendTimeRemaining = 0.0f;
+  // The force-feedback system's patterns by effect (null where the data has none), and the system.
+  ForceFeedbackPattern* forceFeedbackEffects[kFeedbackEffectCount] = {};
+  class ForceFeedbackSystem* forceFeedback = nullptr;
   KtVector4 localVisualUp{0.0f, 1.0f, 0.0f, 0.0f};
   bool reversing = false;
   int32_t resetCounter = 0;
@@ -671,7 +718,7 @@ private:
   void postDistance();
   void resetBoostRecord();
 
-  MessageDelegate m_switchedRouteDelegate;
+  MessageDelegate switchedRouteDelegate;
   bool m_firstTransform = true;
   KtIAllocPool* m_trackerPool = nullptr;  // where aimAssist came from
 };

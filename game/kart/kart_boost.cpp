@@ -132,11 +132,11 @@ void Kart::startQueuedBoost() {
     }
     postBoostApplied(queuedBoostType, 1);
     batteryPoint.playBoostSound(queuedBoostType);
-    if (entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0)
-      cues.forceFeedback = (queuedBoostType & 0x40000020u) == 0x40000020u ? "boost_startline"
-                           : kindOf(queuedBoostType) == 1                 ? "boost_short"
-                           : kindOf(queuedBoostType) == 4                 ? "boost_long"
-                                                                          : "boost";
+    setForceFeedbackEffect((queuedBoostType & 0x40000020u) == 0x40000020u ? kFeedbackBoostStartLine
+                           : kindOf(queuedBoostType) == 1                 ? kFeedbackBoostShort
+                           : kindOf(queuedBoostType) == 4                 ? kFeedbackBoostLong
+                                                                          : kFeedbackBoost,
+                           1.0f);
     setBoostDuration(queuedBoostType);
     const KartSystem* system = KartSystem::get();
     boostHeld = system != nullptr && system->raceManager != nullptr && system->raceManager->boostHold != 0 && m_local;

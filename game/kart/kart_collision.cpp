@@ -53,14 +53,6 @@ KtVector4 capLength(const KtVector4& v, float limit) {
   return length > limit && length > 0.0f ? Utils::scale(v, limit / length) : v;
 }
 
-// The kart's forward speed for the response: its own handling's for a kart simulated here, the
-// body's speed (negative while reversing) for a replica.
-float forwardSpeed(const Kart& kart) {
-  if (kart.isLocal()) return kart.getHandling().localVelocity.z;
-  const float speed = Utils::length(kart.getPhysics().getLinearVelocity());
-  return kart.getHandling().driveState.driveDirection == KartDriveState::kReverse ? -speed : speed;
-}
-
 // A bump's slow-down of one kart's forward speed, never below floor (a slower kart is raised to
 // it); a kart going backward keeps its velocity.
 void slowDown(Kart& kart, float amount, float floor) {
@@ -92,7 +84,7 @@ void KartHandling::worldImpact(const KtVector4& point, const KtVector4& normal, 
     if (impulse >= p.getFloat(collision_KG_toWorldImpactMinimumImpulse)) postCollisionHit(kart, 0);
   }
   const float graphSpeed = p.getFloat(global_GLOBAL_maxspeedForGraphs);
-  const float s = graphSpeed > 0.0f ? Utils::length(velocity) / graphSpeed : 0.0f;
+  const float s = graphSpeed > 0.0f ? std::fabs(kart->getSpeed()) / graphSpeed : 0.0f;
   const float t = s < 0.0f ? 0.0f : s;
   if (bouncy) {
     // Only the sideways part of the normal pushes off a bouncy wall.
@@ -171,7 +163,7 @@ void KartHandling::collideWithKart(Kart& other) {
 float KartHandling::computeKartToKartResponse(Kart& other) {
   Kart& self = *kart;
   const KartClassParameters& p = *classParams;
-  const float vA = forwardSpeed(self), vB = forwardSpeed(other);
+  const float vA = self.getSpeed(), vB = other.getSpeed();
   const float relativeRange = std::fmax(1e-4f, p.getFloat(collision_KCol_kartToKartMaximumSpeedForRelativeGraph));
   const float currentRange = std::fmax(1e-4f, p.getFloat(collision_KCol_kartToKartMaxSpeedForCurrentSpeedCollisionModifier));
   const float tRelative = vB < vA ? 0.0f : KtMath::clamp((vB - vA) / relativeRange, 0.0f, 1.0f);
@@ -196,15 +188,14 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
   // A standing other kart turns nobody; a reversing one turns the other way.
   const float yaw = boostSpeed != 0.0f ? side * yawScale * k * vB / boostSpeed : 0.0f;
   const float slowCurve = HandlingMath::sampleCurve(p, collision_KCol_kartToKartAttackerSlowDownGraph,
-                                                    KtMath::clamp(self.getSpeedRatio(), 0.0f, 1.0f));
+                                                    KtMath::clamp(self.getAbsSpeedRatio(), 0.0f, 1.0f));
   float result = 0.0f;
   if (self.isLocal()) {
     kartToKartResponseVelocity = Utils::add(kartToKartResponseVelocity, Utils::scale(push, -size * (1.0f - wS)));
     result = Utils::length(kartToKartResponseVelocity);
     kartToKartResponseVelocity = capLength(kartToKartResponseVelocity, speedMax);
     collisionYawRateNext = KtMath::clamp(collisionYawRateNext + yaw * (1.0f - wY), -yawMax, yawMax);
-    self.getCues().forceFeedback = "collision";
-    self.getCues().forceFeedbackStrength = result;
+    self.setForceFeedbackEffect(Kart::kFeedbackCollision, result);
     if (!self.isSplineJumpActive())
       slowDown(self, p.getFloat(collision_KCol_kartToKartDefenderSlowDown) * slowCurve,
                p.getFloat(collision_KCol_kartToKartDefenderSlowDownMinSpeed));
@@ -214,15 +205,13 @@ float KartHandling::computeKartToKartResponse(Kart& other) {
     KartHandling& h = other.getHandling();
     h.kartToKartResponseVelocity = capLength(Utils::add(h.kartToKartResponseVelocity, Utils::scale(push, size * wS)), speedMax);
     h.collisionYawRateNext = KtMath::clamp(h.collisionYawRateNext - yaw * wY, -yawMax, yawMax);
-    other.getCues().forceFeedback = "collision";
-    other.getCues().forceFeedbackStrength = Utils::length(h.kartToKartResponseVelocity);
+    other.setForceFeedbackEffect(Kart::kFeedbackCollision, Utils::length(h.kartToKartResponseVelocity));
     if (!self.isSplineJumpActive())
       slowDown(other, p.getFloat(collision_KCol_kartToKartAttackerSlowDown) * slowCurve,
                p.getFloat(collision_KCol_kartToKartAttackerSlowDownMinSpeed));
   }
   if (other.getTailwindEffect().active) {
-    self.getCues().forceFeedback = "tailwind_collision";
-    self.getCues().forceFeedbackStrength = 1.0f;
+    self.setForceFeedbackEffect(Kart::kFeedbackTailwindCollision, 1.0f);
     ++self.getCues().tailwindImpacts;
   }
   postPair("KARTTOKARTCOLLISION", &self, &other);
@@ -252,7 +241,7 @@ void KartHandling::applyMoverHit(const KtVector4& contact) {
       KartParameterTable::getResponse(KartResponseField::ResponseSpeedMax));
   collisionYawRateNext = KtMath::clamp(collisionYawRateNext + side * KartParameterTable::getResponse(KartResponseField::ResponseYaw) * kDegrees,
                                 -yawMax, yawMax);
-  kart->getCues().forceFeedback = "collision";
+  kart->setForceFeedbackEffect(Kart::kFeedbackCollision, 1.0f);
 }
 
 void KartHandling::playImpactFeedback() {

@@ -171,7 +171,7 @@ void KartDamage::dealDamage(float damage, const void* source) {
     Kart* kart;
   } damaged{{}, kart};
   post(damaged, "KARTDAMAGED");
-  kart->getCues().forceFeedback = "take_damage";
+  kart->setForceFeedbackEffect(Kart::kFeedbackTakeDamage, 1.0f);
   float m = 1.0f;
   if (kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr) {
     const PlayModifierData& modifiers = kart->getEntrant()->playModifierData;

@@ -80,7 +80,7 @@ void KartFuelModule::update(float dt) {
                          !k.isHeld() && k.getHandling().pedalSum > 0.0f && k.getActiveBoost(nullptr, nullptr) == 0;
     if (burning) {
       const KartClassParameters& p = k.getParameters();
-      const float s = clamp01(std::fabs(k.getSpeedRatio()));
+      const float s = clamp01(k.getAbsSpeedRatio());
       const float burn = HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_burnRate, s) * p.getFloat(KartParam::fuel_FUEL_burnRateMultiplier) *
                          HandlingMath::sampleCurve(p, KartParam::fuel_FUEL_burnRateFuelAmount, clamp01(fuel)) *
                          k.getEntrant()->getPerkValue(burnPerk) * dt;
@@ -92,9 +92,9 @@ void KartFuelModule::update(float dt) {
         updateModifiers();
       }
     }
-    kartApplySpeedFloor(k.getHandling().multipliers, speedMultiplier);
+    k.applySpeedMultiplier(speedMultiplier);
     k.getHandling().turnMultiplier() *= turnSpeedMultiplier;
-    k.getHandling().multipliers[5] *= wheelTurnMultiplier;
+    k.getHandling().turnResponseMultiplier() *= wheelTurnMultiplier;
   }
   if (pickupEffectTime > 0.0f) {
     pickupEffectTime -= dt;  // the effect follows the kart until it stops

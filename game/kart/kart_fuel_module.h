@@ -20,6 +20,8 @@ public:
   void update(float dt) override;
   void addFuel(float amount);
   void dropFuel();
+  // A damaged kart in a fuel race loses what a fuel drop takes.
+  void onDamaged() { dropFuel(); }
   // A kart out of fuel, where the race's message arrives: "KARTOUTOFFUEL" and its sounds.
   void onOutOfFuel();
   void updateModifiers();

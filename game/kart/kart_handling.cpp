@@ -15,6 +15,8 @@
 #include "kart/kart_physics.h"
 #include "progression/entrants/entrant.h"
 #include "track/surface_material_properties.h"
+#include "track/track_space_system.h"
+#include "track/track_space_volume.h"
 #include "ui/utils/spline_path.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_text.h"
@@ -421,7 +423,7 @@ void KartHandling::steer(float dt) {
   const Entrant* entrant = kart->getEntrant();
   const float graphSpeed = classParams->getFloat(global_GLOBAL_maxspeedForGraphs);
   const float ratio = graphSpeed > 0.0f ? KtMath::clamp(std::fabs(localVelocity.z) / graphSpeed, 0.0f, 1.0f) : 0.0f;
-  float maxYaw = HandlingMath::sampleCurve(*classParams, handling_KCSV_turnSpeedGraph, ratio) * multipliers[4] *
+  float maxYaw = HandlingMath::sampleCurve(*classParams, handling_KCSV_turnSpeedGraph, ratio) * turnMultiplier() *
                  classParams->getTurnSpeed(entrant) / 180.0f * KtMath::kPi;
   if (driveState.driveDirection == KartDriveState::kReverse) maxYaw = -maxYaw;
   float steering = steerInput;
@@ -432,7 +434,7 @@ void KartHandling::steer(float dt) {
   // In reverse the maximum is negative, so the lerp reads its curve at 0.
   const float f = maxYaw > 1e-4f ? KtMath::clamp(std::fabs(target - d) / maxYaw, 0.0f, 1.0f) : 0.0f;
   const float lerp = classParams->getTurnSpeedLerp(entrant, std::fabs(d) >= std::fabs(target)) *
-                     HandlingMath::sampleCurve(*classParams, handling_KCSV_turnSpeedLerpGraph, f) * multipliers[5];
+                     HandlingMath::sampleCurve(*classParams, handling_KCSV_turnSpeedLerpGraph, f) * turnResponseMultiplier();
   const float h = 1.0f - std::pow(1.0f - KtMath::clamp(lerp, 0.0f, 1.0f), dt * 60.0f);
   yawRate = target * h + d * (1.0f - h);
 }
@@ -516,15 +518,15 @@ void KartHandling::groundStep(float dt) {
   float lz = l.z;
   float a = pedalAcceleration(p);
   if (driveState.pedalWithDirection) {
-    const float m = multipliers[2] * perkValue("acceleration");
+    const float m = accelerationMultiplier() * perkValue("acceleration");
     const float base = classParams->getFloat(handling_KCSV_acceleration);
     if (std::fabs(m) <= 1.0f) a *= m;
     else if (m > 1.0f) a += (m - 1.0f) * p * base;
     else a += (m + 1.0f) * p * base;
   } else if (p < 0.0f) {
-    a *= multipliers[3];
+    a *= brakeMultiplier();
   }
-  const float s = multipliers[1] * perkValue("speed");
+  const float s = speedMultiplier() * perkValue("speed");
   const float limit = s > 1.0f ? driveState.speedLimit * s : driveState.speedLimit;
   const float pedalTarget = s * limit * std::fabs(p);
   effectiveSpeedLimit = limit;
@@ -534,8 +536,8 @@ void KartHandling::groundStep(float dt) {
                                             graphSpeed > 0.0f ? KtMath::clamp(std::fabs(lz) / graphSpeed, 0.0f, 1.0f) : 0.0f);
   const int32_t direction = driveState.driveDirection;
   if (direction != KartDriveState::kNone && (p == 0.0f || std::fabs(lz) > std::fabs(pedalTarget))) {
-    if (direction == KartDriveState::kForward && lz > 0.1f) a = std::fmin(a, -c * multipliers[6]);
-    if (direction == KartDriveState::kReverse && lz < -0.1f) a = std::fmax(a, c * multipliers[6]);
+    if (direction == KartDriveState::kForward && lz > 0.1f) a = std::fmin(a, -c * decelerationMultiplier());
+    if (direction == KartDriveState::kReverse && lz < -0.1f) a = std::fmax(a, c * decelerationMultiplier());
   }
   if (direction != KartDriveState::kNone) {
     float pitch = 0.0f, yaw = 0.0f, roll = 0.0f;
@@ -561,13 +563,24 @@ void KartHandling::groundStep(float dt) {
   if (driveState.pedalAgainstDirection && std::fabs(lz) < std::fabs(az) * dt) lz = az = 0.0f;
   if (std::fabs(lx + ax * dt) < 0.005f) lx = ax = 0.0f;
   localAcceleration = {ax, 0.0f, az, 0.0f};
-  const float vertical = suspensionState.verticalSpeed();
+  float vertical = suspensionState.verticalSpeed();
+  if (onSuperSticky) vertical += 0.3f * trackSurfaceCorrection(lz);
   localVelocity = {lx + ax * dt, 0.0f, lz + az * dt, 0.0f};
   velocity = HandlingMath::applyRows(kartBasis, localVelocity);
   physics.setAngularVelocity(Utils::add(Utils::add(orientationAngularVelocity, yawAngularVelocity), displacementVelocityB));
   physics.setGravityScale(0.0f);
   const KtVector4 mid = HandlingMath::applyRows(kartBasis, KtVector4{lx + 0.5f * ax * dt, vertical, lz + 0.5f * az * dt, 0.0f});
   physics.setLinearVelocity(Utils::add(Utils::add(mid, kartToKartResponseVelocity), displacementVelocityA));
+}
+
+float KartHandling::trackSurfaceCorrection(float lz) const {
+  const TrackSpaceSystem* spaces = TrackSpaceSystem::getInstance();
+  const TrackSpaceVolume* volume = kart != nullptr ? kart->getProgress().getCurrentVolume() : nullptr;
+  if (lz == 0.0f || spaces == nullptr || spaces->getTrackSpace(0) == nullptr || volume == nullptr) return 0.0f;
+  const KtVector4& bottom = volume->getPlane(TrackSpaceVolume::kBottomFace);
+  const KtVector4 up = HandlingMath::applyRows(kartBasisInverse, KtVector4{-bottom.x, -bottom.y, -bottom.z, 0.0f});
+  const KtVector4 along = Utils::normalise(Utils::cross(Utils::cross(up, KtVector4{0.0f, 0.0f, lz, 0.0f}), up));
+  return lz * along.y;
 }
 
 void KartHandling::airEvents(bool grounded, bool local) {
@@ -639,7 +652,7 @@ void KartHandling::feedEngineSound(const KartPedals& pedals, float maxRpm) {
   KartAudio& audio = kart->getAudio();
   audio.setEngineRpm(driveState.rpm, maxRpm);
   audio.setEngineLoad(-pedals.brake, pedals.throttle);
-  audio.setParameter(3, std::fmax(0.0f, std::fmin(220.0f, std::fabs(kart->getSpeedRatio()) * 220.0f)));
+  audio.setParameter(3, std::fmax(0.0f, std::fmin(220.0f, kart->getAbsSpeedRatio() * 220.0f)));
   if (const AudioEventPlayer* player = AudioEventPlayer::get())
     audio.setParameter(8, player->speedTowardListener(kart->worldTransform.col[3], velocity));
   if (kart->getEntrant() != nullptr && kart->getEntrant()->player != nullptr) {

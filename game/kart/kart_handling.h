@@ -77,6 +77,9 @@ public:
 
   // The green light: decides the start outcome from what the throttle did around it.
   void onStartLightsGo();
+  // The vertical speed, in the kart's frame, that turns forward speed lz parallel to the floor of
+  // the kart's track-space volume; 0 without a track space or a volume.
+  float trackSurfaceCorrection(float lz) const;
   void onStartLightsChanged(MessageRecord* message);
   // A received start outcome (0-2) applied to the kart.
   void applyStartOutcome(int32_t outcome);
@@ -191,10 +194,14 @@ public:
   // Follows the kart's spline-jump path (kart_spline_jump.cpp).
   void stepSplineJump(float dt);
 
+  // This frame's multipliers by name (the strongest slow-down first).
+  float& speedFloor() { return multipliers[0]; }
   float& speedMultiplier() { return multipliers[1]; }
   float& accelerationMultiplier() { return multipliers[2]; }
   float& brakeMultiplier() { return multipliers[3]; }
   float& turnMultiplier() { return multipliers[4]; }
+  float& turnResponseMultiplier() { return multipliers[5]; }
+  float& decelerationMultiplier() { return multipliers[6]; }
 
   // Take-off and landing (the airborne word changed): velocities, animation, "AIRTIME".
   void airEvents(bool grounded, bool local);

@@ -155,8 +155,7 @@ void Kart::showBubble(int32_t kind) {
     postBoostApplied(boostType, 0);
     boostType = 0;
   }
-  if (entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0 && entrant->inputContext != nullptr)
-    cues.forceFeedback = "collision_bubble";
+  setForceFeedbackEffect(kFeedbackCollisionBubble, 1.0f);
   const int32_t shown = kind == 0 || kind == 7 ? 1 : kind == 1 || kind == 8 ? 0 : 2;
   static constexpr const char* kNames[3] = {"homing", "ricochet", "trap"};
   cues.bubbleModel = kNames[shown];
@@ -165,7 +164,7 @@ void Kart::showBubble(int32_t kind) {
 
 void Kart::setSlipstreaming(bool on) {
   if (on && entrant != nullptr && entrant->player != nullptr && entrant->player->remote == 0) {
-    if (entrant->inputContext != nullptr) cues.forceFeedback = "slipstream";
+    setForceFeedbackEffect(kFeedbackSlipstream, 1.0f);
     cues.screenEffect = "SlipStreaming";
   }
   if (entrant != nullptr) {

@@ -508,8 +508,11 @@ void KartNetMessages::onState(const NetworkMessage& received) {
   state.flag = message.pose.flag != 0;
   state.resetCounter = received.id == kState ? message.resetCounter : 0;
   (void)kart->addNetworkState(state);
-  // heard as a local horn is: the horn, the driver's gesture, the perks and the modifiers
-  if (received.id == kState && message.control.horn != 0) KartHits::postHonkHorn(kart);
+  // the pose alone (id 3) carries no pedals; a horn is heard as a local one is: the horn, the
+  // driver's gesture, the perks and the modifiers
+  if (received.id == kState)
+    kart->applyNetworkInput(message.control.drive1 != 0, message.control.drive2 != 0, message.control.reversing != 0,
+                            message.control.horn != 0);
 }
 
 void KartNetMessages::onReset(const NetworkMessage& received) {

@@ -59,7 +59,7 @@ void KartBottleRocketEffect::start(const WeaponLaunchRecord& start) {
   launched = false;
   kart->getCues().gesture = 28;
   kart->setPowerupEffectActive(true);
-  kart->getCues().forceFeedback = "bottle_rocket";
+  kart->setForceFeedbackEffect(Kart::kFeedbackBottleRocket, 1.0f);
   kart->getCues().effect("playBottleRocketPress");
   kart->getCues().effect("playDustBurst");
   kart->getAudio().postEvent(74, KartAudio::kNone, KartAudio::kNone, KartAudio::kNone, 7, 2, 3);
@@ -88,7 +88,7 @@ void KartBottleRocketEffect::launch() {
 }
 
 void KartBottleRocketEffect::stop() {
-  if (record.owner != nullptr && record.owner->getCues().forceFeedback != nullptr) record.owner->getCues().forceFeedback = nullptr;
+  if (record.owner != nullptr) record.owner->stopForceFeedbackEffect(Kart::kFeedbackBottleRocket);
   active = launched = false;
 }
 
@@ -136,7 +136,7 @@ void KartTailwindEffect::update(float dt) {
     stop();
     return;
   }
-  kartApplySpeedFloor(kart->getHandling().multipliers, speedMultiplier);
+  kart->applySpeedMultiplier(speedMultiplier);
   kart->getHandling().turnMultiplier() *= turnMultiplier;
   kart->getHandling().accelerationMultiplier() *= accelerationMultiplier;
   for (uint32_t i = 0; i < hitCount; ++i)

@@ -382,8 +382,7 @@ void KartProgress::checkWrongWay(float dt) {
   if (wrongWayCheckTimer >= 0.5f) {
     wrongWayCheckTimer = 0.0f;
     const float halfLap = trackSpace->getMainLength() * 0.5f;
-    const KtVector4& vel = kart->getHandling().velocity;
-    const float speed = std::sqrt(Utils::dot(vel, vel));
+    const float speed = std::fabs(kart->getSpeed());
     if (raceDistance < previousRaceDistance && previousRaceDistance - raceDistance < halfLap) {
       if (wrongWayReported == 0 && speed >= 1.0f) {
         wrongWayReported = 1;
@@ -510,6 +509,19 @@ void KartProgress::placeAfterTeleport() {
   if (!loaded() || kart == nullptr) return;
   if (TrackSpaceVolume* found = trackSpace->findVolumeAt(kart->worldTransform.col[3], getCurrentVolume(), 0)) setVolume(found, 1);
   update(0.0f, true);
+}
+
+void KartProgress::forceRoute(uint32_t type, int32_t index) {
+  if (!loaded() || kart == nullptr || frozen != 0 || resetUnderWay()) return;
+  const KtVector4 position = kart->worldTransform.col[3];
+  if (artTrackSpace != nullptr)
+    if (TrackSpaceVolume* art = artTrackSpace->findVolumeAtInRoute(position, getArtVolume(), type, index)) {
+      if (artVolume != nullptr) lastArtVolume = artVolume;
+      artVolume = art;
+    }
+  // no volume of that route here: the kart stays on the one it is on
+  if (TrackSpaceVolume* found = trackSpace->findVolumeAtInRoute(position, getCurrentVolume(), type, index)) setVolume(found, 0);
+  update(0.0f, false);
 }
 
 void KartProgress::update(float dt, bool teleported) {

@@ -66,6 +66,9 @@ public:
   // After a power-up teleport: placed at the volume where the kart now stands (the stretch it
   // skipped counts as driven), then refreshed as teleported.
   void placeAfterTeleport();
+  // A computer driver chose a route (of type, index -1 any): the kart follows it where it stands
+  // inside one of its volumes, in both track spaces. Nothing while frozen or a reset fades.
+  void forceRoute(uint32_t type, int32_t index);
   // mode 0: driving; mode 1: placed by a reset (a forward crossing of the line still counts).
   void setVolume(TrackSpaceVolume* volume, int32_t mode);
   // Starts the timed reset at volume (null: the current or last one). Without any volume the

@@ -73,7 +73,7 @@ void KartSpeedLimits::compose(Kart& kart, float dt) {
   kartApplySpeedFloor(handling.multipliers, speed);
   handling.accelerationMultiplier() *= accel;
   handling.turnMultiplier() *= turn;
-  handling.multipliers[6] *= factor;
+  handling.decelerationMultiplier() *= factor;
 }
 
 void KartSpeedLimits::stepHitReaction(Kart& kart, float dt) {
@@ -97,5 +97,5 @@ void KartSpeedLimits::stepHitReaction(Kart& kart, float dt) {
   kartApplySpeedFloor(handling.multipliers, modifier(kind, KartModifierField::MaxSpeed));
   handling.accelerationMultiplier() *= modifier(kind, KartModifierField::Acceleration);
   handling.turnMultiplier() *= modifier(kind, KartModifierField::Turning);
-  handling.multipliers[6] *= factor;
+  handling.decelerationMultiplier() *= factor;
 }

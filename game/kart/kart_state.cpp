@@ -134,7 +134,7 @@ void KartStateBadFuel::update(float) {
     kart->getCues().sound(329);
     kart->getCues().badFuelEffect = true;
   }
-  kartApplySpeedFloor(kart->getHandling().multipliers, multiplier(m_fields[kMaxSpeed], "maxSpeedMultiplier"));
+  kart->applySpeedMultiplier(multiplier(m_fields[kMaxSpeed], "maxSpeedMultiplier"));
   coughing = true;
 }
 
@@ -159,7 +159,7 @@ void KartStateDazed::update(float) {
   if (kart == nullptr) return;
   const Entrant* e = entrant();
   kart->setSteeringReversed(e == nullptr || !flagSet(e->perkMachine.flags.writable.mask(), 20));
-  if (e == nullptr || e->player == nullptr) kartApplySpeedFloor(kart->getHandling().multipliers, multiplier(m_aiMaxSpeed, "aiMaxSpeedMult"));
+  if (e == nullptr || e->player == nullptr) kart->applySpeedMultiplier(multiplier(m_aiMaxSpeed, "aiMaxSpeedMult"));
   if (now() - startTime >= KartParameterTable::readNumber(m_maxDuration)) setRequested(false);
 }
 

@@ -79,7 +79,11 @@ void Kart::update(float dt) {
   updateSlipstreamColour(dt);
   applySurfaceBoosts();
   note(KartTraceStep::RoughGround);
-  if (physics.inAir == 0) roughGround();
+  if (physics.inAir == 0) {
+    roughGround();
+  } else {
+    stopForceFeedbackEffect(kFeedbackRumbleStrip);
+  }
   if (offRoadRequested) offRoad = true;
   stepTimersAndModifiers(dt);
   if (!stepBodyAndHandling(dt)) return;
@@ -125,7 +129,7 @@ void Kart::updateInputFlags(float dt) {
     braking = handling.brakeInput > 0.0f;
     accelerating = handling.throttleInput > 0.0f;
   } else {
-    // Replicas follow the network smoothing, which is not here yet: their pedals stay clear.
+    // A replica's pedal flags are the peers' (applyNetworkInput); its handling drives nothing.
     note(KartTraceStep::Replica);
     handling.steerInput = handling.throttleInput = handling.brakeInput = handling.pedalSum = 0.0f;
   }
@@ -486,8 +490,12 @@ void Kart::stepParts(float dt) {
 
 void Kart::roughGround() {
   int32_t count = 0;
+  bool rumble = false;
   for (const KartWheelContact& wheel : physics.ground)
-    if (wheel.valid != 0 && wheel.surface != nullptr) count += wheel.surface->roughGround;
+    if (wheel.valid != 0 && wheel.surface != nullptr) {
+      count += wheel.surface->roughGround;
+      rumble = rumble || wheel.surface->nameTag == SurfaceMaterialProperties::tag("RMBL");
+    }
   const bool now = count > 2;
   if (now != offRoad) {
     if (now) {
@@ -508,6 +516,11 @@ void Kart::roughGround() {
     roughWheelCount = count;
     postKartCount(this, "KARTONROUGHGROUND", count);
   }
+  if (rumble) {
+    setForceFeedbackEffect(kFeedbackRumbleStrip, std::fabs(handling.localVelocity.z) / 255.0f);
+  } else {
+    stopForceFeedbackEffect(kFeedbackRumbleStrip);
+  }
 }
 
 void Kart::moduleSteps(float dt) {
@@ -515,7 +528,14 @@ void Kart::moduleSteps(float dt) {
   powerupModule.update(dt);
   note(KartTraceStep::Damage);
   damage.update(dt);
-  if (m_local) note(KartTraceStep::PitRepair);
+  if (m_local) {
+    note(KartTraceStep::PitRepair);
+    if (damage.isRepairing()) {
+      setForceFeedbackEffect(kFeedbackPitRepair, 1.0f);
+    } else {
+      stopForceFeedbackEffect(kFeedbackPitRepair);
+    }
+  }
   note(KartTraceStep::Fuel);
   fuelModule.update(dt);
   note(KartTraceStep::Vfx);

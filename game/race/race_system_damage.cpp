@@ -74,8 +74,8 @@ RaceSystemDamage::RaceSystemDamage(KtIAllocPool* heap) : m_heap(heap != nullptr 
 // The delegates unsubscribe themselves.
 RaceSystemDamage::~RaceSystemDamage() {
   unregisterFactories();
-  freeList(m_damageHeap, m_triggers);
-  freeList(m_damageHeap, m_lanes);
+  freeList(m_damageHeap, warningTriggers);
+  freeList(m_damageHeap, pitLanes);
   if (g_damageRace == this) g_damageRace = nullptr;
 }
 
@@ -103,10 +103,10 @@ KtErrorCode RaceSystemDamage::initialise() {
   KT_FAIL_IF(modules == nullptr || damage == nullptr, KtErr::kMissingObject, "DamageSystem: no heap %s in UPDATE",
              modules == nullptr ? "SYSTEM_MODULES" : "DAMAGE");
   m_heap = modules;
-  if (m_triggers == nullptr && m_lanes == nullptr) {
+  if (warningTriggers == nullptr && pitLanes == nullptr) {
     m_damageHeap = damage;
-    m_triggers = makeList<DamagePitWarningTrigger>(damage);
-    m_lanes = makeList<PitLaneComponent>(damage);
+    warningTriggers = makeList<DamagePitWarningTrigger>(damage);
+    pitLanes = makeList<PitLaneComponent>(damage);
   }
   MessageSystem* bus = MessageSystem::get();
   if (bus != nullptr && m_loadBegin.hash == 0 && bus->subscribe("WORLD_LOAD_BEGIN", &m_loadBegin) != 0)
@@ -142,32 +142,32 @@ void RaceSystemDamage::activate() { RepairPowerupComponent::loadValues(); }
 
 KtErrorCode RaceSystemDamage::update(float dt) {
   // an update may not add or remove objects; the count is read each turn all the same
-  for (uint32_t i = 0; i < getWarningTriggerCount(); ++i) (*m_triggers)[i]->update(dt);
-  for (uint32_t i = 0; i < getPitLaneCount(); ++i) (*m_lanes)[i]->update(dt);
+  for (uint32_t i = 0; i < getWarningTriggerCount(); ++i) (*warningTriggers)[i]->update(dt);
+  for (uint32_t i = 0; i < getPitLaneCount(); ++i) (*pitLanes)[i]->update(dt);
   return 0;
 }
 
-KtErrorCode RaceSystemDamage::addWarningTrigger(DamagePitWarningTrigger* trigger) { return addTo(m_triggers, trigger, "pit-warning trigger"); }
-KtErrorCode RaceSystemDamage::removeWarningTrigger(DamagePitWarningTrigger* trigger) { return removeFrom(m_triggers, trigger); }
+KtErrorCode RaceSystemDamage::addWarningTrigger(DamagePitWarningTrigger* trigger) { return addTo(warningTriggers, trigger, "pit-warning trigger"); }
+KtErrorCode RaceSystemDamage::removeWarningTrigger(DamagePitWarningTrigger* trigger) { return removeFrom(warningTriggers, trigger); }
 KtErrorCode RaceSystemDamage::addPitLane(PitLaneComponent* lane) {
-  if (KtErrorCode code = addTo(m_lanes, lane, "pit lane")) return code;
+  if (KtErrorCode code = addTo(pitLanes, lane, "pit lane")) return code;
   lane->enabled = active;  // a lane that comes mid-race repairs at once
   return 0;
 }
-KtErrorCode RaceSystemDamage::removePitLane(PitLaneComponent* lane) { return removeFrom(m_lanes, lane); }
+KtErrorCode RaceSystemDamage::removePitLane(PitLaneComponent* lane) { return removeFrom(pitLanes, lane); }
 
 KtErrorCode RaceSystemDamage::addWarningPoint(DamagePitWarningPoint* point) {
   KT_FAIL_IF(m_pointCount == kMaxWarningPoints, KtErr::kNoMemory, "DamageSystem: a fifth pit-warning point (id %u) is ignored",
              point != nullptr ? point->warningId : 0u);
-  m_points[m_pointCount++] = point;
+  warningPoints[m_pointCount++] = point;
   return 0;
 }
 
 KtErrorCode RaceSystemDamage::removeWarningPoint(DamagePitWarningPoint* point) {
   for (uint32_t i = 0; i < m_pointCount; ++i) {
-    if (m_points[i] != point) continue;
-    for (uint32_t j = i + 1; j < m_pointCount; ++j) m_points[j - 1] = m_points[j];
-    m_points[--m_pointCount] = nullptr;
+    if (warningPoints[i] != point) continue;
+    for (uint32_t j = i + 1; j < m_pointCount; ++j) warningPoints[j - 1] = warningPoints[j];
+    warningPoints[--m_pointCount] = nullptr;
     return 0;
   }
   return KtError::setLast(KtErr::kNotFound);
@@ -175,8 +175,8 @@ KtErrorCode RaceSystemDamage::removeWarningPoint(DamagePitWarningPoint* point) {
 
 const KtMatrix4& RaceSystemDamage::findWarningPointPosition(uint32_t id) const {
   for (uint32_t i = 0; i < m_pointCount; ++i) {
-    if (m_points[i] == nullptr || m_points[i]->warningId != id) continue;
-    const KtMatrix4* transform = m_points[i]->getTransform();
+    if (warningPoints[i] == nullptr || warningPoints[i]->warningId != id) continue;
+    const KtMatrix4* transform = warningPoints[i]->getTransform();
     return transform != nullptr ? *transform : noPointTransform();
   }
   return noPointTransform();
@@ -187,7 +187,7 @@ void RaceSystemDamage::enableAllKarts(bool on) {
 }
 
 void RaceSystemDamage::enablePitLanes(bool on) {
-  for (uint32_t i = 0; i < getPitLaneCount(); ++i) (*m_lanes)[i]->enabled = on ? 1 : 0;
+  for (uint32_t i = 0; i < getPitLaneCount(); ++i) (*pitLanes)[i]->enabled = on ? 1 : 0;
 }
 
 void RaceSystemDamage::onRaceActivate() {
@@ -223,8 +223,8 @@ KtErrorCode RaceSystemDamage::shutdown() {
     m_loadBegin.hash = 0;
   }
   unregisterFactories();
-  freeList(m_damageHeap, m_triggers);
-  freeList(m_damageHeap, m_lanes);
+  freeList(m_damageHeap, warningTriggers);
+  freeList(m_damageHeap, pitLanes);
   m_pointCount = 0;
   return 0;
 }

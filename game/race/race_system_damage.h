@@ -60,10 +60,10 @@ public:
   // The world transform of the first registered point with that id, else noPointTransform().
   const KtMatrix4& findWarningPointPosition(uint32_t id) const;
 
-  uint32_t getWarningTriggerCount() const { return m_triggers != nullptr ? m_triggers->count() : 0; }
-  uint32_t getPitLaneCount() const { return m_lanes != nullptr ? m_lanes->count() : 0; }
+  uint32_t getWarningTriggerCount() const { return warningTriggers != nullptr ? warningTriggers->count() : 0; }
+  uint32_t getPitLaneCount() const { return pitLanes != nullptr ? pitLanes->count() : 0; }
   uint32_t getWarningPointCount() const { return m_pointCount; }
-  PitLaneComponent* getPitLane(uint32_t i) const { return i < getPitLaneCount() ? (*m_lanes)[i] : nullptr; }
+  PitLaneComponent* getPitLane(uint32_t i) const { return i < getPitLaneCount() ? (*pitLanes)[i] : nullptr; }
   // Tests and the program: the definitions the factories go to.
   void setDefinitions(KtGameObjectDefinitions* defs) { m_defs = defs; }
 
@@ -85,9 +85,9 @@ private:
   KtIAllocPool* m_heap;
   KtIAllocPool* m_damageHeap = nullptr;
   KtGameObjectDefinitions* m_defs = nullptr;
-  KtVector<DamagePitWarningTrigger*>* m_triggers = nullptr;
-  KtVector<PitLaneComponent*>* m_lanes = nullptr;
-  DamagePitWarningPoint* m_points[kMaxWarningPoints] = {};
+  KtVector<DamagePitWarningTrigger*>* warningTriggers = nullptr;
+  KtVector<PitLaneComponent*>* pitLanes = nullptr;
+  DamagePitWarningPoint* warningPoints[kMaxWarningPoints] = {};
   uint32_t m_pointCount = 0;
   DamageFactories* m_factories = nullptr;
   bool m_factoriesRegistered = false;

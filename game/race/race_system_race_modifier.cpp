@@ -170,7 +170,7 @@ void RaceSystemRaceModifier::updatePunchDrunk(float dt) {
     }
   }
   if (punchDrunkTarget != nullptr && !raceModifierHumanDriven(*punchDrunkTarget))
-    kartApplySpeedFloor(punchDrunkTarget->getHandling().multipliers, punchDrunkAiSpeed);
+    punchDrunkTarget->applySpeedMultiplier(punchDrunkAiSpeed);
 }
 
 void RaceSystemRaceModifier::updateRushHour(float dt) {

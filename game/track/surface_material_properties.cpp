@@ -19,10 +19,7 @@ namespace {
 KtPhysicsMaterialLibrary* s_library = nullptr;
 int32_t s_slot = -1;
 
-constexpr uint32_t tag(const char (&text)[5]) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) | static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 8 |
-         static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
-}
+constexpr uint32_t tag(const char (&text)[5]) { return SurfaceMaterialProperties::tag(text); }
 constexpr uint32_t kKart = tag("KART");
 constexpr uint32_t kGate = tag("GATE");
 constexpr uint32_t kTrap = tag("TRAP");

@@ -25,6 +25,11 @@ struct SurfaceMaterialProperties {
   uint32_t audioSurfaceMaterial = 0;
   uint32_t audioCollisionMaterial = 0;
 
+  // The name tag of a four-letter name ("RMBL": a rumble strip).
+  static constexpr uint32_t tag(const char (&text)[5]) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) | static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
+  }
   // Reserves the block on every material of library before it loads; the slot is -1 when the
   // library has loaded already or has no room (every lookup then answers null).
   static void registerWithPhysics(KtPhysicsMaterialLibrary* library);

@@ -365,7 +365,7 @@ void TrackSpace::assignObjects() {
           Utils::interpolateTransform(half, volume->getStartTransform(), volume->getEndTransform(), 0.5f);
           const float cellHalf[3] = {std::fmax(std::fabs(volume->width[0]), volume->width[1]),
                                      std::fmax(std::fabs(volume->height[0]), volume->height[1]), volume->length * 0.5f};
-          if (Utils::boxesOverlap(object, objectHalf, half, cellHalf) && volume->trackSpaceObjects.append(entry) != 0)
+          if (Utils::testBoxOverlap(object, objectHalf, half, cellHalf) && volume->trackSpaceObjects.append(entry) != 0)
             KtLog::warning("GAME", "TrackSpace %u: no room to assign an object to volume %u\n", index, volume->id);
         }
     }

@@ -178,7 +178,7 @@ TrackSpaceProperty* Property_Rendering::clone(KtIAllocPool* pool) const {
 // Camera up.
 void Property_CameraUp::readData(KtIXmlReader& reader, TrackSpace&) {
   char text[128] = {};
-  if (readText(reader, "upVector", text, sizeof(text))) Utils::parseVector3(text, upVector);
+  if (readText(reader, "upVector", text, sizeof(text))) Utils::parseVector(text, upVector);
 }
 void Property_CameraUp::debugPrint(float x, float y, float& lineOffset, float lineHeight) const {
   TrackSpaceProperty::debugPrint(x, y, lineOffset, lineHeight);

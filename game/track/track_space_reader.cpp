@@ -49,7 +49,7 @@ KtMatrix4 frameOf(const KtVector4& position, const KtVector4& forward, const KtV
 
 KtVector4 vectorOf(const char* text, const KtVector4& fallback) {
   KtVector4 v = fallback;
-  Utils::parseVector3(text, v);
+  Utils::parseVector(text, v);
   return v;
 }
 } // namespace

@@ -146,9 +146,9 @@ KtErrorCode TrackSpaceSplineSet::readSpline(KtIXmlReader& reader, Element elemen
     knot.count = 5;
     (void)knot.read(reader, nullptr);
     KtVector4 at = {xyz[0], xyz[1], xyz[2], 1.0f};
-    if (position[0] != 0) Utils::parseVector3(position, at);
+    if (position[0] != 0) Utils::parseVector(position, at);
     KtVector4 upVector = {0.0f, 1.0f, 0.0f, 0.0f};
-    if (up[0] != 0 && KtString::compareNoCase(up, "undefined") != 0) Utils::parseVector3(up, upVector);
+    if (up[0] != 0 && KtString::compareNoCase(up, "undefined") != 0) Utils::parseVector(up, upVector);
     if (path->addPoint(at, upVector) != 0) KtLog::warning("GAME", "TrackSpaceSplineSet: no room for a knot of %s\n", name);
   });
 

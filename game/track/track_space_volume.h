@@ -71,6 +71,12 @@ public:
   // Flag kind 0 (no_reset) to 5 (alternative_start); an art volume keeps none.
   virtual void setFlag(uint32_t kind, uint8_t v) { (void)kind, (void)v; }
   uint8_t getFlag(uint32_t kind) const;
+  void setNoReset(uint8_t v) { setFlag(0, v); }
+  void setNoWrongWay(uint8_t v) { setFlag(1, v); }
+  void setUnderCover(uint8_t v) { setFlag(2, v); }
+  void setRacingLine(uint8_t v) { setFlag(3, v); }
+  void setUnsafeToMaterialise(uint8_t v) { setFlag(4, v); }
+  void setAlternativeStart(uint8_t v) { setFlag(5, v); }
 
   int32_t getIgnoredPlane() const { return ignoredPlane; }
   void setIgnoredPlane(int32_t i) { ignoredPlane = i; }
@@ -79,6 +85,7 @@ public:
   // on the end face, measured parallel to the axis. 0 for a degenerate volume.
   float getLocalDistance(const KtVector4& point) const;
   float getLocalDistance(const KtMatrix4& transform) const { return getLocalDistance(transform.col[3]); }
+  float getLocalDistanceOfTransform(const KtMatrix4& transform) const { return getLocalDistance(transform.col[3]); }
   float getRouteDistance(const KtMatrix4& transform) const { return startDistance + getLocalDistance(transform); }
   // Main-route distance of the transform's origin, branch routes mapped onto the main route.
   float getTrackDistance(const KtMatrix4& transform) const { return getTrackDistanceAtPoint(transform.col[3]); }

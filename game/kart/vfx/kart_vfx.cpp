@@ -148,7 +148,7 @@ void KartVFX::updateSuperSpeed() {
   const Player* player = entrant != nullptr ? entrant->player : nullptr;
   const bool wanted = (flags & kBoosting) == 0 && player != nullptr &&
                       player->hasPlayAssist(Defs::integer("kart_vfx.superSpeed.playassist_id")) &&
-                      std::fabs(kart->getSpeedRatio()) > Defs::number("kart_vfx.superSpeed.minspeed_percentage");
+                      kart->getAbsSpeedRatio() > Defs::number("kart_vfx.superSpeed.minspeed_percentage");
   if (wanted != ((flags & kSuperSpeedPlaying) != 0)) setEffect(44, wanted);
 }
 

@@ -7,6 +7,7 @@
 #include "framework/database/race_mode_table.h"
 #include "framework/game_clock.h"
 #include "framework/game_module.h"
+#include "framework/entrants_system.h"
 #include "framework/game_services.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value.h"
@@ -73,7 +74,7 @@ GameSubsystem* RaceFlowSystem::make(KtIAllocPool* heap) { return ktPoolNew<RaceF
 RaceFlowSystem* RaceFlowSystem::get() { return g_raceFlow; }
 
 void RaceFlowSystem::resetTimes() {
-  for (double& time : m_stateEnterTime) time = -1.0;
+  for (double& time : stateEnterTime) time = -1.0;
 }
 
 KtErrorCode RaceFlowSystem::initialise() {
@@ -95,8 +96,8 @@ KtErrorCode RaceFlowSystem::initialise() {
     return KT_FAIL(code, "RaceFlowSystem: cannot register message 105");
   }
   m_handlersRegistered = true;
-  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_uninitialise.hash == 0)
-    if (KtErrorCode code = bus->subscribe("RACE_FLOW_UNINITIALISE", &m_uninitialise))
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && uninitialiseDelegate.hash == 0)
+    if (KtErrorCode code = bus->subscribe("RACE_FLOW_UNINITIALISE", &uninitialiseDelegate))
       return KT_FAIL(code, "RaceFlowSystem: cannot hear \"RACE_FLOW_UNINITIALISE\"");
   if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_sessionChanged.hash == 0)
     if (KtErrorCode code = bus->subscribe("NetworkSessionChanged", &m_sessionChanged))
@@ -118,7 +119,7 @@ KtErrorCode RaceFlowSystem::shutdown() {
     router.unregisterHandler(RaceFlowStateMessage::kId);
     m_handlersRegistered = false;
   }
-  for (MessageDelegate* delegate : {&m_uninitialise, &m_sessionChanged}) {
+  for (MessageDelegate* delegate : {&uninitialiseDelegate, &m_sessionChanged}) {
     if (delegate->hash == 0) continue;
     if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(delegate->hash, delegate);
     delegate->hash = 0;
@@ -153,8 +154,8 @@ void RaceFlowSystem::requestFinish() {
 }
 
 void RaceFlowSystem::requestRestart() {
-  m_stateEnterTime[eRaceEnter] = -1.0;
-  m_stateEnterTime[eRaceLoaded] = -1.0;
+  stateEnterTime[eRaceEnter] = -1.0;
+  stateEnterTime[eRaceLoaded] = -1.0;
   const RaceSettingsStore* store = RaceSettingsStore::get();
   const bool challenge = store != nullptr && store->isMode(RaceModeTable::kChallengeSlot);
   requestState(UiTutorials::shouldShow(30) && !challenge ? eRaceEnter : eRaceLoaded);
@@ -166,12 +167,12 @@ void RaceFlowSystem::requestRestartAsHost() {
   requestRestart();
 }
 
-float RaceFlowSystem::getTimeInState() const { return since(m_stateEnterTime[m_state]); }
+float RaceFlowSystem::getTimeInState() const { return since(stateEnterTime[m_state]); }
 
 float RaceFlowSystem::getTimeSinceEnter() const {
   const double t = now();
   for (uint32_t state : {eRaceEnter, eRaceLoaded})
-    if (m_stateEnterTime[state] >= 0.0 && t > m_stateEnterTime[state]) return static_cast<float>(t - m_stateEnterTime[state]);
+    if (stateEnterTime[state] >= 0.0 && t > stateEnterTime[state]) return static_cast<float>(t - stateEnterTime[state]);
   return 0.0f;
 }
 
@@ -190,15 +191,15 @@ void RaceFlowSystem::onRequest(const NetworkMessage& message) {
 uint32_t RaceFlowSystem::countVote(uint32_t peerId, uint32_t state) {
   uint32_t slot = kMaxVotes;
   for (uint32_t i = 0; i < kMaxVotes && slot == kMaxVotes; ++i)
-    if (m_votes[i].state == kRaceFlowNoState || m_votes[i].peerId == peerId) slot = i;
+    if (postRaceVotes[i].state == kRaceFlowNoState || postRaceVotes[i].peerId == peerId) slot = i;
   if (slot == kMaxVotes) {
     KtLog::outputArgs("GAME", "RaceFlowSystem: a fifth voter (peer %u) is not counted\n", peerId);
     return kRaceFlowNoState;
   }
-  m_votes[slot] = {peerId, state};
-  const uint32_t agreed = m_votes[0].state;
+  postRaceVotes[slot] = {peerId, state};
+  const uint32_t agreed = postRaceVotes[0].state;
   uint32_t count = 0;
-  for (uint32_t i = 0; i < kMaxVotes && m_votes[i].state != kRaceFlowNoState; ++i) count += m_votes[i].state == agreed ? 1 : 0;
+  for (uint32_t i = 0; i < kMaxVotes && postRaceVotes[i].state != kRaceFlowNoState; ++i) count += postRaceVotes[i].state == agreed ? 1 : 0;
   return count == network->peerCount() ? agreed : kRaceFlowNoState;
 }
 
@@ -224,8 +225,8 @@ void RaceFlowSystem::onOrder(const NetworkMessage& message) {
   // The host's orders again after a session change: one this device already followed, at the
   // same time, is not entered twice.
   const uint32_t s = order.newState;
-  if (!own && m_state != eRaceIdle && s <= m_state && m_stateEnterTime[s] >= 0.0 &&
-      static_cast<float>(m_stateEnterTime[s]) == order.enterTime)
+  if (!own && m_state != eRaceIdle && s <= m_state && stateEnterTime[s] >= 0.0 &&
+      static_cast<float>(stateEnterTime[s]) == order.enterTime)
     return;
   setState(order.newState, own ? m_ordered.enterTime : order.enterTime);
 }
@@ -262,9 +263,9 @@ void RaceFlowSystem::playItselfWhileUnattended(uint32_t state) {
 void RaceFlowSystem::setState(uint32_t state, double enterTime) {
   if (state >= kRaceFlowStateCount) return;
   const uint32_t old = m_state;
-  m_stateEnterTime[state] = enterTime;
+  stateEnterTime[state] = enterTime;
   m_state = state;
-  for (Vote& vote : m_votes) vote.state = kRaceFlowNoState;  // the peer ids stay
+  for (Vote& vote : postRaceVotes) vote.state = kRaceFlowNoState;  // the peer ids stay
   if (old == eRaceToNext && state == eRacePostRace) fireUiEvent("PostRaceFinished");
   KtLog::outputArgs("GAME", "RaceFlowSystem: state %u at %.3f s (from %u)\n", state, enterTime, old);
   // the session's clock carries the race's times over a change of host
@@ -321,11 +322,11 @@ void RaceFlowSystem::enterRace(bool restart) {
   // The load before may have taken any number of frames: the race counts from here. Offline the
   // session clock restarts at the entered state's age (the karts' timers read it in floats, whose
   // rounding grows with it).
-  const double age = m_stateEnterTime[m_state] >= 0.0 && now() > m_stateEnterTime[m_state] ? now() - m_stateEnterTime[m_state] : 0.0;
+  const double age = stateEnterTime[m_state] >= 0.0 && now() > stateEnterTime[m_state] ? now() - stateEnterTime[m_state] : 0.0;
   restartRaceClocks(raceSeed());
   if (!NetworkMessaging::get().session().active) {
     NetworkSynchronizedClock::get().setSeconds(age);
-    m_stateEnterTime[m_state] = now() - age;
+    stateEnterTime[m_state] = now() - age;
   }
   // The karts' input and which of them this device simulates, before anything hears the entry.
   if (NetRaceCoordinator* coordinator = NetRaceCoordinator::get()) coordinator->prepareKartsForRace();
@@ -349,8 +350,13 @@ void RaceFlowSystem::enterRace(bool restart) {
     bus->post(&enter.header, "RACE_FLOW_ENTER", sizeof(enter));
   }
   const RaceSettingsStore* store = RaceSettingsStore::get();
-  const uint8_t raceState = store != nullptr && store->isMode(6) ? 2 : 1;  // 6: the "Time Trial" slot
-  for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) it.get()->raceState = raceState;
+  if (EntrantsSystem* entrants = EntrantsSystem::get()) {
+    if (store != nullptr && store->isMode(6)) {  // 6: the "Time Trial" slot
+      entrants->setAllEntrantsRaceState2();
+    } else {
+      entrants->setAllEntrantsRaceState1();
+    }
+  }
   if (auto* manager = dynamic_cast<RaceManager*>(raceManager)) {
     const PlayersSystem* players = PlayersSystem::get();
     manager->firstEventTutorial.onRaceEnter(players != nullptr ? players->getLeadPlayer() : nullptr, restart);
@@ -364,12 +370,12 @@ void RaceFlowSystem::enterRace(bool restart) {
 void RaceFlowSystem::onSessionChanged(MessageRecord*) { m_resendDue = true; }
 
 void RaceFlowSystem::resendRace() {
-  const uint32_t entry = m_stateEnterTime[eRaceEnter] >= 0.0 ? eRaceEnter : eRaceLoaded;
-  const double entered = m_stateEnterTime[entry];
+  const uint32_t entry = stateEnterTime[eRaceEnter] >= 0.0 ? eRaceEnter : eRaceLoaded;
+  const double entered = stateEnterTime[entry];
   if (m_state == eRaceIdle || entered < 0.0) return;
   // the states this race went by; an older time is a past race's
   for (uint32_t state = entry; state <= m_state; ++state)
-    if (m_stateEnterTime[state] >= entered) sendOrder(state, m_stateEnterTime[state], false);
+    if (stateEnterTime[state] >= entered) sendOrder(state, stateEnterTime[state], false);
 }
 
 void RaceFlowSystem::onUninitialise(MessageRecord*) {

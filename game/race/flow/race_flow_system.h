@@ -58,9 +58,9 @@ public:
   int32_t getRaceFlowState() const override { return static_cast<int32_t>(m_state); }
   uint32_t getState() const { return m_state; }
   float getEnterTime(uint32_t state) const {
-    return state < kRaceFlowStateCount ? static_cast<float>(m_stateEnterTime[state]) : -1.0f;
+    return state < kRaceFlowStateCount ? static_cast<float>(stateEnterTime[state]) : -1.0f;
   }
-  const Vote& getVote(uint32_t i) const { return m_votes[i < kMaxVotes ? i : 0]; }
+  const Vote& getVote(uint32_t i) const { return postRaceVotes[i < kMaxVotes ? i : 0]; }
 
   // Enters state at enterTime on this device: the old state's leave action, the new one's enter action.
   void setState(uint32_t state, double enterTime);
@@ -104,13 +104,13 @@ private:
   void playItselfWhileUnattended(uint32_t state);
 
   uint32_t m_state = eRaceIdle;
-  double m_stateEnterTime[kRaceFlowStateCount];
+  double stateEnterTime[kRaceFlowStateCount];
   struct Ordered {
     uint32_t state = kRaceFlowNoState;
     double enterTime = -1.0;
   } m_ordered;  // this device's last order
-  Vote m_votes[kMaxVotes];
-  MessageDelegate m_uninitialise{MessageDelegate::Callback::fromMember(this, &RaceFlowSystem::onUninitialise)};
+  Vote postRaceVotes[kMaxVotes];
+  MessageDelegate uninitialiseDelegate{MessageDelegate::Callback::fromMember(this, &RaceFlowSystem::onUninitialise)};
   MessageDelegate m_sessionChanged{MessageDelegate::Callback::fromMember(this, &RaceFlowSystem::onSessionChanged)};
   bool m_resendDue = false;  // the session changed: the host sends its race's orders again
   const GameValueEntry* m_resetEventGraph = nullptr;

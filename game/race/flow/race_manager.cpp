@@ -144,7 +144,7 @@ RaceEndContext RaceManager::endContext() const {
 KtErrorCode RaceManager::addRaceSystem(RaceGameSubsystem* system) {
   KT_FAIL_IF(system == nullptr, KtErr::kNotFound, "RaceManagerSystem: a race system of the set-up is missing");
   KT_FAIL_IF(m_raceSystemCount >= kMaxRaceSystems, KtErr::kNoMemory, "RaceManagerSystem: the race-system list is full");
-  m_raceSystems[m_raceSystemCount++] = system;
+  raceSystems[m_raceSystemCount++] = system;
   return 0;
 }
 
@@ -159,7 +159,7 @@ KtErrorCode RaceManager::addRaceEndCondition(uint32_t number) {
                                                 &outOfTime,   &lastManStanding,    &timeLimit};
   KT_FAIL_IF(number >= kMaxRaceEnds, KtErr::kNotFound, "RaceManagerSystem: no race end condition %u", number);
   KT_FAIL_IF(m_raceEndCount >= kMaxRaceEnds, KtErr::kNoMemory, "RaceManagerSystem: the race end conditions are full");
-  m_raceEnds[m_raceEndCount++] = all[number];
+  raceEndConditions[m_raceEndCount++] = all[number];
   return 0;
 }
 
@@ -167,14 +167,14 @@ KtErrorCode RaceManager::addPlayerEndCondition(uint32_t number) {
   IPlayerEndCondition* const all[kMaxPlayerEnds] = {&deactivated, &lapsComplete, &scoreLimit};
   KT_FAIL_IF(number >= kMaxPlayerEnds, KtErr::kNotFound, "RaceManagerSystem: no player end condition %u", number);
   KT_FAIL_IF(m_playerEndCount >= kMaxPlayerEnds, KtErr::kNoMemory, "RaceManagerSystem: the player end conditions are full");
-  m_playerEnds[m_playerEndCount++] = all[number];
+  playerEndConditions[m_playerEndCount++] = all[number];
   return 0;
 }
 
 void RaceManager::onWorldLoadBegin(MessageRecord*) {
   runSetup();
   settings.prepareRace();
-  for (uint32_t i = 0; i < m_raceSystemCount; ++i) m_raceSystems[i]->requestSpawnables();
+  for (uint32_t i = 0; i < m_raceSystemCount; ++i) raceSystems[i]->requestSpawnables();
 }
 
 void RaceManager::onRaceInitialise(MessageRecord*) {
@@ -189,7 +189,7 @@ void RaceManager::onRaceInitialise(MessageRecord*) {
   if (multiplayer != nullptr) multiplayer->bindViewportCameras();
   if (scripts != nullptr) scripts->onRaceInitialise();
   activateRaceSystems();
-  for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->onRaceInitialise();
+  for (uint32_t i = 0; i < m_raceEndCount; ++i) raceEndConditions[i]->onRaceInitialise();
   results.clear();
   departures.reset();
   finishedCount = 0;
@@ -241,8 +241,8 @@ void RaceManager::activateRaceSystems() {
   m_active = true;
   if (systems[kPostEventCamera] != nullptr) (void)addRaceSystem(systems[kPostEventCamera]);
   for (uint32_t i = 0; i < m_raceSystemCount; ++i) {
-    m_raceSystems[i]->enabled = 1;
-    m_raceSystems[i]->onRaceActivate();
+    raceSystems[i]->enabled = 1;
+    raceSystems[i]->onRaceActivate();
   }
   postEvent("RACE_SYSTEM_POST_SPAWNER_INITIALISE");
 }
@@ -253,17 +253,17 @@ void RaceManager::deactivateRaceSystems() {
   postEvent("RACE_SYSTEM_PRE_SPAWNER_UNINITIALISE");
   if (scripts != nullptr) scripts->onRaceUninitialise();
   for (uint32_t i = m_raceSystemCount; i-- > 0;) {
-    m_raceSystems[i]->enabled = 0;
-    m_raceSystems[i]->onRaceDeactivate();
+    raceSystems[i]->enabled = 0;
+    raceSystems[i]->onRaceDeactivate();
   }
   uint32_t camera = m_raceSystemCount;
   for (uint32_t i = 0; i < m_raceSystemCount; ++i)
-    if (systems[kPostEventCamera] != nullptr && m_raceSystems[i] == systems[kPostEventCamera]) camera = i;
+    if (systems[kPostEventCamera] != nullptr && raceSystems[i] == systems[kPostEventCamera]) camera = i;
   if (camera == m_raceSystemCount) {
     (void)KT_FAIL(KtErr::kNotFound, "RaceManagerSystem: the post-event camera is not among the race systems");
     return;
   }
-  for (uint32_t i = camera + 1; i < m_raceSystemCount; ++i) m_raceSystems[i - 1] = m_raceSystems[i];
+  for (uint32_t i = camera + 1; i < m_raceSystemCount; ++i) raceSystems[i - 1] = raceSystems[i];
   --m_raceSystemCount;
 }
 
@@ -282,8 +282,8 @@ void RaceManager::onRaceRestart(MessageRecord*) {
   resetEntrants();
   eliminationCount = 0;
   raceTime = 0.0f;
-  for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->reset();
-  for (uint32_t i = 0; i < m_playerEndCount; ++i) m_playerEnds[i]->reset();
+  for (uint32_t i = 0; i < m_raceEndCount; ++i) raceEndConditions[i]->reset();
+  for (uint32_t i = 0; i < m_playerEndCount; ++i) playerEndConditions[i]->reset();
   results.clear();
   finishedCount = 0;
   if (skidMarks != nullptr) skidMarks->clearAll();
@@ -346,15 +346,15 @@ void RaceManager::onRaceQuit(MessageRecord*) {
 }
 
 void RaceManager::clearEndConditions() {
-  for (uint32_t i = 0; i < m_playerEndCount; ++i) m_playerEnds[i]->clear();
+  for (uint32_t i = 0; i < m_playerEndCount; ++i) playerEndConditions[i]->clear();
   m_playerEndCount = 0;
-  for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->clear();
+  for (uint32_t i = 0; i < m_raceEndCount; ++i) raceEndConditions[i]->clear();
   m_raceEndCount = 0;
 }
 
 void RaceManager::onRaceUninitialise(MessageRecord*) {
   departures.reset();
-  for (uint32_t i = 0; i < m_raceEndCount; ++i) m_raceEnds[i]->onRaceUninitialise();
+  for (uint32_t i = 0; i < m_raceEndCount; ++i) raceEndConditions[i]->onRaceUninitialise();
   resetEntrants();
   eliminationCount = 0;
   eliminationCountdown = -1.0f;

@@ -88,11 +88,11 @@ public:
   void endRace();
 
   uint32_t raceSystemCount() const { return m_raceSystemCount; }
-  RaceGameSubsystem* raceSystemAt(uint32_t i) const { return i < m_raceSystemCount ? m_raceSystems[i] : nullptr; }
+  RaceGameSubsystem* raceSystemAt(uint32_t i) const { return i < m_raceSystemCount ? raceSystems[i] : nullptr; }
   uint32_t raceEndCount() const { return m_raceEndCount; }
-  IRaceEndCondition* raceEndAt(uint32_t i) const { return i < m_raceEndCount ? m_raceEnds[i] : nullptr; }
+  IRaceEndCondition* raceEndAt(uint32_t i) const { return i < m_raceEndCount ? raceEndConditions[i] : nullptr; }
   uint32_t playerEndCount() const { return m_playerEndCount; }
-  IPlayerEndCondition* playerEndAt(uint32_t i) const { return i < m_playerEndCount ? m_playerEnds[i] : nullptr; }
+  IPlayerEndCondition* playerEndAt(uint32_t i) const { return i < m_playerEndCount ? playerEndConditions[i] : nullptr; }
   RaceEndContext endContext() const;
 
   // What progression reads of the race.
@@ -168,11 +168,11 @@ private:
   bool isAuthority() const;
   bool isNetworked() const;
 
-  RaceGameSubsystem* m_raceSystems[kMaxRaceSystems] = {};
+  RaceGameSubsystem* raceSystems[kMaxRaceSystems] = {};
   uint32_t m_raceSystemCount = 0;
-  IRaceEndCondition* m_raceEnds[kMaxRaceEnds] = {};
+  IRaceEndCondition* raceEndConditions[kMaxRaceEnds] = {};
   uint32_t m_raceEndCount = 0;
-  IPlayerEndCondition* m_playerEnds[kMaxPlayerEnds] = {};
+  IPlayerEndCondition* playerEndConditions[kMaxPlayerEnds] = {};
   uint32_t m_playerEndCount = 0;
   float m_lapClock = 0.0f;  // the race time the entrants' lap clocks last ran to
   bool m_active = false;

@@ -58,7 +58,7 @@ KtErrorCode RaceManager::update(float dt) {
       evaluatePlayerEnds();
       uint32_t over = 0;
       const RaceEndContext context = endContext();
-      for (uint32_t i = 0; i < m_raceEndCount; ++i) over |= m_raceEnds[i]->evaluate(context);
+      for (uint32_t i = 0; i < m_raceEndCount; ++i) over |= raceEndConditions[i]->evaluate(context);
       if ((over & 1u) != 0) endRace();
     }
     results.updateLive();
@@ -162,7 +162,7 @@ void RaceManager::evaluatePlayerEnds() {
   for (uint32_t c = 0; c < m_playerEndCount; ++c)
     for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
       Entrant* entrant = it.get();
-      if (entrant->score.finished == 0 && entrant->score.left == 0 && m_playerEnds[c]->evaluate(*entrant, settings.rules, context) != 0)
+      if (entrant->score.finished == 0 && entrant->score.left == 0 && playerEndConditions[c]->evaluate(*entrant, settings.rules, context) != 0)
         finishEntrant(*entrant);
     }
 }
@@ -249,7 +249,7 @@ void RaceManager::finaliseStandings() {
   // points-ranked lap race and a mode that races "Race"'s set-up): an unfinished entrant's time is
   // estimated from the laps driven, never the race's end time as if it had finished then.
   bool lapRace = false;
-  for (uint32_t i = 0; i < m_playerEndCount; ++i) lapRace = lapRace || m_playerEnds[i] == &lapsComplete;
+  for (uint32_t i = 0; i < m_playerEndCount; ++i) lapRace = lapRace || playerEndConditions[i] == &lapsComplete;
   lapRace = lapRace && settings.rules.laps != 0;
   for (EntrantIterator it = EntrantIterator::begin(); it.get() != nullptr; it.next()) {
     const Entrant& e = *it.get();

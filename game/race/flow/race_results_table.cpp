@@ -146,9 +146,9 @@ void RaceResultsTable::updateLive() {
     r.points = static_cast<uint32_t>(entrant->score.points);
     r.distance = entrant->kart->getProgress().raceDistance;
     uint32_t at = 0;
-    while (at < m_liveCount && !goesBefore(r, *m_liveOrder[at], m_live, m_live, kNull)) ++at;
-    for (uint32_t j = m_liveCount; j > at; --j) m_liveOrder[j] = m_liveOrder[j - 1];
-    m_liveOrder[at] = &r;
+    while (at < m_liveCount && !goesBefore(r, *liveOrder[at], m_live, m_live, kNull)) ++at;
+    for (uint32_t j = m_liveCount; j > at; --j) liveOrder[j] = liveOrder[j - 1];
+    liveOrder[at] = &r;
     ++m_liveCount;
   }
 }
@@ -168,9 +168,9 @@ bool RaceResultsTable::goesBeforeInChampionship(const RaceResult& n, const RaceR
 KtErrorCode RaceResultsTable::insertChampionship(RaceResult* n) {
   if (m_championshipCount >= kMaxResults) return KT_FAIL(KtErr::kNoMemory, "RaceResultsTable: the championship order is full");
   uint32_t at = 0;
-  while (at < m_championshipCount && !goesBeforeInChampionship(*n, *m_championship[at])) ++at;
-  for (uint32_t j = m_championshipCount; j > at; --j) m_championship[j] = m_championship[j - 1];
-  m_championship[at] = n;
+  while (at < m_championshipCount && !goesBeforeInChampionship(*n, *championshipOrder[at])) ++at;
+  for (uint32_t j = m_championshipCount; j > at; --j) championshipOrder[j] = championshipOrder[j - 1];
+  championshipOrder[at] = n;
   ++m_championshipCount;
   return 0;
 }

@@ -59,9 +59,9 @@ public:
   uint32_t count() const { return m_finalCount; }
   const RaceResult* finalAt(uint32_t i) const { return i < m_finalCount ? m_final[i] : nullptr; }
   uint32_t championshipCount() const { return m_championshipCount; }
-  const RaceResult* championshipAt(uint32_t i) const { return i < m_championshipCount ? m_championship[i] : nullptr; }
+  const RaceResult* championshipAt(uint32_t i) const { return i < m_championshipCount ? championshipOrder[i] : nullptr; }
   uint32_t liveCount() const { return m_liveCount; }
-  Entrant* liveAt(uint32_t i) const { return i < m_liveCount ? m_liveOrder[i]->entrant : nullptr; }
+  Entrant* liveAt(uint32_t i) const { return i < m_liveCount ? liveOrder[i]->entrant : nullptr; }
 
 private:
   // The next free result, cleared and given its entrant; null (code 12) once twelve are in.
@@ -78,9 +78,9 @@ private:
   uint32_t m_resultCount = 0;
   RaceResult* m_final[kMaxResults] = {};
   uint32_t m_finalCount = 0;
-  RaceResult* m_championship[kMaxResults] = {};
+  RaceResult* championshipOrder[kMaxResults] = {};
   uint32_t m_championshipCount = 0;
   RaceResult m_liveRecords[kMaxResults];
-  RaceResult* m_liveOrder[kMaxResults] = {};
+  RaceResult* liveOrder[kMaxResults] = {};
   uint32_t m_liveCount = 0;
 };

@@ -171,16 +171,8 @@ KtErrorCode RaceSystemCatchTheTrophy::update(float dt) {
 void RaceSystemCatchTheTrophy::showTrophies() {
   for (uint32_t i = 0; i < kPoolSize; ++i) {
     const Trophy& trophy = m_pool[i];
-    const bool riding = trophy.state == Trophy::kCollected || trophy.state == Trophy::kCollectionDying;
     const bool shown = trophy.state != Trophy::kNotSpawned && trophy.state != Trophy::kParked && trophy.visible != 0;
-    if (shown) {
-      KtMatrix4 at = trophy.shownTransform;
-      if (riding && trophy.holder != nullptr) {
-        at = *trophy.holder->getWorldTransform();
-        at.col[3].y += 1.2f;  // over the collecting kart's driver
-      }
-      m_models[i].place(at);
-    }
+    if (shown) m_models[i].place(trophy.getDrawnTransform());
     m_models[i].setVisible(shown);
   }
 }
@@ -193,7 +185,7 @@ void RaceSystemCatchTheTrophy::weighPoints() {
     const Entrant* entrant = it.current->getEntrant();
     if (entrant == nullptr) continue;
     const float r = std::clamp(static_cast<float>(entrant->score.points) / static_cast<float>(scoreLimit), 0.0f, 1.0f);
-    kartApplySpeedFloor(it.current->getHandling().multipliers, GameValueCurve::sample(*curve, r) * tuning.maxSpeedToWeight);
+    it.current->applySpeedMultiplier(GameValueCurve::sample(*curve, r) * tuning.maxSpeedToWeight);
   }
 }
 

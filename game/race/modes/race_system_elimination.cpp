@@ -196,7 +196,7 @@ void RaceSystemElimination::countdownSounds(float limit, float elapsed) {
 
 void RaceSystemElimination::stepEliminated(Kart& kart, float dt) {
   if (m_tailwind.enabled) {
-    kartApplySpeedFloor(kart.getHandling().multipliers, m_tailwind.speed);
+    kart.applySpeedMultiplier(m_tailwind.speed);
     kart.getHandling().turnMultiplier() *= m_tailwind.turn;
     kart.getHandling().accelerationMultiplier() *= m_tailwind.acceleration;
   }

@@ -28,7 +28,7 @@ float rule(const char* field) {
 
 bool validIndex(const Kart& kart) { return kart.getIndex() >= 0 && kart.getIndex() < 12; }
 
-void stop(Kart& kart) { kartApplySpeedFloor(kart.getHandling().multipliers, 0.0f); }
+void stop(Kart& kart) { kart.applySpeedMultiplier(0.0f); }
 
 AIManagerSystem* aiManager() {
   KartSystem* karts = KartSystem::get();

@@ -9,6 +9,7 @@
 
 class Kart;
 class RaceSystemCatchTheTrophy;
+struct GameValueEntry;
 
 // The trophies' timings, read once as their system activates (0 when missing).
 struct TrophyStatics {
@@ -17,6 +18,12 @@ struct TrophyStatics {
   float normalLife = 0.0f, droppedLife = 0.0f;
   float lastKartDistance = 0.0f;  // "kart_global.race.12th_pos_min_distance_to_score"
   int32_t startPoints = 0, droppedValue = 0;
+  // Where a collected trophy rides: along the kart's side, up and forward axes, at that size.
+  float offsetX = 0.0f, offsetY = 0.0f, offsetZ = 0.0f, offsetScale = 0.0f;
+  // The end of a trophy's life flashes: for flashTime seconds, at the curve's frequency (over
+  // the flash time) times the multiplier. A missing curve leaves it shown.
+  float flashTime = 0.0f, flashMultiplier = 0.0f;
+  const GameValueEntry* flashFrequency = nullptr;
   void load();
 };
 
@@ -39,6 +46,8 @@ public:
   void despawn();
   bool collectable() const { return state == kSpawning || state == kWaiting || state == kDying || (state == kDropping && flight() > 0.2f); }
   float flight() const;
+  // Where the trophy is drawn this frame (shownTransform grown, shrunk or riding on its holder).
+  const KtMatrix4& getDrawnTransform() const { return drawnTransform; }
 
   int32_t value = 0;
   uint32_t state = kNotSpawned;
@@ -51,5 +60,13 @@ public:
   uint32_t ownerId = 0, sequence = 0;
 
 private:
+  // The holder's transform moved by the riding offset, its axes scaled by size.
+  KtMatrix4 riding(float size) const;
+  // The flight from dropOrigin to restTransform at t (0..1), raised on an arc.
+  void fly(float t);
+  // Near the end of its life the trophy blinks: shown while (k mod 4) < 2.
+  void flash(float life);
+
+  KtMatrix4 drawnTransform = KtMatrix4::kIdentity;
   RaceSystemCatchTheTrophy* m_owner;
 };

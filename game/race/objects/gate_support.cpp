@@ -129,13 +129,13 @@ uint32_t GateTallyState::lapToAnnounce() const {
 }
 
 void GateSupport::advanceTallies(GateTallyState& state, const RaceTrackObjectList& controls, GateTally* (*tallyOf)(RaceTrackObject*)) {
-  auto* at = state.cursor != nullptr ? static_cast<RaceTrackObject*>(state.cursor) : controls.head();
+  auto* at = state.tallyCursor != nullptr ? static_cast<RaceTrackObject*>(state.tallyCursor) : controls.head();
   for (uint32_t visited = 0; at != nullptr && visited < 4; ++visited) {
     if (GateTally* tally = tallyOf(at)) (void)tally->advanceTo(state.tallyLap);
     at = at->nextInList();
   }
-  state.cursor = at;
+  state.tallyCursor = at;
   if (at != nullptr) return;
-  state.state = GateTallyState::kWatching;
-  state.timer = 0.0f;
+  state.tallyState = GateTallyState::kWatching;
+  state.tallyTimer = 0.0f;
 }

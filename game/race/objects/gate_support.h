@@ -57,22 +57,22 @@ struct GateTally {
 struct GateTallyState {
   enum State : uint32_t { kStart = 0, kAdvancing = 1, kWatching = 2 };
   void startLap(uint32_t lap) {
-    state = kAdvancing;
-    timer = 0.0f;
+    tallyState = kAdvancing;
+    tallyTimer = 0.0f;
     tallyLap = lap;
   }
   void reset() {
-    state = kStart;
+    tallyState = kStart;
     tallyLap = 0;
-    cursor = nullptr;
+    tallyCursor = nullptr;
   }
   // The lap message to send when the leader is on a lap past the tally's; 0 none.
   uint32_t lapToAnnounce() const;
 
-  uint32_t state = kStart;
-  float timer = 0.0f;
+  uint32_t tallyState = kStart;
+  float tallyTimer = 0.0f;
   uint32_t tallyLap = 0;
-  void* cursor = nullptr;  // a RaceTrackObject of the controls' list; null: from the head
+  void* tallyCursor = nullptr;  // a RaceTrackObject of the controls' list; null: from the head
 };
 
 class RaceTrackObject;

@@ -85,7 +85,7 @@ PurchaseGateControl::~PurchaseGateControl() {
   if (state == kGateCharging && buyer != nullptr) buyer->currencies.forgetCallbacksOf(this);
   if (manager == nullptr) return;
   if (trackObject.isListed()) manager->trackOrdered.remove(&trackObject);
-  if (manager->tally.cursor == &trackObject) manager->tally.cursor = nullptr;
+  if (manager->tally.tallyCursor == &trackObject) manager->tally.tallyCursor = nullptr;
   manager->controls.remove(this);
 }
 
@@ -346,12 +346,12 @@ GateTally* purchaseTallyOf(RaceTrackObject* object) {
 
 void PurchaseGateManager::update(float dt) {
   if (controls.count() == 0) return;
-  tally.timer += dt;
-  if (tally.state == GateTallyState::kStart) {
-    tally.state = GateTallyState::kWatching, tally.timer = 0.0f;
+  tally.tallyTimer += dt;
+  if (tally.tallyState == GateTallyState::kStart) {
+    tally.tallyState = GateTallyState::kWatching, tally.tallyTimer = 0.0f;
   } else {
     if (const uint32_t lap = tally.lapToAnnounce()) GateMessages::sendPurchaseLap(lap);
-    if (tally.state == GateTallyState::kAdvancing) GateSupport::advanceTallies(tally, trackOrdered, &purchaseTallyOf);
+    if (tally.tallyState == GateTallyState::kAdvancing) GateSupport::advanceTallies(tally, trackOrdered, &purchaseTallyOf);
   }
   if (GateSupport::isAuthority()) {
     RaceManager* race = RaceManager::get();

@@ -54,7 +54,7 @@ ShortcutGateControl::~ShortcutGateControl() {
   clearPasses();
   if (manager == nullptr) return;
   if (trackObject.isListed()) manager->trackOrdered.remove(&trackObject);
-  if (manager->tally.cursor == &trackObject) manager->tally.cursor = nullptr;
+  if (manager->tally.tallyCursor == &trackObject) manager->tally.tallyCursor = nullptr;
   manager->controls.remove(this);
 }
 
@@ -350,13 +350,13 @@ GateTally* shortcutTallyOf(RaceTrackObject* object) {
 } // namespace
 
 void ShortcutGateManager::update(float dt) {
-  tally.timer += dt;
-  if (tally.state == GateTallyState::kStart) {
-    if (trackOrdered.count() != 0) tally.state = GateTallyState::kWatching, tally.timer = 0.0f;
+  tally.tallyTimer += dt;
+  if (tally.tallyState == GateTallyState::kStart) {
+    if (trackOrdered.count() != 0) tally.tallyState = GateTallyState::kWatching, tally.tallyTimer = 0.0f;
     return;
   }
   if (const uint32_t lap = tally.lapToAnnounce()) GateMessages::sendShortcutLap(lap);
-  if (tally.state == GateTallyState::kAdvancing) GateSupport::advanceTallies(tally, trackOrdered, &shortcutTallyOf);
+  if (tally.tallyState == GateTallyState::kAdvancing) GateSupport::advanceTallies(tally, trackOrdered, &shortcutTallyOf);
   // a gate that no route passes is not listed and never runs
   for (RaceTrackObject* at = trackOrdered.head(); at != nullptr;) {
     RaceTrackObject* following = at->nextInList();

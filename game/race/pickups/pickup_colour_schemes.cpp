@@ -58,7 +58,7 @@ void RaceSystemPickup::loadColourSchemes() {
     s = PickupColourScheme();
     uint8_t found = 0;
     GameValueCollection entry = database != nullptr ? view.findInstanceByName(kSchemeNames[k], &found) : view;
-    PickupColourState& state = m_colours[k];
+    PickupColourState& state = colourStates[k];
     if (found == 0 || !entry.isValid()) {
       // the data should hold all nine; a missing one shows no colour rather than reading past it
       KtLog::warning("GAME", "Pickups: no colour scheme \"%s\"; its pick-ups stay uncoloured\n", kSchemeNames[k]);
@@ -88,7 +88,7 @@ void RaceSystemPickup::loadColourSchemes() {
 void RaceSystemPickup::resetColourStates() {
   for (uint32_t k = 0; k < kSchemes; ++k) {
     const PickupColourScheme& s = m_schemes[k];
-    PickupColourState& state = m_colours[k];
+    PickupColourState& state = colourStates[k];
     state.changing = 0, state.timer = 0.0f, state.broken = 0;
     if (!colourOf(s.colours[0], state.from)) std::fill(std::begin(state.from), std::end(state.from), 0.0f);
     copy4(state.current, state.from);
@@ -104,7 +104,7 @@ void RaceSystemPickup::resetColourStates() {
 
 void RaceSystemPickup::nextTarget(uint32_t k) {
   const PickupColourScheme& s = m_schemes[k];
-  PickupColourState& state = m_colours[k];
+  PickupColourState& state = colourStates[k];
   const uint32_t n = static_cast<uint32_t>(std::min<int32_t>(colourCount(s), PickupColourScheme::kColours));
   state.target = n != 0 ? (state.target + 1) % n : 0;
   if (!colourOf(s.colours[state.target], state.to)) {
@@ -117,7 +117,7 @@ void RaceSystemPickup::nextTarget(uint32_t k) {
 void RaceSystemPickup::updateColours(float dt) {
   for (uint32_t k = 0; k < kSchemes; ++k) {
     const PickupColourScheme& s = m_schemes[k];
-    PickupColourState& state = m_colours[k];
+    PickupColourState& state = colourStates[k];
     if (colourCount(s) >= 2 && state.broken == 0) {
       const float steady = GameValueFloat::readNumber(valueOf(s.steadyTime));
       const float change = GameValueFloat::readNumber(valueOf(s.changeTime));

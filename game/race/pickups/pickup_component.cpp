@@ -157,8 +157,7 @@ void PickupComponentBase::postCue(int32_t cue) const {
 
 void PickupComponentBase::playCollectFeedback(Kart& kart) {
   if (kart.getEntrant() == nullptr || kart.getEntrant()->player == nullptr || kart.hasFinished() || kart.isRaceOver()) return;
-  kart.getCues().forceFeedback = "pickup";
-  kart.getCues().forceFeedbackStrength = 1.0f;
+  kart.setForceFeedbackEffect(Kart::kFeedbackPickup, 1.0f);
 }
 
 void PickupComponentBase::animateAvailable(float dt) {

@@ -250,7 +250,7 @@ void FuelPickup::afterCollected() {
   const PickupTuning& t = PickupTuning::get();
   Kart* kart = collector;
   if (kart == nullptr) return;
-  if (t.fuelTankCapacity > 0.0f) RaceSystemFuel::pickUp(kart, t.refuelAmount / t.fuelTankCapacity);
+  if (t.fuelTankCapacity > 0.0f) RaceSystemFuel::addFuel(kart, t.refuelAmount / t.fuelTankCapacity);
   // the fade-out starts as far along as the fade-in had not got
   pressTimer = t.fuelSpawn > 0.0f ? (1.0f - KtMath::clamp01(fadeAtCollection / t.fuelSpawn)) * t.fuelDespawn : 0.0f;
   state = kCollected;

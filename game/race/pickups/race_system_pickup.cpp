@@ -173,14 +173,14 @@ void RaceSystemPickup::createEffects() {
   const char* name = m_effectName != nullptr ? GameValueString::read(m_effectName->value) : nullptr;
   if (m_effects == nullptr) return;
   m_effects->setContext(nullptr, nullptr, m_channel);
-  for (ParticleEffectRecord*& slot : m_effectSlots) {
+  for (ParticleEffectRecord*& slot : effectSlots) {
     slot = m_effects->createEffect(name != nullptr ? name : "", false);  // null without a render channel
     if (slot != nullptr && slot->effect != nullptr) slot->effect->setTransform(KtMatrix4());
   }
 }
 
 void RaceSystemPickup::destroyEffects() {
-  for (ParticleEffectRecord*& slot : m_effectSlots) {
+  for (ParticleEffectRecord*& slot : effectSlots) {
     if (slot != nullptr && m_effects != nullptr) (void)m_effects->destroyEffect(slot);
     slot = nullptr;
   }
@@ -191,7 +191,7 @@ uint32_t RaceSystemPickup::playPickupEffect(const KtMatrix4& transform) {
   for (uint32_t i = 1; i < kEffectSlots; ++i)
     if (m_effectStarts[i] < m_effectStarts[oldest]) oldest = i;
   m_effectStarts[oldest] = m_clockMs != nullptr ? m_clockMs() : 0;
-  ParticleEffectRecord* slot = m_effectSlots[oldest];
+  ParticleEffectRecord* slot = effectSlots[oldest];
   if (slot != nullptr && slot->effect != nullptr) {
     slot->effect->setTransform(transform);
     if (!slot->effect->isFresh()) slot->effect->renew();

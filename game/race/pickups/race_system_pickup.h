@@ -85,7 +85,7 @@ public:
   // The process's system's scheme (an empty one without a system); its handles live as long as
   // the game values they were taken from.
   static const PickupColourScheme& getColourScheme(uint32_t index);
-  const PickupColourState& getColourState(uint32_t index) const { return m_colours[index < kSchemes ? index : 0]; }
+  const PickupColourState& getColourState(uint32_t index) const { return colourStates[index < kSchemes ? index : 0]; }
   void resetColourStates();
   void updateColours(float dt);
 
@@ -146,10 +146,10 @@ private:
   uint32_t (*m_clockMs)() = nullptr;
   const GameValueEntry* m_effectName = nullptr;
   ParticleEffectList* m_effects = nullptr;
-  ParticleEffectRecord* m_effectSlots[kEffectSlots] = {};
+  ParticleEffectRecord* effectSlots[kEffectSlots] = {};
   uint32_t m_effectStarts[kEffectSlots] = {};
   PickupColourScheme m_schemes[kSchemes];
-  PickupColourState m_colours[kSchemes];
+  PickupColourState colourStates[kSchemes];
   FinishLineComponent* m_finishLine = nullptr;
   KtVector<PickupComponentBase*> m_pickups;
   MessageDelegate m_loadEnd{MessageDelegate::Callback::fromMember(this, &RaceSystemPickup::onLoadEnd), 0};

@@ -162,7 +162,7 @@ void EnvironmentRenderer::skyConstants(const SkyValues& sky, float p00, float p1
   out[5] = {sky.upperColourAngle, sky.sunSpotAngle, 0.0f, sky.sunElevation};
   out[6] = sky.fogHazeRanges;
   out[7] = sun;
-  out[8] = sky.sunSpotColourCentre;
+  out[8] = sky.sunSpotColourCenter;
   out[9] = sky.sunSpotColourMid;
   out[10] = sky.sunSpotColourOut;
 }

@@ -161,7 +161,7 @@ void evaluateSky(SkyValues& out, const RenderingSkySet& set) {
   take(out.sunSize, set.field(S::kSunSize));
   (void)takeColour(out.sunColour, set.field(S::kSunColour), set.field(S::kSunColourScale));
   const SkyValues dry = SkyValues::dry();
-  takeSunSpot(out.sunSpotColourCentre, set.field(S::kSunSpotCentre), set.field(S::kSunSpotCentreScale), dry.sunSpotColourCentre);
+  takeSunSpot(out.sunSpotColourCenter, set.field(S::kSunSpotCentre), set.field(S::kSunSpotCentreScale), dry.sunSpotColourCenter);
   takeSunSpot(out.sunSpotColourMid, set.field(S::kSunSpotMid), set.field(S::kSunSpotMidScale), dry.sunSpotColourMid);
   takeSunSpot(out.sunSpotColourOut, set.field(S::kSunSpotOut), set.field(S::kSunSpotOutScale), dry.sunSpotColourOut);
 }
@@ -227,7 +227,7 @@ SkyValues SkyValues::wet() {
   v.sunSize = 300.0f;
   v.sunColour = {0.1f, 0.7f, 1.0f, 0.4f};
   v.sunSpotAngle = 0.7f;
-  v.sunSpotColourCentre = {0.6f, 0.8f, 0.6f, 1.0f};
+  v.sunSpotColourCenter = {0.6f, 0.8f, 0.6f, 1.0f};
   v.sunSpotColourMid = {0.6f, 0.8f, 0.6f, 0.5f};
   v.sunSpotColourOut = {0.6f, 0.8f, 0.6f, 0.0f};
   return v;
@@ -270,7 +270,7 @@ void RenderingValues::evaluate(RenderingValues& out, const Property_Rendering* p
 #define RENDERING_FLOAT_FIELDS(X) X(lightMidPoint) X(gradingWetness) X(colourStripeIndex) X(gradingNeutral)
 #define SKY_VECTOR_FIELDS(X)                                                                                        \
   X(backgroundColour) X(upperColour) X(hazeSunColour) X(hazeOppColour) X(fogHazeRanges) X(sunColour)                \
-  X(sunSpotColourCentre) X(sunSpotColourMid) X(sunSpotColourOut)
+  X(sunSpotColourCenter) X(sunSpotColourMid) X(sunSpotColourOut)
 #define SKY_FLOAT_FIELDS(X) X(upperColourAngle) X(hazeElevation) X(sunElevation) X(sunSize) X(sunSpotAngle) X(sunDirW)
 
 void RenderingValues::blend(RenderingValues& out, const RenderingValues& a, const RenderingValues& b, float k) {

@@ -34,7 +34,7 @@ struct SkyValues {
   float sunSize = 400.0f;
   KtVector4 sunColour = {1.1f, 1.1f, 0.6f, 1.0f};
   float sunSpotAngle = 0.3f;
-  KtVector4 sunSpotColourCentre = {0.8f, 0.9f, 0.6f, 1.0f};
+  KtVector4 sunSpotColourCenter = {0.8f, 0.9f, 0.6f, 1.0f};
   KtVector4 sunSpotColourMid = {0.8f, 0.9f, 0.6f, 0.5f};
   KtVector4 sunSpotColourOut = {0.8f, 0.9f, 0.6f, 0.0f};
   float sunDirW = 0.5f;

@@ -240,7 +240,7 @@ void UiFlowManager::launchQuickRace() {
   settings.modifiers[RaceSettings::kMirrorMode] = isMirrored(trackName) ? 1 : 0;
   if (RaceSettingsStore* store = RaceSettingsStore::get()) {
     store->setSingleEvent(settings);
-    store->updateLocationBadge();
+    store->setLocationBadge();
     store->optionWord = 0;
     store->clearPending();
   }
@@ -338,7 +338,7 @@ void UiFlowManager::launchCareerEntrants() {
     assignCareerDrivers();
   }
   if (store == nullptr) return;
-  store->updateLocationBadge();
+  store->setLocationBadge();
   store->optionWord = 0;
   store->clearPending();
 }

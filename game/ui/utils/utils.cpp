@@ -239,7 +239,7 @@ inline __m128 dotEach(__m128 a, __m128 b, __m128 c, const KtVector4& v) {
 }
 } // namespace
 
-bool boxesOverlap(const KtMatrix4& a, const float ea[3], const KtMatrix4& b, const float eb[3]) {
+bool testBoxOverlap(const KtMatrix4& a, const float ea[3], const KtMatrix4& b, const float eb[3]) {
   // R = A^T B and t = A^T (cb - ca): B's axes and centre in A's frame, four lanes at a time with
   // the terms of the one-by-one products in their order, so every test sees the same values.
   __m128 ax = _mm_loadu_ps(&a.col[0].x), ay = _mm_loadu_ps(&a.col[1].x), az = _mm_loadu_ps(&a.col[2].x);
@@ -291,7 +291,7 @@ bool boxesOverlap(const KtMatrix4& a, const float ea[3], const KtMatrix4& b, con
            separates(2, 0, 1, 0, 1, 2) || separates(2, 0, 1, 1, 2, 0) || separates(2, 0, 1, 2, 0, 1));
 }
 
-void parseVector3(const char* text, KtVector4& inOut) {
+void parseVector(const char* text, KtVector4& inOut) {
   if (text == nullptr || *text == 0) return;
   float* lanes[3] = {&inOut.x, &inOut.y, &inOut.z};
   const char* part = text;

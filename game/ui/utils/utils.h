@@ -53,11 +53,11 @@ bool isInsidePlanesExcept(const KtVector4& p, const KtVector4* planes, uint32_t 
 
 // Whether two oriented boxes overlap: each is its transform (axes, need not be unit, and centre)
 // with its half extents along the axes; separating-axis test over the 15 candidate axes.
-bool boxesOverlap(const KtMatrix4& a, const float aHalf[3], const KtMatrix4& b, const float bHalf[3]);
+bool testBoxOverlap(const KtMatrix4& a, const float aHalf[3], const KtMatrix4& b, const float bHalf[3]);
 
 // Up to three comma-separated numbers (atof) into x, y, z; components missing from the text
 // keep their value, w too, and text after the third is ignored. Null text changes nothing.
-void parseVector3(const char* text, KtVector4& inOut);
+void parseVector(const char* text, KtVector4& inOut);
 
 // Draws debug lines (the renderer's debug overlay); none is installed by default.
 class DebugLineTarget {

@@ -94,12 +94,12 @@ void RepairPowerupComponent::followKart() {
   const KtMatrix4& at = *kart->getWorldTransform();
   if (RaceObjectControl* objects = control(); objects != nullptr && instance != nullptr) objects->setTransform(instance->object, at);
   const Values& v = values();
-  kartApplySpeedFloor(kart->getHandling().multipliers, v.speedModifier);
+  kart->applySpeedMultiplier(v.speedModifier);
   const KtVector4& velocity = kart->getHandling().velocity;
   const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
   if (speed > v.speedModifier * kart->getMaxForwardSpeed()) {
     const float engine = kart->getParameters().getFloat(KartParam::handling_KCSV_decelerationEngine);
-    kart->getHandling().multipliers[6] *= engine != 0.0f ? kart->getParameters().getFloat(KartParam::handling_KCSV_decelerationSuper) / engine : 1.0f;
+    kart->getHandling().decelerationMultiplier() *= engine != 0.0f ? kart->getParameters().getFloat(KartParam::handling_KCSV_decelerationSuper) / engine : 1.0f;
   }
   RaceObjectControl* objects = control();
   if (effect == nullptr || objects == nullptr) return;

@@ -93,11 +93,11 @@ void WetWeatherController::update(float dt) {
         if (&kart != user) kart.setRoadWet(false);
         continue;
       }
-      kartApplySpeedFloor(kart.getHandling().multipliers, slowdown);
+      kart.applySpeedMultiplier(slowdown);
       const bool tailwind = kart.getEntrant() != nullptr && kart.getEntrant()->score.tailwind != 0;
       if (!kart.isRoadWet() && &kart != user && !tailwind) kart.setRoadWet(true);
     }
-    if (user != nullptr) kartApplySpeedFloor(user->getHandling().multipliers, attackerSpeedMult);
+    if (user != nullptr) user->applySpeedMultiplier(attackerSpeedMult);
   }
   if (life <= 0.0f) {
     active = 0;

@@ -261,7 +261,7 @@ void BottleRocketPowerupComponent::updateBoostStream() {
     float c = Utils::dot(n, back);
     c = c > 1.0f ? 1.0f : c < -1.0f ? -1.0f : c;
     if (std::acos(c) > halfCone) continue;
-    kartApplySpeedFloor(kart->getHandling().multipliers, t.otherKartBoostFactor);
+    kart->applySpeedMultiplier(t.otherKartBoostFactor);
     ++streamFrames;
   }
 }

@@ -258,7 +258,7 @@ void RainCloudPowerupComponent::slowVictim() {
   if (victim == nullptr || !victim->isLocal()) return;  // the victim's device slows it
   float f = RainCloudTuning::get().speedMult;
   if (const Entrant* e = victim->getEntrant()) f *= e->getPerkValue(kRainSpeedPerks[0]) * e->getPerkValue(kRainSpeedPerks[1]);
-  kartApplySpeedFloor(victim->getHandling().multipliers, f);
+  victim->applySpeedMultiplier(f);
 }
 
 void RainCloudPowerupComponent::updateRaining() {

@@ -417,7 +417,7 @@ void SafetyCarPowerupComponent::applySpeedCap() {
     if (spares(kart) || kart.getIndex() < 0) continue;
     const float closeness = SafetyCarPowerupComponent::closeness(cumulativeDistance - kart.getProgress().raceDistance, t.effectRange);
     const float f = curve != nullptr ? GameValueCurve::sample(*curve, closeness) : 1.0f;
-    kartApplySpeedFloor(kart.getHandling().multipliers, f);
+    kart.applySpeedMultiplier(f);
     if (f >= 1.0f) continue;
     ++slowedKarts;
     const uint32_t bit = kart.getIndex() < 32 ? 1u << kart.getIndex() : 0u;

@@ -65,10 +65,10 @@ public:
   [[nodiscard]] KtErrorCode runChunk(const char* text, size_t size, const char* chunkName);
   // As runChunk, in a new table stored as the global environment whose misses fall back to
   // the globals ("__NSMT"); the stack is as it was at entry.
-  [[nodiscard]] KtErrorCode loadEnvironment(const char* text, size_t size, const char* environment);
+  [[nodiscard]] KtErrorCode runChunkInEnvironment(const char* text, size_t size, const char* environment);
   // Sets the global to nil and collects garbage fully.
   [[nodiscard]] KtErrorCode clearGlobal(const char* name);
-  // Forgets the environment loadEnvironment made under that name: its global, cleared as above.
+  // Forgets the environment runChunkInEnvironment made under that name: its global, cleared as above.
   [[nodiscard]] KtErrorCode removeEnvironment(const char* environment) { return clearGlobal(environment); }
   // Pushes the global path[0], then each further field; 14 when a step gives nil (the nil is
   // left on top). path ends with a null entry.
@@ -87,8 +87,7 @@ public:
   [[nodiscard]] KtErrorCode protectedCall(int argumentCount, int resultCount, const char* name = nullptr);
   // global[table][function](arguments): 14 without the table; a field that is no function is
   // popped with the arguments and answers 0.
-  [[nodiscard]] KtErrorCode callFunction(const char* table, const char* function, int argumentCount,
-                                              int resultCount);
+  [[nodiscard]] KtErrorCode callTableFunction(const char* table, const char* function, int argumentCount, int resultCount);
   // Advances the clock and resumes the coroutines due (a failing one ends the update with 8).
   [[nodiscard]] KtErrorCode update(uint32_t elapsedMs);
 

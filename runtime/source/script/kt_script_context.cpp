@@ -203,7 +203,7 @@ KtErrorCode KtScriptContext::runChunk(const char* text, size_t size, const char*
   return protectedCall(0, 0);
 }
 
-KtErrorCode KtScriptContext::loadEnvironment(const char* text, size_t size, const char* environment) {
+KtErrorCode KtScriptContext::runChunkInEnvironment(const char* text, size_t size, const char* environment) {
   KT_FAIL_IF(environment == nullptr, KtErr::kInvalid, "script: an environment needs a name");
   const int top = m_state != nullptr ? lua_gettop(m_state) : 0;
   if (KtErrorCode code = load(text, size, environment)) return code;
@@ -278,8 +278,7 @@ KtErrorCode KtScriptContext::getPathValue(const char* global, const char* key) {
 
 void KtScriptContext::newTable() { lua_newtable(m_state); }
 
-KtErrorCode KtScriptContext::callFunction(const char* table, const char* function, int argumentCount,
-                                               int resultCount) {
+KtErrorCode KtScriptContext::callTableFunction(const char* table, const char* function, int argumentCount, int resultCount) {
   KT_FAIL_IF(m_state == nullptr, KtErr::kMissingObject, "script: context %u is not open", m_id);
   const char* path[] = {table, nullptr};
   if (walkPath(path) != 0 || !lua_istable(m_state, -1)) {

@@ -4,6 +4,7 @@
 #include "kart_test_world.h"
 
 #include "database/database.h"
+#include "framework/input/device_input_context.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/io/kt_memory_read_stream.h"
 #include "base/value/kt_value_container.h"
@@ -130,6 +131,42 @@ TEST_F(KartLife, OnlyTheFirstTransformIsTheStartTransform) {
   EXPECT_FLOAT_EQ(kart->getResetTransform().col[3].z, placed->col[3].z);
   EXPECT_FLOAT_EQ(KartTestAccess::objectScale(*kart).col[1].y, 2.0f);
   EXPECT_NEAR(KartTestAccess::objectScale(*kart).col[0].x, 1.0f, 1e-4f) << "the grid's axes are written to four places";
+}
+
+// Force feedback reaches only a local human player's pad, by the effect's place in the list the
+// kart's parts name it by; a stop ends only the effect it names.
+TEST_F(KartLife, ForceFeedbackGoesOnlyToALocalPlayersDevice) {
+  const struct {
+    uint32_t effect;
+    const char* name;
+  } kOrder[] = {{Kart::kFeedbackCollision, "collision"}, {Kart::kFeedbackBoostStartLine, "boost_startline"},
+                {Kart::kFeedbackCollisionBubble, "collision_bubble"}, {Kart::kFeedbackPickup, "pickup"},
+                {Kart::kFeedbackRumbleStrip, "rumble_strip"}, {Kart::kFeedbackTailwindCollision, "tailwind_collision"}};
+  for (const auto& c : kOrder) EXPECT_STREQ(Kart::forceFeedbackName(c.effect), c.name) << c.effect;
+  EXPECT_EQ(Kart::forceFeedbackName(Kart::kFeedbackEffectCount), nullptr);
+
+  spawnGrid();
+  Kart* human = karts[0];
+  human->setForceFeedbackEffect(Kart::kFeedbackTakeDamage, 1.0f);
+  EXPECT_EQ(human->getCues().forceFeedback, nullptr) << "a player without a pad feels nothing";
+  DeviceInputContext pad;
+  players[0].input = &pad;
+  human->setForceFeedbackEffect(Kart::kFeedbackTakeDamage, 0.5f);
+  EXPECT_STREQ(human->getCues().forceFeedback, "take_damage");
+  EXPECT_EQ(human->getCues().forceFeedbackStrength, 0.5f);
+  human->setForceFeedbackEffect(Kart::kFeedbackEffectCount, 1.0f);
+  EXPECT_STREQ(human->getCues().forceFeedback, "take_damage") << "past the list: nothing";
+  human->stopForceFeedbackEffect(Kart::kFeedbackPitRepair);
+  EXPECT_STREQ(human->getCues().forceFeedback, "take_damage") << "another effect's stop";
+  human->stopForceFeedbackEffect(Kart::kFeedbackTakeDamage);
+  EXPECT_EQ(human->getCues().forceFeedback, nullptr);
+  players[0].remote = 1;
+  human->setForceFeedbackEffect(Kart::kFeedbackTakeDamage, 1.0f);
+  EXPECT_EQ(human->getCues().forceFeedback, nullptr) << "a player on another device";
+  players[0].remote = 0;
+  karts[1]->setForceFeedbackEffect(Kart::kFeedbackTakeDamage, 1.0f);
+  EXPECT_EQ(karts[1]->getCues().forceFeedback, nullptr) << "a computer driver";
+  players[0].input = nullptr;
 }
 
 TEST_F(KartLife, HideRequestsNeverGoBelowZero) {

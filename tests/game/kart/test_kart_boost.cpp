@@ -5,6 +5,7 @@
 #include "kart_test_world.h"
 
 #include "framework/gamevalues/game_value.h"
+#include "framework/input/device_input_context.h"
 #include "support/kt_test_step.h"
 
 #include <cmath>
@@ -214,10 +215,13 @@ TEST_F(KartBoost, ABoostMultipliesTheTopSpeedAndAcceleration) {
 
 namespace {
 TEST_F(KartBoost, AGoodStartRequestsTheStartLineBoost) {
+  DeviceInputContext device;  // the player's pad: it feels the boost
+  players[0].input = &device;
   kart->getHandling().applyStartOutcome(1);
   EXPECT_EQ(KartTestAccess::queuedBoostType(*kart), kStartLine);
   startBoost();
   EXPECT_EQ(kart->getBoostType(), kStartLine);
   EXPECT_STREQ(kart->getCues().forceFeedback, "boost_startline");
+  players[0].input = nullptr;
 }
 } // namespace

@@ -135,7 +135,7 @@ float steerAlongCircuit(const Kart& kart, float lane) {
 
 // Bumped only with a reason given in the commit: the handling, the physics, the track or the
 // lap rules moved.
-constexpr uint64_t kRaceGoldenHash = 0x663f2eeb492a49aull;
+constexpr uint64_t kRaceGoldenHash = 0x47582d1030dbe325ull;
 
 TEST_P(KartDeterminism, FourKartsRaceThreeLapsToTheGoldenHash) {
   useDrivingTuning();

@@ -102,6 +102,71 @@ TEST_F(KartDriving, BrakingStopsWithoutReversingAndHoldingItThenReverses) {
   EXPECT_GE(kart->getHandling().localVelocity.z, -8.0f - 1e-3f) << "the reverse limit";
 }
 
+// The kart's speed as its readers ask for it: signed from the handling for a kart simulated here,
+// a ratio clamped to 0..1 (0 backward), its magnitude over the forward or the backward top speed;
+// a replica's from its body, negative backward and unclamped.
+TEST_F(KartDriving, TheSpeedQueriesTellSignDirectionAndSource) {
+  Kart* kart = settled();
+  pedals(kart, 1.0f, 0.0f, 0.0f);
+  for (int i = 0; i < 40; ++i) drive(kDt);
+  const float top = kart->getMaxForwardSpeed();
+  const float ahead = kart->getHandling().localVelocity.z;
+  ASSERT_GT(ahead, 5.0f);
+  EXPECT_EQ(kart->getSpeed(), ahead);
+  EXPECT_FLOAT_EQ(kart->getSpeedRatio(), ahead / top);
+  EXPECT_FLOAT_EQ(kart->getAbsSpeedRatio(), ahead / top);
+  EXPECT_FLOAT_EQ(kart->getDirectionalSpeedRatio(), ahead / top);
+  const KtMatrix4 body = kart->getPhysics().getTransform();
+  const KtVector4 v = kart->getPhysics().getLinearVelocity();
+  EXPECT_FLOAT_EQ(kart->getForwardVelocity(), v.x * body.col[2].x + v.y * body.col[2].y + v.z * body.col[2].z);
+  KtMatrix4 physicsTransform;
+  kart->getPhysicsTransform(physicsTransform);
+  EXPECT_EQ(physicsTransform.col[3].z, body.col[3].z);
+  KtMatrix4 aligned;
+  kart->getGroundAlignedTransform(aligned);
+  EXPECT_EQ(aligned.col[3].z, body.col[3].z) << "at the body while no blend runs";
+  EXPECT_NEAR(aligned.col[1].y, 1.0f, 1e-3f) << "upright on the flat road";
+
+  pedals(kart, 0.0f, 1.0f, 0.0f);
+  for (int i = 0; i < 150; ++i) drive(kDt);
+  ASSERT_EQ(kart->getHandling().driveState.driveDirection, KartDriveState::kReverse);
+  const float back = kart->getHandling().localVelocity.z;
+  ASSERT_LT(back, -1.0f);
+  EXPECT_EQ(kart->getSpeed(), back);
+  EXPECT_EQ(kart->getSpeedRatio(), 0.0f) << "backward is no forward speed";
+  EXPECT_FLOAT_EQ(kart->getAbsSpeedRatio(), -back / top);
+  EXPECT_FLOAT_EQ(kart->getDirectionalSpeedRatio(), -back / 8.0f) << "over the backward top speed";
+
+  kart->setLocal(false);
+  kart->applyNetworkInput(false, true, false, false);
+  const KtVector4 w = kart->getPhysics().getLinearVelocity();
+  const float forward = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+  EXPECT_FLOAT_EQ(kart->getSpeed(), forward) << "a replica reads the peers' flag, not its own drive state";
+  kart->applyNetworkInput(false, true, true, false);
+  const float bodySpeed = std::sqrt(w.x * w.x + w.y * w.y + w.z * w.z);
+  EXPECT_FLOAT_EQ(kart->getSpeed(), -bodySpeed) << "a replica reversing";
+  EXPECT_FLOAT_EQ(kart->getSpeedForAI(kDt), -bodySpeed);
+  kart->getPhysics().setLinearVelocity({0.0f, 0.0f, 2.0f * top, 0.0f});
+  EXPECT_FLOAT_EQ(kart->getAbsSpeedRatio(), 2.0f) << "a replica's ratio is not clamped";
+  kart->setLocal(true);
+}
+
+// A pushed kart is not driving faster: the computer drivers read its speed less the displacement
+// the handling turns into velocity this frame.
+TEST_F(KartDriving, TheDriversSpeedLeavesOutAPendingDisplacement) {
+  Kart* kart = settled();
+  pedals(kart, 1.0f, 0.0f, 0.0f);
+  for (int i = 0; i < 40; ++i) drive(kDt);
+  KartHandling& h = kart->getHandling();
+  EXPECT_EQ(kart->getSpeedForAI(kDt), h.localVelocity.z) << "nothing pending";
+  h.addPendingDisplacement({0.0f, 0.0f, 0.1f, 0.0f}, {});
+  const KtVector4 v = kart->getPhysics().getLinearVelocity();
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const float along = (h.velocity.x * v.x + h.velocity.y * v.y + h.velocity.z * v.z) / length;
+  EXPECT_FLOAT_EQ(kart->getSpeedForAI(kDt), along - 0.1f / kDt);
+  EXPECT_EQ(kart->getSpeedForAI(0.0f), h.localVelocity.z) << "no time: the handling's speed";
+}
+
 TEST_F(KartDriving, StepsOfNoTimeDoNothingAndAnUnarmedKartDoesNotTurn) {
   Kart* kart = settled();
   KartHandling& handling = kart->getHandling();

@@ -450,6 +450,32 @@ TEST_F(KartNetMessagesTest, APeersHornInItsKartsStateIsPostedAsHonkHorn) {
   }
 }
 
+// A peer's pedals in its kart's state become the replica's accelerating, braking and reversing
+// flags (a reversing replica's speed reads negative); the pose alone leaves them as they were.
+TEST_F(KartNetMessagesTest, APeersPedalsSetTheReplicasInputFlags) {
+  for (Kart* other : karts) other->setLocal(false);
+  Kart* replica = karts[2];
+  const struct Case {
+    uint8_t accelerate, brake, reverse;
+  } kCases[] = {{1, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 0}};
+  for (const Case& c : kCases) {
+    KartStateMessage state;
+    state.kartIndex = 2;
+    state.control.drive1 = c.accelerate, state.control.drive2 = c.brake, state.control.reversing = c.reverse;
+    deliver(host, KartNetMessages::kState, NetFieldSchema::toBytes(&state, KartStateMessage::kSchema));
+    EXPECT_EQ(replica->isAccelerating(), c.accelerate != 0);
+    EXPECT_EQ(replica->isBraking(), c.brake != 0);
+  }
+  KartStateMessage braking;
+  braking.kartIndex = 2;
+  braking.control.drive2 = 1;
+  deliver(host, KartNetMessages::kState, NetFieldSchema::toBytes(&braking, KartStateMessage::kSchema));
+  KartStateMessage pose(KartNetMessages::kPose);
+  pose.kartIndex = 2;
+  deliver(host, KartNetMessages::kPose, NetFieldSchema::toBytes(&pose, KartStateMessage::kPoseSchema));
+  EXPECT_TRUE(replica->isBraking()) << "the pose carries no pedals";
+}
+
 // A reset goes to every peer and to this device: every copy of the kart is put back by the same
 // handler, its reset counter advanced on each.
 TEST_F(KartNetMessagesTest, AResetPutsBackEveryCopyOfTheKartTheSendersToo) {

@@ -149,6 +149,7 @@ TEST_F(KartProgressTest, WrongWayIsShownReportedAndReset) {
 
   // Driving backwards at 5 m/s: reported, then reset once the bad state outlasts its time.
   kart->getHandling().velocity = Utils::scale(kart->getWorldTransform()->col[2], 5.0f);
+  kart->getHandling().localVelocity = {0.0f, 0.0f, 5.0f, 0.0f};  // along its own nose
   for (int i = 0; i < 30 && kart->getProgress().resetPhase == KartProgress::kNone; ++i) {
     forward(5.0f * kProgressDt);
     kart->update(kProgressDt);
@@ -171,6 +172,7 @@ TEST_F(KartProgressTest, TheLogTellsWrongWayAndResets) {
   place(3, 0.8f, true);
   kart->update(kProgressDt);
   kart->getHandling().velocity = Utils::scale(kart->getWorldTransform()->col[2], 5.0f);
+  kart->getHandling().localVelocity = {0.0f, 0.0f, 5.0f, 0.0f};  // along its own nose
   for (int i = 0; i < 30; ++i) {
     forward(5.0f * kProgressDt);
     kart->update(kProgressDt);
@@ -459,6 +461,62 @@ TEST_F(KartProgressTest, ShortcutChainsAreFollowedToTheirLastVolume) {
     EXPECT_EQ(chains.count, st.chains);
   }
   EXPECT_EQ(chains.flag, 3u);
+}
+
+// A computer driver's route choice: where a route of that kind overlies the main route the kart
+// follows it at once; not while it is frozen or a reset runs, nor onto a route that is not there.
+TEST_F(KartProgressTest, AForcedRouteIsFollowedWhereTheKartStandsInIt) {
+  const float r = kLap / (2.0f * kVolumes * std::sin(3.14159265f / kVolumes));
+  const float step = 2.0f * 3.14159265f / kVolumes;
+  TrackSpaceVolumeList* overlay = track_test::addBranchRoute(*space, TrackSpaceVolumeList::kShortcut, 3, r, 2 * step, 5 * step, 3, 0.0f);
+  ASSERT_EQ(space->finalise(), 0);
+  KtMatrix4 m;
+  Utils::interpolateTransform(m, overlay->volumes[2]->getStartTransform(), overlay->volumes[2]->getEndTransform(), 0.5f);
+  kart->placeAt(m);
+  KartProgress& progress = kart->getProgress();
+  progress.setVolume(volume(3), 0);
+  ASSERT_EQ(progress.currentVolume->list, space->findVolume(0, 0, 0)->list) << "on the main route";
+  const struct {
+    const char* name;
+    uint8_t frozen;
+    int32_t phase;
+    uint32_t type;
+    int32_t index;
+    bool follows;
+  } kCases[] = {{"frozen", 1, KartProgress::kNone, TrackSpaceVolumeList::kShortcut, 3, false},
+                {"a reset fading", 0, KartProgress::kFadingOut, TrackSpaceVolumeList::kShortcut, 3, false},
+                {"no such route", 0, KartProgress::kNone, TrackSpaceVolumeList::kShortcut, 9, false},
+                {"that route", 0, KartProgress::kNone, TrackSpaceVolumeList::kShortcut, 3, true},
+                {"any of its kind", 0, KartProgress::kNone, TrackSpaceVolumeList::kShortcut, -1, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    progress.setVolume(volume(3), 0);
+    progress.frozen = c.frozen;
+    progress.resetPhase = c.phase;
+    progress.forceRoute(c.type, c.index);
+    EXPECT_EQ(progress.currentVolume->list == overlay, c.follows);
+    progress.frozen = 0;
+    progress.resetPhase = KartProgress::kNone;
+  }
+}
+
+// On super-sticky ground the vertical speed turns the forward speed along the floor of the kart's
+// volume: a floor whose up is (0, 0.6, 0.8) in the kart's frame gives -8 at 10 m/s either way.
+TEST_F(KartProgressTest, TheTrackSurfaceCorrectionFollowsTheVolumesFloor) {
+  KartHandling& h = kart->getHandling();
+  EXPECT_EQ(h.trackSurfaceCorrection(10.0f), 0.0f) << "in no volume";
+  place(3, 0.5f);
+  kart->getProgress().setVolume(volume(3), 0);
+  TrackSpaceVolume* v = volume(3);
+  const KtVector4 floor = v->planes[TrackSpaceVolume::kBottomFace];
+  v->planes[TrackSpaceVolume::kBottomFace] = {0.0f, -0.6f, -0.8f, 0.0f};
+  h.kartBasisInverse = KtMatrix4::kIdentity;
+  EXPECT_NEAR(h.trackSurfaceCorrection(10.0f), -8.0f, 1e-4f);
+  EXPECT_NEAR(h.trackSurfaceCorrection(-10.0f), -8.0f, 1e-4f);
+  EXPECT_EQ(h.trackSurfaceCorrection(0.0f), 0.0f);
+  v->planes[TrackSpaceVolume::kBottomFace] = {0.0f, -1.0f, 0.0f, 0.0f};
+  EXPECT_NEAR(h.trackSurfaceCorrection(10.0f), 0.0f, 1e-6f) << "a level floor needs none";
+  v->planes[TrackSpaceVolume::kBottomFace] = floor;
 }
 
 // Crossing from one route to another posts the whole route-switch record: both routes' type,

@@ -51,6 +51,7 @@ protected:
   void heading(float x, float z) {
     kart->getPhysics().setLinearVelocity({x, 0.0f, z, 0.0f});
     kart->getHandling().velocity = {x, 0.0f, z, 0.0f};
+    kart->getHandling().localVelocity = {x, 0.0f, z, 0.0f};  // the kart faces +z
   }
   float assisted(float steer, bool steered = true) {
     KartSteeringAssist& assist = kart->getHandling().steeringAssist;

@@ -120,6 +120,7 @@ TEST_F(RaceFlow, EachEntryPostsItsEventsInOrder) {
       {eRaceLoaded, {"state 2", "RACE_FLOW_RESTART", "RACE_FLOW_ENTER"}},  // a restart
   };
   UiResultsSequencer results;  // nothing steps it: the results stay on
+  RaceEntrantSlot* rostered = RaceEntrants::get().add(std::make_unique<Entrant>());  // the entrants system's field
   KtCaptureLog log;
   for (const Step& step : kRoad) {
     SCOPED_TRACE(step.state);
@@ -134,7 +135,8 @@ TEST_F(RaceFlow, EachEntryPostsItsEventsInOrder) {
                                              "op_grid\n", "op_grid\n"}))
       << "the grid overlay at each entry, the results' first (the finishing order) with its backing";
   EXPECT_TRUE(results.isRunning());
-  for (const Entrant& entrant : raceEntrants) EXPECT_EQ(entrant.raceState, 1) << "racing";
+  EXPECT_EQ(rostered->raceState, 1) << "racing";
+  RaceEntrants::get().removeLast();
 }
 
 // The UI hears the finish (with the finishing flag up only during the post), the results and
@@ -219,6 +221,21 @@ TEST_F(RaceFlow, ARestartAsksForTheGridOnlyWhenQueryThirtyIsDueOutsideChallenge)
     EXPECT_EQ(takeLog(), (Log{"state " + std::to_string(c.state), "RACE_FLOW_RESTART", "RACE_FLOW_ENTER"}));
     EXPECT_LT(flow.getEnterTime(c.state == eRaceEnter ? eRaceLoaded : eRaceEnter), 0.0f);
   }
+}
+
+// Entering a race sets every entrant of the field racing: state 2 in "Time Trial", else 1.
+TEST_F(RaceFlow, EnteringARaceSetsTheFieldsRaceStateByItsMode) {
+  useRaceModes();
+  RaceEntrantSlot* rostered = RaceEntrants::get().add(std::make_unique<Entrant>());
+  for (const auto& c : {std::pair<const char*, uint8_t>{"Time Trial", 2}, {"Race", 1}}) {
+    SCOPED_TRACE(c.first);
+    settings.getCurrent().raceMode = static_cast<uint32_t>(RaceModeTable::findIndex(c.first));
+    rostered->raceState = 0;
+    flow.requestState(eRaceEnter);
+    EXPECT_EQ(rostered->raceState, c.second);
+    flow.requestState(eRaceIdle);
+  }
+  RaceEntrants::get().removeLast();
 }
 
 TEST_F(RaceFlow, TimeQueriesAreZeroForAFutureEnterAndAfterTheRaceIsLeft) {

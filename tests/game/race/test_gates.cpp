@@ -649,7 +649,7 @@ TEST_F(GateTest, MessagesNamingUnknownGatesOrKartsOrNotReadingAreDropped) {
     EXPECT_TRUE(send(c.id, c.gate, c.kart, c.lap, c.kind, c.truncate)) << c.what;
     EXPECT_EQ(gate.network.isOpen(), 0u) << c.what;
     EXPECT_EQ(gate.network.tally.count, 0u) << c.what;
-    EXPECT_EQ(system.purchaseGates.tally.state, static_cast<uint32_t>(GateTallyState::kStart)) << c.what;
+    EXPECT_EQ(system.purchaseGates.tally.tallyState, static_cast<uint32_t>(GateTallyState::kStart)) << c.what;
   }
   EXPECT_TRUE(send(43, 7, 13, 0, 1, false));
   EXPECT_EQ(gate.network.isOpen(), 1u) << "kart 13 stands for none";

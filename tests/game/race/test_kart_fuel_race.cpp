@@ -62,12 +62,42 @@ TEST_F(KartFuelTest, TheFuelRaceFillsEveryTankAndHandsOnPickUpsAndDrops) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     other->getFuelModule().fuel = c.from;
-    if (c.pickUp) RaceSystemFuel::pickUp(other, c.amount);
+    if (c.pickUp) RaceSystemFuel::addFuel(other, c.amount);
     else RaceSystemFuel::drop(other);
     EXPECT_FLOAT_EQ(other->getFuelModule().fuel, c.to);
   }
-  RaceSystemFuel::pickUp(nullptr, 1.0f);  // no kart: nothing
+  RaceSystemFuel::addFuel(nullptr, 1.0f);  // no kart: nothing
   RaceSystemFuel::drop(nullptr);
+}
+
+// While the fuel race is active a damaged kart loses a fuel drop's worth and the fuel effects are
+// on; once it ends the tanks are off, the effects too, and damage costs no fuel.
+TEST_F(KartFuelTest, TheActiveFuelRaceTakesFuelFromADamagedKart) {
+  RaceSystemVFXSpawner spawner;
+  RaceSystemFuel race;
+  auto damaged = [&](Kart* victim) {
+    struct {
+      MessageRecord header;
+      Kart* kart;
+    } message{{}, victim};
+    MessageSystem::get()->post(&message.header, "KARTDAMAGED", sizeof(message));
+  };
+  race.onRaceActivate();
+  EXPECT_EQ(race.active, 1);
+  EXPECT_TRUE(fuel().enabled);
+  for (uint32_t kind : {RaceSystemFuel::kFuelSpawnEffect, RaceSystemFuel::kFuelDespawnEffect, RaceSystemFuel::kFuelPickupEffect})
+    EXPECT_EQ(spawner.kindEnabled[kind], 1) << kind;
+  fuel().fuel = 0.5f;
+  damaged(kart);
+  EXPECT_FLOAT_EQ(fuel().fuel, 0.2f) << "a drop of 30 from a 100 tank";
+  damaged(nullptr);  // no kart: nothing
+  EXPECT_FLOAT_EQ(fuel().fuel, 0.2f);
+  race.onRaceDeactivate();
+  EXPECT_EQ(race.active, 0);
+  EXPECT_FALSE(fuel().enabled);
+  EXPECT_EQ(spawner.kindEnabled[RaceSystemFuel::kFuelPickupEffect], 0);
+  damaged(kart);
+  EXPECT_FLOAT_EQ(fuel().fuel, 0.2f) << "no longer heard";
 }
 
 // The refill effect (kind 10) comes from the race's effect spawner, follows the kart while its

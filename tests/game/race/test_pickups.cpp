@@ -3,6 +3,7 @@
 // say over a collection, and the track space's lists.
 #include "race_test_world.h"
 
+#include "framework/input/device_input_context.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart_net_messages.h"
 #include "kt_kart_circuit.h"
@@ -317,6 +318,8 @@ TEST_F(PickupRace, ATakenButtonCuesItsCollectAndFeedbackAndItsReturnTheRespawnPa
   EXPECT_STREQ(button->soundObject->name, "PickupComponent");
   Kart* player = raceKarts[0];
   ASSERT_NE(player->getEntrant()->player, nullptr);
+  DeviceInputContext device;  // the player's pad feels the pick-up
+  player->getEntrant()->player->input = &device;
   uint32_t calls = audio.player.getCallCount();
   ASSERT_TRUE(button->collect(*player));
   EXPECT_TRUE(heard(audio.cuesSince(calls), P::kCueCollect));
@@ -331,6 +334,7 @@ TEST_F(PickupRace, ATakenButtonCuesItsCollectAndFeedbackAndItsReturnTheRespawnPa
   ASSERT_EQ(computer->getEntrant()->player, nullptr);
   ASSERT_TRUE(pickup(kMiddleButton)->collect(*computer));
   EXPECT_EQ(computer->getCues().forceFeedback, nullptr);
+  player->getEntrant()->player->input = nullptr;
 
   calls = audio.player.getCallCount();
   ASSERT_TRUE(pickup(kFuel)->collect(*player));

@@ -39,9 +39,9 @@ namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track or the race
 // flow, the start, the cameras, the weapons, the pick-ups, the pit, the track's movers or the
 // computer drivers moved.
-constexpr uint64_t kRaceGoldenHash = 0xddc965e7216333a1ull;
+constexpr uint64_t kRaceGoldenHash = 0x3d67098466cecd21ull;
 // The same for the race the computer drivers decide for themselves, firing what they pick up.
-constexpr uint64_t kAiRaceGoldenHash = 0x28c2d65df48d9f98ull;
+constexpr uint64_t kAiRaceGoldenHash = 0x3f7afd9312992d22ull;
 constexpr int kBubbles = 8;
 constexpr int kProjectiles = 4;  // of each of the homing and ricochet bubbles
 

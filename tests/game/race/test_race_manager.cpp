@@ -325,7 +325,7 @@ TEST_F(RaceManagerTest, PowerUpsAndPickUpsStartOverOnEnterAndRestart) {
 namespace {
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race
 // flow or the race manager moved.
-constexpr uint64_t kScriptedRaceHash = 0x530295fc4743ed78ull;
+constexpr uint64_t kScriptedRaceHash = 0xaf1ee0b4efe52916ull;
 
 class ScriptedRace : public RaceTestWorld, public ::testing::WithParamInterface<int> {
 protected:

@@ -48,9 +48,9 @@ const char* const kModeNames[kModes] = {"PolePosition", "Elimination", "Gates", 
                                         "Modifiers"};
 // Bumped only with a reason given in the commit: the karts, the physics, the track, the race flow
 // or the mode's rules moved.
-constexpr uint64_t kModeGoldenHash[kModes] = {0x518475d86126e56cull, 0x552bbef6336e932full, 0xe69d2b2ae74632d6ull,
-                                              0xe603d3c01956f868ull, 0x7c88c6dd0429b923ull, 0x115faa6ca59c9a62ull,
-                                              0x20fb73200fc75ff6ull, 0xb22b37e7473f2fe0ull, 0x74856a1dc6abe0b2ull};
+constexpr uint64_t kModeGoldenHash[kModes] = {0xe298856e209d8551ull, 0xcbad4e861fa50a1ull, 0x578af15bd5b8cd34ull,
+                                              0x336e550ed282ff8eull, 0x545aefb786cb13adull, 0x115faa6ca59c9a62ull,
+                                              0xc501a731bedd8b10ull, 0xacfd94104930bfb4ull, 0xf6b0d4c682a9d257ull};
 constexpr int kSeconds = 40;
 constexpr int kGateCount = 16;
 constexpr int kTrophySpawns = 8;  // as the test track's catch-the-trophy placement file places them

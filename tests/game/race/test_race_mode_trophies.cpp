@@ -3,6 +3,8 @@
 // refused worthless drop, and the host's collection (the first request wins; the host's word only).
 #include "race_modes_test_world.h"
 
+#include "framework/gamevalues/game_value_database.h"
+#include "framework/gamevalues/game_value_xy_curve.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart_hits.h"
 #include "race/modes/race_mode_messages.h"
@@ -130,6 +132,80 @@ TEST_F(TrophyRace, BalloonAndRainCloudHitsDropNothing) {
     ActualWeaponHitMessage hit{{}, kind, karts[0], karts[1], 0, {}};
     bus->post(&hit.header, "ACTUALWEAPONHIT", sizeof(hit));
     EXPECT_EQ(entrants[1].score.points, kind == 1 ? 4 : 10) << "kind " << kind;
+  }
+}
+
+// What a trophy shows through its life: it grows from nothing, a dropped one flies on an arc
+// drop_height high at half way, a collected one rides on its kart at the offset and its size, and
+// a dying one shrinks away.
+TEST_F(TrophyRace, ATrophyGrowsFliesRidesAndShrinksAsItsTimesSay) {
+  system.statics.spawning = 1.0f;
+  system.statics.dropped = 1.0f;
+  system.statics.dropHeight = 2.0f;
+  system.statics.dying = 1.0f;
+  system.statics.offsetX = 0.5f, system.statics.offsetY = 1.0f, system.statics.offsetZ = -0.25f;
+  system.statics.offsetScale = 0.8f;
+  KtMatrix4 at = KtMatrix4::kIdentity;
+  at.col[3] = {10.0f, 0.0f, 0.0f, 1.0f};
+  Trophy trophy(&system);
+  trophy.applySpawnContext(at, 0, 0);
+  trophy.startSpawning();
+  trophy.update(0.25f);
+  EXPECT_FLOAT_EQ(trophy.getDrawnTransform().col[0].x, 0.25f) << "a quarter grown";
+  EXPECT_FLOAT_EQ(trophy.getDrawnTransform().col[3].x, 10.0f);
+  // dropped from kart 0's transform to the spot at x 10: half way is 2 m up the spot's up axis
+  trophy.applySpawnContext(at, 0, 0);
+  trophy.setDropped(*karts[0]);
+  const KtVector4 from = karts[0]->getWorldTransform()->col[3];
+  trophy.update(0.5f);
+  EXPECT_NEAR(trophy.getDrawnTransform().col[3].x, (from.x + 10.0f) * 0.5f, 1e-4f);
+  EXPECT_NEAR(trophy.getDrawnTransform().col[3].y, from.y * 0.5f + 2.0f, 1e-4f);
+  trophy.update(0.5f);
+  EXPECT_EQ(trophy.state, Trophy::kWaiting);
+  EXPECT_FLOAT_EQ(trophy.getDrawnTransform().col[3].x, 10.0f) << "landed";
+  // collected by kart 1: on its kart at the offset, 0.8 of its size
+  trophy.holder = nullptr;
+  ASSERT_EQ(trophy.tryCollect(*karts[1], true), 1);
+  trophy.update(0.1f);
+  const KtMatrix4& kart = *karts[1]->getWorldTransform();
+  KtVector4 expected = kart.col[3];
+  for (int i = 0; i < 3; ++i) {
+    const float o = i == 0 ? 0.5f : (i == 1 ? 1.0f : -0.25f);
+    expected.x += kart.col[i].x * o, expected.y += kart.col[i].y * o, expected.z += kart.col[i].z * o;
+  }
+  EXPECT_NEAR(trophy.getDrawnTransform().col[3].x, expected.x, 1e-4f);
+  EXPECT_NEAR(trophy.getDrawnTransform().col[3].y, expected.y, 1e-4f);
+  EXPECT_NEAR(trophy.getDrawnTransform().col[3].z, expected.z, 1e-4f);
+  EXPECT_NEAR(trophy.getDrawnTransform().col[1].y, 0.8f * kart.col[1].y, 1e-5f);
+  // a slot trophy at the end of its life shrinks: half way through dying, half its size
+  trophy.applySpawnContext(at, 0, 0);
+  trophy.state = Trophy::kDying;
+  trophy.update(0.5f);
+  EXPECT_FLOAT_EQ(trophy.getDrawnTransform().col[2].z, 0.5f);
+}
+
+// In the last flash_time seconds of its life a waiting trophy blinks: shown while
+// (int)(frequency x timer x multiplier) mod 4 is below 2; a multiplier of 0 keeps it shown.
+TEST_F(TrophyRace, AWaitingTrophyFlashesAtTheEndOfItsLife) {
+  GameValueXYCurve frequency("0,1,0.999999,1");  // 1 Hz over the whole flash time
+  GameValueEntry entry{0, 0, &frequency};
+  system.statics.normalLife = 30.0f;
+  system.statics.flashTime = 10.0f;
+  system.statics.flashFrequency = &entry;
+  const struct Case {
+    float timer, multiplier;
+    uint8_t visible;
+  } kCases[] = {{15.0f, 1.0f, 1}, {25.0f, 1.0f, 1}, {26.5f, 1.0f, 0}, {27.5f, 1.0f, 0}, {28.5f, 1.0f, 1}, {26.5f, 0.0f, 1}};
+  for (const Case& c : kCases) {
+    Trophy trophy(&system);
+    trophy.applySpawnContext(KtMatrix4::kIdentity, 0, 0);
+    trophy.state = Trophy::kWaiting;
+    // starts the other way, so the flash is what sets it (before the flash time nothing does)
+    trophy.visible = c.timer < 20.0f ? 1 : static_cast<uint8_t>(1 - c.visible);
+    trophy.timer = c.timer;
+    system.statics.flashMultiplier = c.multiplier;
+    trophy.update(0.0f);
+    EXPECT_EQ(trophy.visible, c.visible) << c.timer << " x " << c.multiplier;
   }
 }
 

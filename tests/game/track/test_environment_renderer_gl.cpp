@@ -57,7 +57,7 @@ protected:
     sky.upperColour = {0.0f, 0.0f, 1.0f, 1.0f};
     sky.backgroundColour = {1.0f, 0.0f, 0.0f, 1.0f};
     sky.hazeSunColour.w = sky.hazeOppColour.w = 0.0f;
-    sky.sunSpotColourCentre.w = sky.sunSpotColourMid.w = 0.0f;
+    sky.sunSpotColourCenter.w = sky.sunSpotColourMid.w = 0.0f;
     sky.upperColourAngle = 0.5f;  // 60 degrees from the zenith
     sky.sunElevation = 40.0f * kDegrees;
     sky.sunSize = 700.0f;

@@ -239,7 +239,7 @@ TEST_F(RenderingSets, EvaluationScalesColoursAndKeepsDefaultsForMissingFields) {
   expectRow(out.fogLow, 50.0f, 1500.0f, 1.0f, 500.0f);  // no set field: the wet default kept
   EXPECT_NEAR(out.sky.sunElevation, 3.14159265f / 2.0f, 1e-5f);
   EXPECT_NEAR(out.sky.upperColourAngle, 0.5f, 1e-5f);
-  expectRow(out.sky.sunSpotColourCentre, 0.5f, 0.5f, 0.5f, 1.0f);
+  expectRow(out.sky.sunSpotColourCenter, 0.5f, 0.5f, 0.5f, 1.0f);
   expectRow(out.sky.sunSpotColourMid, 0.8f, 0.9f, 0.6f, 0.5f);
   expectRow(out.bloomThreshold, 4, 4, 4, 4);
   EXPECT_EQ(out.colourStripeIndex, 3.0f);

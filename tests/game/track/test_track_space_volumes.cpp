@@ -59,6 +59,9 @@ TEST_F(TrackSpaceVolumes, LocalDistanceRunsAlongTheAxisWhateverTheLateralOffset)
     EXPECT_NEAR(v->getLocalDistance(point(x, 2, -2.5f)), -2.5f, 1e-5f) << x;
     EXPECT_NEAR(v->getLocalDistance(point(x, -3, 4.0f)), 4.0f, 1e-5f) << x;
     EXPECT_NEAR(v->getLocalDistance(point(x, 0, 10.0f)), 10.0f, 1e-5f) << x;
+    KtMatrix4 t = KtMatrix4::kIdentity;
+    t.col[3] = point(x, -3, 4.0f);
+    EXPECT_EQ(v->getLocalDistanceOfTransform(t), v->getLocalDistance(t)) << x;
   }
 }
 
@@ -162,9 +165,22 @@ TEST_F(TrackSpaceVolumes, ArtVolumesKeepNoGameplayData) {
   addStraight(space(), 10.0f);
   (void)space().finalise();
   g = space().findVolume(0, 0, 0);
-  g->setFlag(5, 1);
-  EXPECT_EQ(g->getAlternativeStart(), 1);
   EXPECT_EQ(g->getTrackWidth(1), 8.0f);
+  // Each named setter raises its own flag only, and an art volume ignores it.
+  struct Case {
+    void (TrackSpaceVolume::*set)(uint8_t);
+    uint32_t kind;
+  };
+  const Case cases[] = {{&TrackSpaceVolume::setNoReset, 0},           {&TrackSpaceVolume::setNoWrongWay, 1},
+                        {&TrackSpaceVolume::setUnderCover, 2},        {&TrackSpaceVolume::setRacingLine, 3},
+                        {&TrackSpaceVolume::setUnsafeToMaterialise, 4}, {&TrackSpaceVolume::setAlternativeStart, 5}};
+  for (const Case& c : cases) {
+    (g->*c.set)(1);
+    (v->*c.set)(1);
+    for (uint32_t kind = 0; kind < 6; ++kind) EXPECT_EQ(g->getFlag(kind), kind == c.kind ? 1 : 0) << c.kind << " " << kind;
+    EXPECT_EQ(v->getFlag(c.kind), 0) << c.kind;
+    (g->*c.set)(0);
+  }
 }
 
 class TrackDistances : public TrackSpaceFixture {

@@ -4,6 +4,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/database/database.h"
 #include "framework/database/driver_database_entries.h"
+#include "framework/database/event_database_entries.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/entrants_system.h"
 #include "framework/game_stand_in_systems.h"
@@ -98,6 +99,20 @@ protected:
   RaceSettingsStore store;
   std::unique_ptr<UiFlowManager> flow;
 };
+
+// An event's track is its database entry by name; the UI may set it by the track table's row.
+TEST_F(LaunchTest, AnEventsTrackIsFoundByNameAndSetByRow) {
+  RaceSettings event;
+  EXPECT_EQ(event.getTrackEntry(), nullptr) << "\"default\" is no track";
+  event.setTrackByIndex(1);
+  EXPECT_STREQ(event.trackName, "Harbour Reverse");
+  ASSERT_NE(event.getTrackEntry(), nullptr);
+  EXPECT_STREQ(event.getTrackEntry()->getName(), "Harbour Reverse");
+  KtCaptureLog log;
+  event.setTrackByIndex(3);
+  EXPECT_STREQ(event.trackName, "Harbour Reverse") << "past the table: unchanged";
+  EXPECT_TRUE(log.contains("no track at row 3")) << log.text();
+}
 
 TEST_F(LaunchTest, QuickRacesTakeTheirEntrantCountFromTheMode) {
   struct Case {

@@ -19,7 +19,7 @@ TEST(GameUtils, ParseVectorReplacesOnlyTheGivenComponents) {
                {"", {0, 1, 0, 7}}, {nullptr, {0, 1, 0, 7}}, {"x,2", {0, 2, 0, 7}}, {"1.5,2", {1.5f, 2, 0, 7}}};
   for (const Case& c : cases) {
     KtVector4 v = {0, 1, 0, 7};
-    Utils::parseVector3(c.text, v);
+    Utils::parseVector(c.text, v);
     EXPECT_EQ(v.x, c.expected.x) << (c.text ? c.text : "null");
     EXPECT_EQ(v.y, c.expected.y) << (c.text ? c.text : "null");
     EXPECT_EQ(v.z, c.expected.z) << (c.text ? c.text : "null");
@@ -203,12 +203,12 @@ TEST(GameUtils, OrientedBoxesOverlapUnlessAnAxisSeparatesThem) {
       {"inside", box({0.2f, 0.1f, 0, 0}, y, 0.3f), slab, true},
   };
   const KtMatrix4 a = box({0, 0, 0, 0}, y, 0);
-  for (const Case& c : cases) EXPECT_EQ(Utils::boxesOverlap(a, unit, c.b, c.half), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(Utils::testBoxOverlap(a, unit, c.b, c.half), c.expected) << c.what;
   // Cubes turned 45 degrees about z and about x, offset along (1, 1, 1): at 1.7 no face axis
   // separates them, only an edge cross product does; at 1.5 they meet.
   const KtMatrix4 edgeA = box({0, 0, 0, 0}, {0, 0, 1, 0}, 0.785398f);
-  EXPECT_FALSE(Utils::boxesOverlap(edgeA, unit, box({1.7f, 1.7f, 1.7f, 0}, x, 0.785398f), unit));
-  EXPECT_TRUE(Utils::boxesOverlap(edgeA, unit, box({1.5f, 1.5f, 1.5f, 0}, x, 0.785398f), unit));
+  EXPECT_FALSE(Utils::testBoxOverlap(edgeA, unit, box({1.7f, 1.7f, 1.7f, 0}, x, 0.785398f), unit));
+  EXPECT_TRUE(Utils::testBoxOverlap(edgeA, unit, box({1.5f, 1.5f, 1.5f, 0}, x, 0.785398f), unit));
 }
 
 struct RecordingText : KtDebugTextTarget {

@@ -47,18 +47,18 @@ TEST_F(ScriptTest, ChunksAnswerTheirCodesAndLogTheError) {
 TEST_F(ScriptTest, AnEnvironmentKeepsItsDefinitionsAndReadsTheGlobalsThrough) {
   ASSERT_EQ(run("shared = 5"), 0);
   const std::string chunk = "local_value = shared + 1\nfunction update() return local_value end";
-  ASSERT_EQ(context->loadEnvironment(chunk.data(), chunk.size(), "object_1"), 0);
+  ASSERT_EQ(context->runChunkInEnvironment(chunk.data(), chunk.size(), "object_1"), 0);
   EXPECT_TRUE(isNil("local_value")) << "definitions stay in the environment";
   EXPECT_EQ(context->getPathValue("object_1", "local_value"), 0);
   EXPECT_EQ(lua_tonumber(state, -1), 6);
   lua_pop(state, 1);
-  ASSERT_EQ(context->callFunction("object_1", "update", 0, 1), 0);
+  ASSERT_EQ(context->callTableFunction("object_1", "update", 0, 1), 0);
   EXPECT_EQ(lua_tonumber(state, -1), 6);
   lua_pop(state, 1);
-  EXPECT_EQ(context->callFunction("object_1", "missing", 0, 0), 0) << "no such function is fine";
-  EXPECT_EQ(context->callFunction("object_2", "update", 0, 0), KtErr::kMissingObject);
+  EXPECT_EQ(context->callTableFunction("object_1", "missing", 0, 0), 0) << "no such function is fine";
+  EXPECT_EQ(context->callTableFunction("object_2", "update", 0, 0), KtErr::kMissingObject);
   const std::string failing = "error('in env')";
-  EXPECT_EQ(context->loadEnvironment(failing.data(), failing.size(), "object_3"), KtErr::kCannotRun);
+  EXPECT_EQ(context->runChunkInEnvironment(failing.data(), failing.size(), "object_3"), KtErr::kCannotRun);
   EXPECT_EQ(lua_gettop(state), 0);
   EXPECT_EQ(context->clearGlobal("object_1"), 0);
   EXPECT_TRUE(isNil("object_1"));

@@ -17,6 +17,12 @@ extern "C" {
 }
 
 namespace {
+// The "ActionID" userdata: pointer-sized, holding the interned action name (empty when new)
+// taken from the input module's pool.
+struct KtInputActionIdWrapper {
+  KtInternedName* name;
+};
+static_assert(sizeof(KtInputActionIdWrapper) == sizeof(void*));
 using Bindings = KtInputScriptBindings;
 
 KtInputSystemModule* checkModule(lua_State* state) {
@@ -72,20 +78,20 @@ int moduleUnAssignInput(lua_State* state) {
 int actionIdNew(lua_State* state) {
   auto* pool = static_cast<KtIAllocPool*>(lua_touserdata(state, lua_upvalueindex(1)));
   // The userdata first: when Lua cannot make it, no name is left behind.
-  auto** slot = static_cast<KtInternedName**>(lua_newuserdata(state, sizeof(KtInternedName*)));
-  *slot = nullptr;
+  auto* wrapper = static_cast<KtInputActionIdWrapper*>(lua_newuserdata(state, sizeof(KtInputActionIdWrapper)));
+  wrapper->name = nullptr;
   luaL_getmetatable(state, Bindings::kActionIdClass);
   lua_setmetatable(state, -2);
-  *slot = ktPoolNew<KtInternedName>(pool);
-  if (*slot == nullptr) return luaL_error(state, "Failed to create (object) %s", Bindings::kActionIdClass);
+  wrapper->name = ktPoolNew<KtInternedName>(pool);
+  if (wrapper->name == nullptr) return luaL_error(state, "Failed to create (object) %s", Bindings::kActionIdClass);
   return 1;
 }
 
 int actionIdCollect(lua_State* state) {
   auto* pool = static_cast<KtIAllocPool*>(lua_touserdata(state, lua_upvalueindex(1)));
-  auto** slot = static_cast<KtInternedName**>(luaL_checkudata(state, 1, Bindings::kActionIdClass));
-  if (*slot != nullptr) ktPoolDelete(pool, *slot);
-  *slot = nullptr;  // freed once, whatever calls it again
+  auto* wrapper = static_cast<KtInputActionIdWrapper*>(luaL_checkudata(state, 1, Bindings::kActionIdClass));
+  if (wrapper->name != nullptr) ktPoolDelete(pool, wrapper->name);
+  wrapper->name = nullptr;  // freed once, whatever calls it again
   return 0;
 }
 

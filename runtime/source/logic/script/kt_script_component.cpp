@@ -95,7 +95,7 @@ KtErrorCode KtScriptComponent::initialise(KtComponentInitContext& ctx, KtCompone
     size = m_asset->getBuffer()->size;
   }
   KtMutexLock lock(m_context->getLock());
-  if (m_context->loadEnvironment(text, size, m_environment) != 0)
+  if (m_context->runChunkInEnvironment(text, size, m_environment) != 0)
     return KT_FAIL(KtErr::kMissingObject, "Script: the environment %s was not made", m_environment);
   if (m_context->runProtected(&makeComponentTable, this, "the component table") != 0)
     return KT_FAIL(KtErr::kMissingObject, "Script: %s has no component table", m_environment);
@@ -114,7 +114,7 @@ KtErrorCode KtScriptComponent::destroy(KtGameObjectDefinitions& defs) {
 KtErrorCode KtScriptComponent::callScript(const char* function) {
   KtMutexLock lock(m_context->getLock());
   KtScriptBinding::pushObject(m_context->getState(), kClassName, this);
-  return m_context->callFunction(m_environment, function, 1, 0);
+  return m_context->callTableFunction(m_environment, function, 1, 0);
 }
 
 KtErrorCode KtScriptComponent::activate() {
@@ -132,7 +132,7 @@ KtErrorCode KtScriptComponent::deactivate() {
 void KtScriptComponent::update(double dt) {
   KtMutexLock lock(m_context->getLock());
   lua_pushnumber(m_context->getState(), dt);
-  (void)m_context->callFunction(m_environment, "update", 1, 0);  // logged by the context
+  (void)m_context->callTableFunction(m_environment, "update", 1, 0);  // logged by the context
 }
 
 KtErrorCode KtScriptComponent::publishToScript(const char* key) {

@@ -138,7 +138,7 @@ KtErrorCode KtScriptSystemModule::shutdown() {
 KtErrorCode KtScriptSystemModule::loadScript(const char* text, uint32_t length, const char* environment) {
   KT_FAIL_IF(m_context == nullptr, KtErr::kMissingObject, "ScriptSystem: no context to load %s", environment);
   KtMutexLock lock(m_context->getLock());
-  return m_context->loadEnvironment(text, length, environment);
+  return m_context->runChunkInEnvironment(text, length, environment);
 }
 
 KtErrorCode KtScriptSystemModule::unloadScript(const char* environment) {
