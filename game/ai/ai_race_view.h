@@ -106,6 +106,21 @@ struct AITrackObject {
   float reward = 0.0f;   // gates: what passing pays this kart
   bool bonus = false;
   bool active = true;
+  KtVector3 moved;      // hazards: how far the mover went over its last update (zero: it stands)
+  float radius = 0.0f;  // hazards: the radius of the mover's box (0: none known)
+};
+
+// What an area above the karts shows the drivers (the weapons' traps and projectiles, the race
+// mode's gates): the race view asks each source it was given after its own registries.
+class AIObjectSource {
+public:
+  virtual ~AIObjectSource() = default;
+  // The objects of a category (AvoidanceCategory) inside a node, at most max; how many were written.
+  virtual uint32_t getTrackObjects(uint32_t category, const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const {
+    return (void)category, (void)node, (void)out, (void)max, 0u;
+  }
+  // Live projectiles' positions, at most max.
+  virtual uint32_t getProjectiles(KtVector3* out, uint32_t max) const { return (void)out, (void)max, 0u; }
 };
 
 // A branch leaving a main-route node: the first node of its route, its kind and its AI hints.

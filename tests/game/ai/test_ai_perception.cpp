@@ -29,6 +29,7 @@ public:
       values.setInt((base + "priority").c_str(), i);
     }
     values.setFloat("ai_dev.avoidance.self.radius", 1.0f);
+    values.setFloat("ai_dev.avoidance.self.time_horizon", 1.0f);
     values.setFloat("ai_dev.avoidance.offset_angles.repel", 45.0f);
     values.setFloat("ai_dev.avoidance.offset_angles.attract", 90.0f);
     values.setFloat("ai_dev.avoidance.offset_angles.sensitive", 45.0f);
@@ -200,5 +201,35 @@ TEST_F(AiPerceiving, TheAttractorIsOneTargetAndAHazardSuppressesIt) {
     EXPECT_EQ(p().moverResponse, c.multi) << c.what;
     d().avoidance.reset();
   }
+}
+TEST_F(AiPerceiving, AHazardIsAvoidedOnlyWhenTheKartWouldMeetItSoon) {
+  // The kart at the origin drives +z at 10 m/s; its own radius 1, a hazard's radius 2 without a box.
+  const struct {
+    const char* what;
+    float x, z, vx;  // the mover and its speed along x
+    float box;       // its box's radius (0: none)
+    bool avoided;
+    float radius;
+  } cases[] = {{"standing in the way, met within the horizon", 0.2f, 5.0f, 0.0f, 0.0f, true, 2.0f},
+               {"standing far ahead: met only after the horizon", 0.0f, 30.0f, 0.0f, 0.0f, false, 0.0f},
+               {"crossing towards the kart's path", 6.0f, 9.0f, -10.0f, 0.0f, true, 2.0f},
+               {"leaving the kart's path", 2.5f, 5.0f, 20.0f, 0.0f, false, 0.0f},
+               {"its box sets the radius", 0.2f, 5.0f, 0.0f, 3.0f, true, 3.0f}};
+  for (const auto& c : cases) {
+    AITrackObject mover = object(c.x, c.z);
+    mover.moved = {c.vx * kStep, 0.0f, 0.0f, 0.0f};
+    mover.radius = c.box;
+    objects(AvoidanceCategory::kHazards) = {mover};
+    p().update(kStep);
+    // offered to the avoidance state, which keeps what stands in the kart's way now
+    EXPECT_EQ(d().avoidance.getMultiOffered(), c.avoided ? 1 : 0) << c.what;
+    if (d().avoidance.getMultiCount() == 1) EXPECT_FLOAT_EQ(d().avoidance.getMulti(0).radius, c.radius) << c.what;
+    d().avoidance.reset();
+  }
+  // one standing in the way is kept, and suppresses the attractor
+  objects(AvoidanceCategory::kHazards) = {object(0.2f, 5.0f)};
+  p().update(kStep);
+  EXPECT_EQ(d().avoidance.getMultiCount(), 1);
+  EXPECT_EQ(p().moverResponse, 1);
 }
 } // namespace

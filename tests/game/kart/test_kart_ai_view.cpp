@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 RaceTrackObject placed(float x, float z, int32_t kind) {
@@ -55,6 +57,63 @@ TEST(KartAIViewTrackObjects, PickupsAndStarsOfAVolumeAreSeenWithTheirKindAndLive
   EXPECT_EQ(view.getTrackObjects(category(AvoidanceCategory::kHazards), &volume, out, 4), 0u);
   EXPECT_EQ(view.getTrackObjects(category(AvoidanceCategory::kPickups), nullptr, out, 4), 0u);
   EXPECT_EQ(view.getTrackObjects(99u, &volume, out, 4), 0u);
+}
+
+// A weapons system or race mode as the view's sources see it: objects of one category, and projectiles.
+class FixedSource : public AIObjectSource {
+public:
+  uint32_t getTrackObjects(uint32_t c, const TrackSpaceVolume*, AITrackObject* out, uint32_t max) const override {
+    uint32_t n = 0;
+    for (const AITrackObject& o : objects)
+      if (c == shown && n < max) out[n++] = o;
+    return n;
+  }
+  uint32_t getProjectiles(KtVector3* out, uint32_t max) const override {
+    uint32_t n = 0;
+    for (const KtVector3& p : projectiles)
+      if (n < max) out[n++] = p;
+    return n;
+  }
+  uint32_t shown = category(AvoidanceCategory::kTraps);
+  std::vector<AITrackObject> objects;
+  std::vector<KtVector3> projectiles;
+};
+
+TEST(KartAIViewTrackObjects, WhatTheAreasAboveShowFollowsTheViewsOwnObjectsWithinTheLimit) {
+  TrackSpaceVolume volume{&KtMemorySystem::getDefault(), nullptr};
+  RaceTrackObject fuel = placed(1.0f, 10.0f, 0);
+  ASSERT_EQ(volume.pickups.append(&fuel), 0);
+  KartAIView view(nullptr);
+  FixedSource traps, gates;
+  traps.objects.resize(3);
+  traps.objects[0].position.z = 7.0f;
+  traps.projectiles = {{0.0f, 0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 2.0f, 0.0f}};
+  gates.shown = category(AvoidanceCategory::kPickups);
+  gates.objects.resize(2);
+  gates.projectiles = {{0.0f, 0.0f, 3.0f, 0.0f}};
+  AITrackObject out[8];
+  KtVector3 shots[8];
+  EXPECT_EQ(view.getTrackObjects(category(AvoidanceCategory::kTraps), &volume, out, 8), 0u) << "no source: no traps";
+  EXPECT_EQ(view.getProjectiles(shots, 8), 0u);
+
+  ASSERT_TRUE(view.addObjectSource(&traps));
+  ASSERT_TRUE(view.addObjectSource(&traps)) << "listed once";
+  ASSERT_TRUE(view.addObjectSource(&gates));
+  ASSERT_EQ(view.getTrackObjects(category(AvoidanceCategory::kTraps), &volume, out, 8), 3u);
+  EXPECT_EQ(out[0].position.z, 7.0f);
+  ASSERT_EQ(view.getTrackObjects(category(AvoidanceCategory::kPickups), &volume, out, 8), 3u);
+  EXPECT_EQ(out[0].position.z, 10.0f) << "the volume's own pick-up first";
+  EXPECT_EQ(view.getTrackObjects(category(AvoidanceCategory::kPickups), &volume, out, 2), 2u) << "the limit holds across sources";
+  ASSERT_EQ(view.getProjectiles(shots, 8), 3u);
+  EXPECT_EQ(shots[2].z, 3.0f);
+  EXPECT_EQ(view.getProjectiles(shots, 1), 1u);
+
+  view.removeObjectSource(&traps);
+  EXPECT_EQ(view.getTrackObjects(category(AvoidanceCategory::kTraps), &volume, out, 8), 0u);
+  EXPECT_EQ(view.getProjectiles(shots, 8), 1u);
+  FixedSource more[KartAIView::kMaxSources];
+  for (uint32_t i = 0; i + 1 < KartAIView::kMaxSources; ++i) EXPECT_TRUE(view.addObjectSource(&more[i]));
+  EXPECT_FALSE(view.addObjectSource(&more[KartAIView::kMaxSources - 1])) << "every slot taken";
 }
 
 } // namespace
