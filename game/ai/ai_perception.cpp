@@ -204,7 +204,8 @@ bool AIPerception::eligible(AvoidanceCategory category, const AITrackObject& obj
 }
 
 float AIPerception::gateScore(float g, const AITrackObject& gate, float a) {
-  float v = gate.reward;
+  AIRaceView* rv = view();
+  float v = rv != nullptr && driver != nullptr ? rv->getGateReward(driver->kartIndex, gate) : gate.reward;
   if (gate.bonus) v = std::max(v, 300.0f);
   const float worth = std::min(v / 500.0f, 1.0f);
   float penalty = 0.0f;

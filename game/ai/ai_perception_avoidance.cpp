@@ -107,6 +107,7 @@ bool AIPerception::avoidKarts() {
     AIKartState state;
     if (v->getKartState(i, state) && !(teams && hasSelf && self.team != 0 && self.team == state.team)) {
       if (state.heldPowerup == 3) (void)addNearby(AINearbyEntry::kBounceKart, dot(off, off), at);  // Bounce
+      if (state.tailwindOpen) (void)addNearby(AINearbyEntry::kTailwindKart, dot(off, off), at);
     }
     float radius = r;
     if (boostJumpTarget || unique) {

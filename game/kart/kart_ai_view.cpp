@@ -53,6 +53,7 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
   out.heldPowerup = kart->getPowerupModule().heldKind;
   out.powerupReady = kart->getPowerupModule().state == KartPowerupModule::kReady && kart->getPowerupModule().heldKind != KartPowerupModule::kNone;
   out.perkFlags = kart->getEntrant() != nullptr ? kart->getEntrant()->perkMachine.flags.writable.mask() : 0;
+  out.tailwindOpen = kart->getTailwindEffect().active;
   out.trapped = kart->isHeld();
   out.damageRatio = kart->getDamage().getDamageRatio();
   out.lap = kart->getProgress().lap;
@@ -250,6 +251,13 @@ uint32_t KartAIView::getProjectiles(KtVector3* out, uint32_t max) const {
   for (const AIObjectSource* source : m_sources)
     if (source != nullptr && out != nullptr && n < max) n += std::min(source->getProjectiles(out + n, max - n), max - n);
   return n;
+}
+
+float KartAIView::getGateReward(int32_t kartIndex, const AITrackObject& gate) const {
+  float reward = gate.reward;
+  for (const AIObjectSource* source : m_sources)
+    if (source != nullptr && source->getGateReward(kartIndex, gate, reward)) return reward;
+  return gate.reward;
 }
 
 bool KartAIView::addObjectSource(const AIObjectSource* source) {

@@ -28,6 +28,8 @@ public:
   // the sources show; at most max.
   uint32_t getTrackObjects(uint32_t category, const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const override;
   uint32_t getProjectiles(KtVector3* out, uint32_t max) const override;
+  // The source that showed the gate answers; the listed reward otherwise.
+  float getGateReward(int32_t kartIndex, const AITrackObject& gate) const override;
   // A source is asked after the view's own registries, in the order added; false when all
   // kMaxSources slots are taken (a source added twice is listed once).
   bool addObjectSource(const AIObjectSource* source);

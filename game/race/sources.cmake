@@ -25,6 +25,7 @@ target_sources(game_race PRIVATE
   race/flow/race_start_sequences.cpp
   race/flow/race_ui_link.cpp
   race/modes/points_gate.cpp
+  race/modes/points_gate_ai_objects.cpp
   race/modes/points_gate_component.cpp
   race/modes/race_mode_messages.cpp
   race/modes/race_mode_support.cpp
@@ -41,6 +42,7 @@ target_sources(game_race PRIVATE
   race/objects/gate_support.cpp
   race/objects/kart_overlap_triggers.cpp
   race/objects/powerup_gravity_boxes.cpp
+  race/objects/purchase_gate_ai_objects.cpp
   race/objects/purchase_gates.cpp
   race/objects/shortcut_gates.cpp
   race/pickups/finish_line_component.cpp

@@ -232,4 +232,42 @@ TEST_F(AiPerceiving, AHazardIsAvoidedOnlyWhenTheKartWouldMeetItSoon) {
   EXPECT_EQ(d().avoidance.getMultiCount(), 1);
   EXPECT_EQ(p().moverResponse, 1);
 }
+// Only the karts category: range 50 m.
+class AiPerceivingKarts : public AiDriving {
+public:
+  void SetUp() override {
+    AiDriving::SetUp();
+    values.setInstances("ai_dev.avoidance", "avoidance", {"karts"});
+    values.setFloat("ai_dev.avoidance.avoidance_0.range_sqr", 2500.0f);
+    values.setFloat("ai_dev.avoidance.avoidance_0.max_radius", 1.0f);
+    publish();
+    for (int32_t i = 0; i < 8; ++i) view.place(i, 0.0f, 1000.0f + 10.0f * static_cast<float>(i));
+    view.place(1, 0.0f, 0.0f, 10.0f);
+  }
+  AIPerception& p() { return d().perception; }
+};
+
+TEST_F(AiPerceivingKarts, KartsAheadHoldingABounceOrRidingTailwindAreNearbyUnlessTeamMates) {
+  view.place(2, 0.0f, 20.0f);
+  view.karts[2].state.heldPowerup = 3;  // Bounce
+  view.place(3, 2.0f, 30.0f);
+  view.karts[3].state.tailwindOpen = true;
+  view.place(4, 0.0f, -10.0f);  // behind
+  view.karts[4].state.heldPowerup = 3;
+  view.place(5, 0.0f, 40.0f);
+  view.karts[5].state.tailwindOpen = true;
+  view.karts[5].state.team = view.karts[1].state.team = 2;
+  view.race.teamRace = true;
+  p().update(kStep);
+  uint32_t count = 0;
+  const AINearbyEntry* nearby = p().getNearby(count);
+  ASSERT_EQ(count, 2u) << "the kart behind and the team mate are not listed";
+  EXPECT_EQ(nearby[0].category, AINearbyEntry::kBounceKart);
+  EXPECT_EQ(nearby[0].distanceSquared, 400.0f);
+  EXPECT_EQ(nearby[1].category, AINearbyEntry::kTailwindKart);
+  EXPECT_EQ(nearby[1].position.x, 2.0f);
+  view.race.teamRace = false;
+  p().update(kStep);
+  EXPECT_EQ(p().getNearbyCount(), 3u) << "without the team flag the team mate is listed too";
+}
 } // namespace
