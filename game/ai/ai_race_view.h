@@ -127,6 +127,10 @@ public:
   virtual bool getGateReward(int32_t kartIndex, const AITrackObject& gate, float& out) const {
     return (void)kartIndex, (void)gate, (void)out, false;
   }
+  // What the next gated lane asks of the kart; false when this source has no gated lanes.
+  virtual bool getGatedLanePrice(int32_t kartIndex, int32_t& out) const { return (void)kartIndex, (void)out, false; }
+  // What a pit repair costs; false when this source sells none.
+  virtual bool getPitPrice(int32_t& out) const { return (void)out, false; }
 };
 
 // A branch leaving a main-route node: the first node of its route, its kind and its AI hints.
@@ -198,6 +202,10 @@ public:
   virtual uint32_t getProjectiles(KtVector3* out, uint32_t max) const { return (void)out, (void)max, 0u; }
   // What passing the gate pays the kart now (by default the reward it was listed with).
   virtual float getGateReward(int32_t kartIndex, const AITrackObject& gate) const { return (void)kartIndex, gate.reward; }
+  // What the next gated lane asks of the kart; 0 on a track without gated lanes.
+  virtual int32_t getGatedLanePrice(int32_t kartIndex) const { return (void)kartIndex, 0; }
+  // What a pit repair costs; 0 where no pit sells one.
+  virtual int32_t getPitPrice() const { return 0; }
   // Kart event 8, the start result (0 started on the go, 1 a boosted start, 2 a late one).
   virtual void sendStartResult(int32_t kartIndex, int32_t result) { (void)kartIndex, (void)result; }
   // The kart put back at transform (its progress asked to when it has a route, else at once).

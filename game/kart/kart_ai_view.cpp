@@ -260,6 +260,20 @@ float KartAIView::getGateReward(int32_t kartIndex, const AITrackObject& gate) co
   return gate.reward;
 }
 
+int32_t KartAIView::getGatedLanePrice(int32_t kartIndex) const {
+  int32_t price = 0;
+  for (const AIObjectSource* source : m_sources)
+    if (source != nullptr && source->getGatedLanePrice(kartIndex, price)) return price;
+  return 0;
+}
+
+int32_t KartAIView::getPitPrice() const {
+  int32_t price = 0;
+  for (const AIObjectSource* source : m_sources)
+    if (source != nullptr && source->getPitPrice(price)) return price;
+  return 0;
+}
+
 bool KartAIView::addObjectSource(const AIObjectSource* source) {
   if (source == nullptr) return false;
   for (const AIObjectSource* listed : m_sources)

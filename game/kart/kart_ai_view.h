@@ -30,6 +30,8 @@ public:
   uint32_t getProjectiles(KtVector3* out, uint32_t max) const override;
   // The source that showed the gate answers; the listed reward otherwise.
   float getGateReward(int32_t kartIndex, const AITrackObject& gate) const override;
+  int32_t getGatedLanePrice(int32_t kartIndex) const override;
+  int32_t getPitPrice() const override;
   // A source is asked after the view's own registries, in the order added; false when all
   // kMaxSources slots are taken (a source added twice is listed once).
   bool addObjectSource(const AIObjectSource* source);

@@ -37,12 +37,12 @@ target_sources(game_race PRIVATE
   race/modes/race_system_timetrial.cpp
   race/modes/trophy.cpp
   race/objects/gameplay_object_system.cpp
+  race/objects/gate_ai_objects.cpp
   race/objects/gate_messages.cpp
   race/objects/gate_presentation.cpp
   race/objects/gate_support.cpp
   race/objects/kart_overlap_triggers.cpp
   race/objects/powerup_gravity_boxes.cpp
-  race/objects/purchase_gate_ai_objects.cpp
   race/objects/purchase_gates.cpp
   race/objects/shortcut_gates.cpp
   race/pickups/finish_line_component.cpp

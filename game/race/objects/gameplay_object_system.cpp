@@ -161,9 +161,9 @@ KtErrorCode GameplayObjectSystem::shutdown() {
 void GameplayObjectSystem::showToDrivers(bool on) {
   KartSystem* karts = KartSystem::get();
   if (karts == nullptr) return;
-  if (!on) return karts->getAIView().removeObjectSource(&m_purchaseGateObjects);
-  if (!karts->getAIView().addObjectSource(&m_purchaseGateObjects))
-    KtLog::outputArgs("GAME", "Gameplay objects: the drivers' view has no room for the purchase gates\n");
+  if (!on) return karts->getAIView().removeObjectSource(&m_gateObjects);
+  if (!karts->getAIView().addObjectSource(&m_gateObjects))
+    KtLog::outputArgs("GAME", "Gameplay objects: the drivers' view has no room for the gates\n");
 }
 
 void GameplayObjectSystem::reset() {

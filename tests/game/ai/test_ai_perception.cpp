@@ -34,6 +34,7 @@ public:
     values.setFloat("ai_dev.avoidance.offset_angles.attract", 90.0f);
     values.setFloat("ai_dev.avoidance.offset_angles.sensitive", 45.0f);
     values.setCurve("ai.abilities.purchase_gates", "0.5,0.5,0.5,0.5");
+    values.setCurve("ai.abilities.shortcut_gates", "0.5,0.5,0.5,0.5");
     publish();
     view.place(1, 0.0f, 0.0f, 10.0f);
   }
@@ -89,6 +90,26 @@ TEST_F(AiPerceiving, APurchaseGateCostsWhatThePlaceAllows) {
     p().sense(kStep);
     EXPECT_EQ(p().canPayGate(c.price), c.pays) << "place " << c.position << " price " << c.price;
   }
+}
+
+TEST_F(AiPerceiving, AGatedLaneIsOpenWhileTheWeightedCurrencyCoversItsPriceAndThePitWhileTheWholeDoes) {
+  // ability 0.5: 100 stars weigh 50 for a lane; the pit takes the whole amount
+  const struct {
+    int32_t currency, price, pitPrice;
+    bool open, canPayPit;
+  } cases[] = {{100, 50, 100, true, true}, {100, 51, 101, false, false}, {0, 0, 0, true, true},
+               {101, 50, 1, true, true}, {99, 50, 60, false, true}};
+  for (const auto& c : cases) {
+    view.poses[1].currency = c.currency;
+    view.lanePrice = c.price, view.pitPrice = c.pitPrice;
+    p().sense(kStep);
+    EXPECT_EQ(p().isLaneOpen(), c.open) << c.currency << " stars, price " << c.price;
+    EXPECT_EQ(p().canPayPit != 0, c.canPayPit) << c.currency << " stars, pit price " << c.pitPrice;
+  }
+  view.karts[1].state.finished = true;
+  p().sense(kStep);
+  EXPECT_FALSE(p().isLaneOpen()) << "a finished entrant pays for nothing";
+  EXPECT_EQ(p().canPayPit, 0);
 }
 
 TEST_F(AiPerceiving, TargetsAreChosenByCategoryRulesAndScore) {

@@ -12,6 +12,7 @@
 #include "framework/race_settings.h"
 #include "kart/kart_ai_view.h"
 #include "kart/kart_system.h"
+#include "race/damage/pit_lane_component.h"
 #include "race/objects/gameplay_object_system.h"
 #include "race/objects/gate_messages.h"
 #include "track/track_space_volume.h"
@@ -434,6 +435,21 @@ struct ShortcutGate {
   GateObject object;
   GateObject locationObject;
 };
+
+TEST_F(GateTest, TheDriversAreToldWhatTheGatedLanesAsk) {
+  enable({});
+  system.reset();  // the race's initialise
+  const KartAIView& view = KartSystem::get()->getAIView();
+  EXPECT_EQ(view.getGatedLanePrice(0), 0) << "no shortcut gate: nothing to pay";
+  EXPECT_EQ(view.getPitPrice(), PitLaneComponent::getRepairCost()) << "the pit sells its repair in the gates' stars";
+  {
+    ShortcutGate gate(system);
+    EXPECT_GT(view.getGatedLanePrice(0), 0);
+    EXPECT_EQ(view.getGatedLanePrice(0), gate.network.getPrice(&entrants[0]));
+    EXPECT_EQ(view.getGatedLanePrice(11), 0) << "no kart at that index: no entrant to ask";
+  }
+  EXPECT_EQ(view.getGatedLanePrice(0), 0);
+}
 
 TEST_F(GateTest, AKartThatCanPayPassesPaysOnceAPerLapAndAgainOnItsNextLap) {
   enable({});
