@@ -62,16 +62,16 @@ public:
 
   void setTransform(const KtMatrix4& transform) override;
   KtVector4 getPosition() const override { return {position.x, position.y, position.z, 0.0f}; }
-  void applyNetworkState(const WeaponNetState& state) override;
-  void startNetworkSync() override { (void)smoothing.initialise(); }
-  void stopNetworkSync() override {
+  void onNetState(const WeaponNetState& state) override;
+  void resetNetState() override { (void)smoothing.initialise(); }
+  void releaseNetState() override {
     smoothing.shutdown();
     (void)sendTicket.unregister();
   }
   // The class's effect handles named anew and its two ribbon trails made.
-  void initEffects() override { presentation.bind(*this, effectValues()); }
+  void createEffects() override { presentation.bind(*this, effectValues()); }
   void applyBloom() override { (void)setBloomModifier(effectValues().bloomPart, effectValues().bloom); }
-  void onDeactivating() override {
+  void preDeactivate() override {
     presentation.unbind();  // the base destroys the ribbons
     body.destroy();
     terrainSphere = nullptr;

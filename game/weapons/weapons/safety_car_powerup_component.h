@@ -89,22 +89,22 @@ public:
 
   // Answers for SplineJumpRider too.
   void* getInterface(const KtObjectTypeInfo* interfaceType) override;
-  void startSplineJump(SplineAnimationComponent* spline, float duration) override;
+  void startJump(SplineAnimationComponent* spline, float duration) override;
   bool inJump() const { return splineJumpSpline != nullptr; }
 
   void setTransform(const KtMatrix4& transform) override;
   KtVector4 getPosition() const override { return carTransform.col[3]; }
-  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   void resetState() override;
   void launchWeapon() override;
-  void clearState() override;
-  void updateState(float dt) override;
+  void onEndOfLife() override;
+  void updateWeapon(float dt) override;
   int32_t hitKart(Kart& kart) override;
   void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) override;
-  void applyNetworkState(const WeaponNetState& state) override;
-  void startNetworkSync() override { (void)smoothing.initialise(); }
-  void stopNetworkSync() override;
-  void initEffects() override;
+  void onNetState(const WeaponNetState& state) override;
+  void resetNetState() override { (void)smoothing.initialise(); }
+  void releaseNetState() override;
+  void createEffects() override;
 
   // Appends the state (dropped, logged, when the queue cannot grow); the owner's device tells the
   // peers with message 33 either way. 12 when dropped.
