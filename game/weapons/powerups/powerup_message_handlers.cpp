@@ -151,7 +151,7 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
     const WeaponLaunchRecord record = WeaponLaunchRecord::fromNetRecord(message.use);
     if (weapon != nullptr) {
       // the weapon confirms its own hit, which posts "WEAPONHIT" once on this device
-      weapon->onHitConfirmed(*hit, record, KtVector4{message.vectors[0][0], message.vectors[0][1], message.vectors[0][2], 1.0f}, message.hitFlags);
+      weapon->applyRemoteHit(*hit, record, KtVector4{message.vectors[0][0], message.vectors[0][1], message.vectors[0][2], 1.0f}, message.hitFlags);
       return;
     }
     MessageSystem* bus = MessageSystem::get();
@@ -193,7 +193,7 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
   case 21: {
     // a weapon that already ended, or that this device simulates itself, takes nothing
     WeaponPowerupComponent* weapon = findWeapon(message.weaponType, message.ownerPeer, message.ownerSequence);
-    if (weapon != nullptr && !weapon->isOwnerLocal()) weapon->onNetState(stateOf(message));
+    if (weapon != nullptr && !weapon->isOwnerLocal()) weapon->applyNetworkState(stateOf(message));
     break;
   }
   case 27: {

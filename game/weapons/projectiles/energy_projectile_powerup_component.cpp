@@ -149,7 +149,7 @@ void EnergyProjectilePowerupComponent::applyFrame() {
   control->setTransform(instance->object, scaled);
 }
 
-void EnergyProjectilePowerupComponent::updateWeapon(float dt) {
+void EnergyProjectilePowerupComponent::updateState(float dt) {
   const ProjectileTuning& t = ProjectileTuning::get();
   if (!isOwnerLocal()) {
     // a copy of another peer's bubble: follow its states, then the contacts still count here
@@ -250,20 +250,20 @@ bool EnergyProjectilePowerupComponent::weaponRule(WeaponPowerupComponent& other)
   case kWeaponRicochetProjectile:
   case kWeaponHomingProjectile:
   case kWeaponEnergyProjectile:
-    hitWeapon(other);  // logs the clash
+    reportWeaponClash(other);  // logs the clash
     other.despawn();
     despawn();
     return true;
   case kWeaponSafetyCar:
   case kWeaponBottleRocket:
-    hitWeapon(other);
+    reportWeaponClash(other);
     despawn();
     return true;
   case kWeaponShockwave: {
     if (&other == shockwaves[0] || (shockwaves[0] != nullptr && &other == shockwaves[1])) return false;
     auto* wave = KtObjectTypeInfo::isA(other.getType(), &ShockwavePowerupComponent::s_typeInfo) ? static_cast<ShockwavePowerupComponent*>(&other) : nullptr;
     if (wave != nullptr && wave->isWeaponImmune(*this)) return false;
-    hitWeapon(other);
+    reportWeaponClash(other);
     despawn();
     return true;
   }
@@ -325,7 +325,7 @@ int32_t EnergyProjectilePowerupComponent::hitKart(Kart& kart) {
   return 1;
 }
 
-void EnergyProjectilePowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
+void EnergyProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
   (void)record, (void)position, (void)victimState;
   KtLog::outputArgs("GAME", "Weapons: energy bubble of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.getIndex());
   presentation.play(BubbleEffectValues::kTransition, *kart.getWorldTransform());
@@ -395,7 +395,7 @@ void EnergyProjectilePowerupComponent::retire() {
   smoothing.reset();
 }
 
-void EnergyProjectilePowerupComponent::onNetState(const WeaponNetState& state) {
+void EnergyProjectilePowerupComponent::applyNetworkState(const WeaponNetState& state) {
   if (isOwnerLocal()) return;
   NetKinematicState received;
   received.time = state.time;

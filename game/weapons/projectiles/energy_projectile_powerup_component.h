@@ -39,24 +39,24 @@ public:
   ~EnergyProjectilePowerupComponent() override;
 
   void setTransform(const KtMatrix4& transform) override;
-  void onNetState(const WeaponNetState& state) override;
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void applyNetworkState(const WeaponNetState& state) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return {flight.position.x, flight.position.y, flight.position.z, 0.0f}; }
-  void resetNetState() override { (void)smoothing.initialise(); }
-  void releaseNetState() override {
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override {
     smoothing.shutdown();
     (void)sendTicket.unregister();
   }
   // The four effect handles named anew and the two ribbon trails made.
-  void createEffects() override { presentation.bind(*this, EnergyProjectileTuning::get().effects); }
-  void preDeactivate() override {
+  void initEffects() override { presentation.bind(*this, EnergyProjectileTuning::get().effects); }
+  void onDeactivating() override {
     presentation.unbind();  // the base destroys the ribbons
     body.destroy();
   }
   void resetState() override { retire(); }
   void launchWeapon() override;
-  void onEndOfLife() override { retire(); }
-  void updateWeapon(float dt) override;
+  void clearState() override { retire(); }
+  void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
 
   // A terrain contact of the bubble's terrain sphere (n out of the surface, its depth).

@@ -98,7 +98,7 @@ ShockwavePowerupComponent::~ShockwavePowerupComponent() {
   for (ParticleEffectHandle& effect : effects) effect.release();
 }
 
-void ShockwavePowerupComponent::createEffects() { WeaponEffectValues::bindHandles(effects, ShockwaveTuning::get().effects, kEffects); }
+void ShockwavePowerupComponent::initEffects() { WeaponEffectValues::bindHandles(effects, ShockwaveTuning::get().effects, kEffects); }
 
 void ShockwavePowerupComponent::playEffect(uint32_t effect, const KtMatrix4& frame) {
   ++effectPlays[effect];
@@ -234,7 +234,7 @@ void ShockwavePowerupComponent::roll(float dt) {
   transform = frame(cross(newUp, forward), newUp, forward, add(point, unit(normal), kRollHeight));
 }
 
-void ShockwavePowerupComponent::updateWeapon(float dt) {
+void ShockwavePowerupComponent::updateState(float dt) {
   const ShockwaveTuning& t = ShockwaveTuning::get();
   elapsed += dt;
   if (isOwnerLocal() && elapsed > t.duration) {
@@ -311,7 +311,7 @@ int32_t ShockwavePowerupComponent::hitKart(Kart& kart) {
   return 1;
 }
 
-void ShockwavePowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& direction, uint32_t victimState) {
+void ShockwavePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& direction, uint32_t victimState) {
   (void)record;
   for (uint32_t i = 0; i < hitCount; ++i)
     if (hits[i].kart == &kart) return;  // each kart once a launch

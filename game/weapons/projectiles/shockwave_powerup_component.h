@@ -61,16 +61,16 @@ public:
   void applySpawnContext(const WOSSSpawnContext& context) override;
   void setTransform(const KtMatrix4& m) override;
   // Message 22 reached this device: "WEAPONHIT", the hit record, the impact.
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& direction, uint32_t victimState) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& direction, uint32_t victimState) override;
   KtVector4 getPosition() const override { return {transform.col[3].x, transform.col[3].y, transform.col[3].z, 0.0f}; }
   void resetState() override;
   // The contact sphere (radius contactReach) built or kept, then the wave placed.
   void launchWeapon() override;
-  void preDeactivate() override { body.destroy(); }
-  void updateWeapon(float dt) override;
+  void onDeactivating() override { body.destroy(); }
+  void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
   // The three effect handles named anew.
-  void createEffects() override;
+  void initEffects() override;
 
   // A rolling motion (a power-up message sets it).
   void setMotion(const KtVector4& v);

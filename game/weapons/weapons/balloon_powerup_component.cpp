@@ -241,7 +241,7 @@ BalloonPowerupComponent::~BalloonPowerupComponent() {
   explodeEffect.release();
 }
 
-void BalloonPowerupComponent::createEffects() { WeaponEffectValues::bindHandles(&explodeEffect, &BalloonTuning::get().explode, 1); }
+void BalloonPowerupComponent::initEffects() { WeaponEffectValues::bindHandles(&explodeEffect, &BalloonTuning::get().explode, 1); }
 
 void BalloonPowerupComponent::setTransform(const KtMatrix4& m) {
   lastTransform = m;
@@ -330,7 +330,7 @@ void BalloonPowerupComponent::touch() {
   if (expandTimer <= d) expandTimer = d + 1.0f;
 }
 
-void BalloonPowerupComponent::updateWeapon(float dt) {
+void BalloonPowerupComponent::updateState(float dt) {
   if (placed == 0 && attached == 0) return;
   const BalloonTuning& t = BalloonTuning::get();
   if (!isOwnerLocal()) {
@@ -427,7 +427,7 @@ bool BalloonPowerupComponent::touchWeapon(WeaponPowerupComponent& other) {
   case kWeaponHomingProjectile:
   case kWeaponEnergyProjectile:
   case kWeaponOilSlick: {
-    hitWeapon(other);
+    reportWeaponClash(other);
     const KtVector4 at = other.getPosition();
     if (BalloonHitState* state = balloonHitState()) state->popBalloonsNear(at);
     other.despawn();
@@ -436,7 +436,7 @@ bool BalloonPowerupComponent::touchWeapon(WeaponPowerupComponent& other) {
   case kWeaponSafetyCar:
   case kWeaponShockwave:
   case kWeaponBottleRocket:
-    hitWeapon(other);
+    reportWeaponClash(other);
     despawn();
     return true;
   default: return false;  // balloons and rain clouds pass each other
@@ -461,14 +461,14 @@ int32_t BalloonPowerupComponent::hitKart(Kart& kart) {
   return defended ? 0 : 1;
 }
 
-void BalloonPowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& at, uint32_t victimState) {
+void BalloonPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& at, uint32_t victimState) {
   (void)at;
   KtLog::outputArgs("GAME", "Weapons: balloon of kart %d hits kart %d\n", Kart::indexOf(launch.owner), kart.getIndex());
   postWeaponHit(record, kart, victimState);
   if (BalloonHitState* state = balloonHitState()) state->applyHit(kart);
 }
 
-void BalloonPowerupComponent::onNetState(const WeaponNetState& state) {
+void BalloonPowerupComponent::applyNetworkState(const WeaponNetState& state) {
   if (placed == 0 || isOwnerLocal()) return;
   NetKinematicState received;
   received.time = state.time;
@@ -478,7 +478,7 @@ void BalloonPowerupComponent::onNetState(const WeaponNetState& state) {
   (void)smoothing.addState(received);
 }
 
-void BalloonPowerupComponent::onEndOfLife() {
+void BalloonPowerupComponent::clearState() {
   smoothing.reset();
   if (BalloonHitState* state = balloonHitState()) (void)state->removeBalloon(this);
   if (placed == 0 && attached == 0) return;  // never out: nothing to pop

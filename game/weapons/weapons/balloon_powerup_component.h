@@ -104,23 +104,23 @@ public:
   explicit BalloonPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
   ~BalloonPowerupComponent() override;
   // The pop effect's handle named anew.
-  void createEffects() override;
+  void initEffects() override;
 
   void setTransform(const KtMatrix4& transform) override;
-  void onNetState(const WeaponNetState& state) override;
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void applyNetworkState(const WeaponNetState& state) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return position; }
-  void resetNetState() override { (void)smoothing.initialise(); }
-  void releaseNetState() override {
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override {
     smoothing.shutdown();
     (void)sendTicket.unregister();
   }
   void resetState() override;
   // The hit cylinder built (or kept), then the balloon listed with the cluster state.
   void launchWeapon() override;
-  void preDeactivate() override { body.destroy(); }
-  void onEndOfLife() override;
-  void updateWeapon(float dt) override;
+  void onDeactivating() override { body.destroy(); }
+  void clearState() override;
+  void updateState(float dt) override;
   // A contact of the contact cylinder (the track, a mover): the owner's expansion ends there.
   void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) override;
   // A touch: an expanding balloon stops where it is.

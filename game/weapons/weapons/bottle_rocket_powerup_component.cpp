@@ -87,7 +87,7 @@ BottleRocketPowerupComponent::~BottleRocketPowerupComponent() {
   for (ParticleEffectHandle& effect : effects) effect.release();
 }
 
-void BottleRocketPowerupComponent::createEffects() {
+void BottleRocketPowerupComponent::initEffects() {
   const BottleRocketTuning& t = BottleRocketTuning::get();
   WeaponEffectValues::bindHandles(effects, t.effects, kEffects);
   for (uint32_t r = 0; r < 2; ++r)
@@ -192,7 +192,7 @@ void BottleRocketPowerupComponent::launchWeapon() {
   KtLog::outputArgs("GAME", "Weapons: bottle rocket ride of kart %d starts (%.2f s)\n", Kart::indexOf(owner), static_cast<double>(rideTimeLeft));
 }
 
-void BottleRocketPowerupComponent::updateWeapon(float dt) {
+void BottleRocketPowerupComponent::updateState(float dt) {
   applyRemoteSmoothing();
   const float step = dt < kMaxStep ? dt : kMaxStep;
   const bool local = isOwnerLocal();
@@ -307,7 +307,7 @@ void BottleRocketPowerupComponent::sendState() {
   PowerupMessageHandlers::sendWeaponState(*this, state, false);
 }
 
-void BottleRocketPowerupComponent::onNetState(const WeaponNetState& state) {
+void BottleRocketPowerupComponent::applyNetworkState(const WeaponNetState& state) {
   NetKinematicState received;
   received.time = state.time;
   received.position = {state.transform.col[3].x, state.transform.col[3].y, state.transform.col[3].z, 0.0f};
@@ -333,7 +333,7 @@ int32_t BottleRocketPowerupComponent::hitKart(Kart& kart) {
   return 1;
 }
 
-void BottleRocketPowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
+void BottleRocketPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
                                                   uint32_t victimState) {
   (void)position;
   KtLog::outputArgs("GAME", "Weapons: bottle rocket of kart %d hits kart %d\n", Kart::indexOf(owner), kart.getIndex());
@@ -379,7 +379,7 @@ void BottleRocketPowerupComponent::onHeldKartReset(Kart& kart) {
   despawn();
 }
 
-void BottleRocketPowerupComponent::onEndOfLife() {
+void BottleRocketPowerupComponent::clearState() {
   if (owner != nullptr) {
     KartSystem* karts = KartSystem::get();
     if (karts != nullptr && karts->aiManager != nullptr) karts->aiManager->resetDriverForKart(owner->getIndex());
@@ -421,7 +421,7 @@ void CorkPowerupComponent::setTransform(const KtMatrix4& m) {
   lastTransform = m;
 }
 
-void CorkPowerupComponent::onNetState(const WeaponNetState& state) {
+void CorkPowerupComponent::applyNetworkState(const WeaponNetState& state) {
   NetKinematicState received;
   received.time = state.time;
   received.position = {state.transform.col[3].x, state.transform.col[3].y, state.transform.col[3].z, 0.0f};
@@ -429,7 +429,7 @@ void CorkPowerupComponent::onNetState(const WeaponNetState& state) {
   (void)smoothing.addState(received);
 }
 
-void CorkPowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
+void CorkPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
   (void)position;
   postWeaponHit(record, kart, victimState);
   despawn();
@@ -458,7 +458,7 @@ void CorkPowerupComponent::launchWeapon() {
   (void)body.build(physicsWorld, shapes, 2, reinterpret_cast<uintptr_t>(parent), parked(), this);  // logged; no body meets nothing
 }
 
-void CorkPowerupComponent::updateWeapon(float dt) {
+void CorkPowerupComponent::updateState(float dt) {
   (void)dt;
   if (bottle != nullptr) return;  // never linked
   setTransform(parked());

@@ -48,25 +48,25 @@ public:
   ~BottleRocketPowerupComponent() override;
 
   // The five effect handles named anew and the two ribbon trails made.
-  void createEffects() override;
-  void preDeactivate() override {
+  void initEffects() override;
+  void onDeactivating() override {
     ribbons[0] = ribbons[1] = nullptr;  // the base destroys them
     body.destroy();
   }
   // The fizz at the rocket and both ribbons started: the ride is seen.
   void startVisuals();
-  void onNetState(const WeaponNetState& state) override;
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void applyNetworkState(const WeaponNetState& state) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return pose.position; }
-  void resetNetState() override { (void)smoothing.initialise(); }
-  void releaseNetState() override {
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override {
     smoothing.shutdown();
     (void)sendTicket.unregister();
   }
   void resetState() override;
   void launchWeapon() override;
-  void onEndOfLife() override;
-  void updateWeapon(float dt) override;
+  void clearState() override;
+  void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
   // The rider was reset: the ride ends where the kart now stands, then the rocket despawns.
   void onHeldKartReset(Kart& kart) override;
@@ -114,16 +114,16 @@ class CorkPowerupComponent : public WeaponPowerupComponent {
 public:
   explicit CorkPowerupComponent(RaceSystemWeapons* system = nullptr, KtPhysicsWorld* world = nullptr);
   void setTransform(const KtMatrix4& transform) override;
-  void onNetState(const WeaponNetState& state) override;
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void applyNetworkState(const WeaponNetState& state) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return transform.col[3]; }
-  void resetNetState() override { (void)smoothing.initialise(); }
-  void releaseNetState() override { smoothing.shutdown(); }
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override { smoothing.shutdown(); }
   void resetState() override;
   void launchWeapon() override;
-  void onEndOfLife() override { resetState(); }
-  void updateWeapon(float dt) override;
-  void preDeactivate() override { body.destroy(); }
+  void clearState() override { resetState(); }
+  void updateState(float dt) override;
+  void onDeactivating() override { body.destroy(); }
 
   static constexpr float kSmallRadius = 0.4f;    // the small sphere the gathers see
   static constexpr float kContactRadius = 0.45f; // the contact sphere, meeting the track

@@ -100,7 +100,7 @@ void HomingProjectilePowerupComponent::launchWeapon() {
                     firedBackwards != 0 ? " to the rear" : "");
 }
 
-void HomingProjectilePowerupComponent::updateWeapon(float dt) {
+void HomingProjectilePowerupComponent::updateState(float dt) {
   if (isOwnerLocal()) {
     flightStep(dt, kFallFloor * gravityModifier);
     steer(dt);
@@ -281,7 +281,7 @@ void HomingProjectilePowerupComponent::touchTerrain(const KtPhysicsContact& cont
 void HomingProjectilePowerupComponent::touchWeapon(WeaponPowerupComponent& other) {
   // the other projectiles, slicks, balloons and clouds: their own checks decide
   if (other.weaponType != kWeaponSafetyCar && other.weaponType != kWeaponBottleRocket) return;
-  hitWeapon(other);
+  reportWeaponClash(other);
   despawn();
 }
 
@@ -304,7 +304,7 @@ int32_t HomingProjectilePowerupComponent::hitKart(Kart& kart) {
   return 1;
 }
 
-void HomingProjectilePowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
+void HomingProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
                                                       uint32_t victimState) {
   (void)record, (void)position;
   KtLog::outputArgs("GAME", "Weapons: homing bubble of kart %d hits kart %d\n", indexOf(launch.owner), kart.getIndex());
@@ -321,7 +321,7 @@ void HomingProjectilePowerupComponent::resetState() {
   park();
 }
 
-void HomingProjectilePowerupComponent::onEndOfLife() {
+void HomingProjectilePowerupComponent::clearState() {
   presentation.stopTrails();
   presentation.play(BubbleEffectValues::kBurst, frame());
   presentation.endSound(kCueEnd);

@@ -50,13 +50,13 @@ public:
   static void loadGameValues();
 
   void launchWeapon() override;
-  void updateWeapon(float dt) override;
+  void updateState(float dt) override;
   void resetState() override;
-  void onEndOfLife() override;
+  void clearState() override;
   // The gravity boxes' modifier on the fall-speed floor (1 when the bubble leaves one).
   void setParameter(float value) override { gravityModifier = value; }
   int32_t hitKart(Kart& kart) override;
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
 
   // The speed rule, the three behaviours and the lock-on machine.
   void updateHoming(float dt);

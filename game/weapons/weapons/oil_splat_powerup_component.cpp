@@ -229,7 +229,7 @@ void OilSplatPowerupComponent::resetState() {
   ticket.unregister();
 }
 
-void OilSplatPowerupComponent::onEndOfLife() {
+void OilSplatPowerupComponent::clearState() {
   if (rescaled != 0) sizeMultiplier = kDefaultSize, rescaled = 0;
   ticket.unregister();
   setParentTracking(false);
@@ -248,7 +248,7 @@ void OilSplatPowerupComponent::followOwner() {
   transform = m;
 }
 
-void OilSplatPowerupComponent::updateWeapon(float dt) {
+void OilSplatPowerupComponent::updateState(float dt) {
   if (hit != 0) {
     hit = 0;
     despawn();
@@ -392,7 +392,7 @@ void OilSplatPowerupComponent::pollHits() {
     if (type == kWeaponShockwave && KtObjectTypeInfo::isA(other->getType(), &ShockwavePowerupComponent::s_typeInfo) &&
         static_cast<const ShockwavePowerupComponent*>(other)->isWeaponImmune(*this))
       continue;  // the owner's young weapons and karts the wave does not list are spared
-    hitWeapon(*other);
+    reportWeaponClash(*other);
     despawn();
     return;
   }
@@ -407,7 +407,7 @@ int32_t OilSplatPowerupComponent::hitKart(Kart& kart) {
   return 1;
 }
 
-void OilSplatPowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
+void OilSplatPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
   (void)record, (void)position;
   KtLog::outputArgs("GAME", "Weapons: trap bubble of kart %d hits kart %d\n", launch.owner != nullptr ? launch.owner->getIndex() : -1,
                     kart.getIndex());
@@ -428,7 +428,7 @@ void OilSplatPowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchReco
   hit = 1;
 }
 
-void OilSplatPowerupComponent::onNetState(const WeaponNetState& state) {
+void OilSplatPowerupComponent::applyNetworkState(const WeaponNetState& state) {
   if (isOwnerLocal()) return;
   NetKinematicState received;
   received.time = state.time;

@@ -79,25 +79,25 @@ public:
 
   void setTransform(const KtMatrix4& transform) override;
   // A remote bubble's received state goes to its smoothing, which moves it over the next frames.
-  void onNetState(const WeaponNetState& state) override;
-  void resetNetState() override { (void)smoothing.initialise(); }
-  void releaseNetState() override {
+  void applyNetworkState(const WeaponNetState& state) override;
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override {
     smoothing.shutdown();
     ticket.unregister();
   }
   // The three effect handles named anew, the two ribbon trails made and the model's bloom set.
-  void createEffects() override;
+  void initEffects() override;
   void applyBloom() override;
-  void preDeactivate() override {
+  void onDeactivating() override {
     ribbons[0] = ribbons[1] = nullptr;  // the base destroys them
     body.destroy();
   }
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return transform.col[3]; }
   void resetState() override;
   void launchWeapon() override;
-  void onEndOfLife() override;
-  void updateWeapon(float dt) override;
+  void clearState() override;
+  void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
   // A contact of the contact cylinder with a driveable surface while not fixed: the bubble's up
   // axis takes the surface's normal and the trail stops.

@@ -9,7 +9,7 @@
 #include "track/effects/ribbon_effect.h"
 #include "weapons/weapons/race_system_weapons.h"
 
-void OilSplatPowerupComponent::createEffects() {
+void OilSplatPowerupComponent::initEffects() {
   const OilSplatTuning& t = OilSplatTuning::get();
   WeaponEffectValues::bindHandles(effects, t.effects, kEffects);
   // made once per activation; deactivation destroys them

@@ -245,7 +245,7 @@ void ProjectileWeaponComponent::checkContacts() {
   }
 }
 
-void ProjectileWeaponComponent::onNetState(const WeaponNetState& state) {
+void ProjectileWeaponComponent::applyNetworkState(const WeaponNetState& state) {
   if (isOwnerLocal()) return;
   NetKinematicState received;
   received.time = state.time;

@@ -62,16 +62,16 @@ public:
 
   void setTransform(const KtMatrix4& transform) override;
   KtVector4 getPosition() const override { return {position.x, position.y, position.z, 0.0f}; }
-  void onNetState(const WeaponNetState& state) override;
-  void resetNetState() override { (void)smoothing.initialise(); }
-  void releaseNetState() override {
+  void applyNetworkState(const WeaponNetState& state) override;
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override {
     smoothing.shutdown();
     (void)sendTicket.unregister();
   }
   // The class's effect handles named anew and its two ribbon trails made.
-  void createEffects() override { presentation.bind(*this, effectValues()); }
+  void initEffects() override { presentation.bind(*this, effectValues()); }
   void applyBloom() override { (void)setBloomModifier(effectValues().bloomPart, effectValues().bloom); }
-  void preDeactivate() override {
+  void onDeactivating() override {
     presentation.unbind();  // the base destroys the ribbons
     body.destroy();
     terrainSphere = nullptr;

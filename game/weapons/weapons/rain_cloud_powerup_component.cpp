@@ -95,7 +95,7 @@ void RainCloudPowerupComponent::setTransform(const KtMatrix4& m) {
   velocity = KtVector4{};
 }
 
-void RainCloudPowerupComponent::createEffects() {
+void RainCloudPowerupComponent::initEffects() {
   const RainCloudTuning& t = RainCloudTuning::get();
   WeaponEffectValues::bindHandles(effects, t.effects, kEffects);
 }
@@ -146,7 +146,7 @@ void RainCloudPowerupComponent::launchWeapon() {
   if (soundObject != nullptr)
     if (AudioViewportRouter* router = AudioViewportRouter::get()) (void)router->addEmitter(soundObject, 0);  // a full router logs
   cue(kCueLaunch);
-  createEffects();
+  initEffects();
   playEffect(kIdle);
   placeEffects();
   KtLog::outputArgs("GAME", "Weapons: rain cloud of kart %d forming\n", rainCloudKartIndex(owner));
@@ -270,7 +270,7 @@ void RainCloudPowerupComponent::updateRaining() {
   stopEffect(kRain, false);
 }
 
-void RainCloudPowerupComponent::updateWeapon(float dt) {
+void RainCloudPowerupComponent::updateState(float dt) {
   if (state == kEnded) return;
   const RainCloudTuning& t = RainCloudTuning::get();
   if (state != kForming) stateTime += dt;
@@ -324,13 +324,13 @@ void RainCloudPowerupComponent::updateWeapon(float dt) {
   if (state != kEnded) move(dt);
 }
 
-void RainCloudPowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& at, uint32_t victimState) {
+void RainCloudPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& at, uint32_t victimState) {
   (void)at;
   KtLog::outputArgs("GAME", "Weapons: rain cloud of kart %d rains on kart %d\n", rainCloudKartIndex(launch.owner), kart.getIndex());
   postWeaponHit(record, kart, victimState);
 }
 
-void RainCloudPowerupComponent::onEndOfLife() {
+void RainCloudPowerupComponent::clearState() {
   if (state == kEnded) return;  // never launched, or already ended
   if (PowerupManager* manager = PowerupManager::get()) manager->startCooldown(kRainCloud);
   if (state >= kRaining && state <= kDissipating) cue(kCueEnd);

@@ -57,14 +57,14 @@ public:
   ~RainCloudPowerupComponent() override;
 
   void setTransform(const KtMatrix4& transform) override;
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return targetPosition; }
   void resetState() override;
   void launchWeapon() override;
   // The end of life, the first step of every despawn.
-  void onEndOfLife() override;
-  void updateWeapon(float dt) override;
-  void createEffects() override;
+  void clearState() override;
+  void updateState(float dt) override;
+  void initEffects() override;
 
   // Message 26 on a device that does not own the cloud: the kart it rains on. Only the first
   // victim of a flight counts.

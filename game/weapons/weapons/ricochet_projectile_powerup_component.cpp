@@ -163,7 +163,7 @@ void RicochetProjectilePowerupComponent::steer(float dt) {
   move(dt);
 }
 
-void RicochetProjectilePowerupComponent::updateWeapon(float dt) {
+void RicochetProjectilePowerupComponent::updateState(float dt) {
   if (isOwnerLocal()) {
     flightStep(dt, kFallFloor);
     steer(dt);
@@ -262,7 +262,7 @@ void RicochetProjectilePowerupComponent::touchWeapon(WeaponPowerupComponent& oth
   case kWeaponRainCloud:
   case kWeaponBottleRocket: despawn(); return;
   default:
-    hitWeapon(other);
+    reportWeaponClash(other);
     other.despawn();
     despawn();
     return;
@@ -282,7 +282,7 @@ int32_t RicochetProjectilePowerupComponent::hitKart(Kart& kart) {
   return 1;
 }
 
-void RicochetProjectilePowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
+void RicochetProjectilePowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position,
                                                         uint32_t victimState) {
   (void)position;
   KtLog::outputArgs("GAME", "Weapons: ricochet bubble of kart %d hits kart %d after %d contacts over %.2f\n",
@@ -300,7 +300,7 @@ void RicochetProjectilePowerupComponent::resetState() {
   park();
 }
 
-void RicochetProjectilePowerupComponent::onEndOfLife() {
+void RicochetProjectilePowerupComponent::clearState() {
   presentation.stopTrails();
   presentation.play(BubbleEffectValues::kBurst, frame());
   presentation.endSound(kCueEnd);

@@ -52,13 +52,13 @@ public:
   static void loadGameValues();
 
   void launchWeapon() override;
-  void updateWeapon(float dt) override;
+  void updateState(float dt) override;
   void resetState() override;
-  void onEndOfLife() override;
+  void clearState() override;
   // Counts the contact; on the owner's device the hit goes out and the bubble ends.
   int32_t hitKart(Kart& kart) override;
   // "WEAPONHIT" with the count and the distance.
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   void bounceOffWall(const KtPhysicsContact& contact, const KtVector4& n);
   void settleOnGround(const KtVector4& n);
 

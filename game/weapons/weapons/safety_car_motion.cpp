@@ -322,7 +322,7 @@ void SafetyCarPowerupComponent::onContact(const KtPhysicsContact& contact, uint3
   presentTransform();
 }
 
-void SafetyCarPowerupComponent::onNetState(const WeaponNetState& state) {
+void SafetyCarPowerupComponent::applyNetworkState(const WeaponNetState& state) {
   const KtVector4& p = state.transform.col[3];
   const KtVector4& v = state.velocity;
   if (!std::isfinite(p.x + p.y + p.z + v.x + v.y + v.z + state.time)) {
@@ -340,7 +340,7 @@ void SafetyCarPowerupComponent::onNetState(const WeaponNetState& state) {
   (void)smoothing.addState(received);  // a refused state is logged there
 }
 
-void SafetyCarPowerupComponent::releaseNetState() {
+void SafetyCarPowerupComponent::stopNetworkSync() {
   smoothing.shutdown();
   ticket.unregister();
   destroyPhysics();

@@ -504,7 +504,7 @@ int32_t SafetyCarPowerupComponent::hitKart(Kart& kart) {
   return sent;
 }
 
-void SafetyCarPowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
+void SafetyCarPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
   (void)position;
   postWeaponHit(record, kart, victimState, launch.ownerMode == 3 || record.ownerMode == 1 ? 1u : 0u);
 }
@@ -657,7 +657,7 @@ void SafetyCarPowerupComponent::watchGround(float dt) {
   (void)queueState(kSafetyCarVanish);
 }
 
-void SafetyCarPowerupComponent::updateWeapon(float dt) {
+void SafetyCarPowerupComponent::updateState(float dt) {
   contactPush = KtVector4{};
   const float blend = SafetyCarTuning::get().velocityBlend * dt;
   velocityBlendOfFrame = blend < 0.0f ? 0.0f : (blend > 1.0f ? 1.0f : blend);
@@ -696,7 +696,7 @@ void SafetyCarPowerupComponent::updateWeapon(float dt) {
   updateSound();
 }
 
-void SafetyCarPowerupComponent::onEndOfLife() {
+void SafetyCarPowerupComponent::clearState() {
   if (currentState == kSafetyCarNone && pending.count() == 0 && launch.owner == nullptr) return;  // never launched
   if (aheadOfLeader != 0) sendPerkEvent(99);
   if (PowerupManager* manager = PowerupManager::get()) {

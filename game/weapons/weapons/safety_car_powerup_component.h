@@ -94,17 +94,17 @@ public:
 
   void setTransform(const KtMatrix4& transform) override;
   KtVector4 getPosition() const override { return carTransform.col[3]; }
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   void resetState() override;
   void launchWeapon() override;
-  void onEndOfLife() override;
-  void updateWeapon(float dt) override;
+  void clearState() override;
+  void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
   void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) override;
-  void onNetState(const WeaponNetState& state) override;
-  void resetNetState() override { (void)smoothing.initialise(); }
-  void releaseNetState() override;
-  void createEffects() override;
+  void applyNetworkState(const WeaponNetState& state) override;
+  void startNetworkSync() override { (void)smoothing.initialise(); }
+  void stopNetworkSync() override;
+  void initEffects() override;
 
   // Appends the state (dropped, logged, when the queue cannot grow); the owner's device tells the
   // peers with message 33 either way. 12 when dropped.

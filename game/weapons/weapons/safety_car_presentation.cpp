@@ -122,7 +122,7 @@ const char* SafetyCarPowerupComponent::effectName(uint32_t effect) {
   return entry != nullptr && entry->value != nullptr ? GameValueString::read(entry->value) : "";
 }
 
-void SafetyCarPowerupComponent::createEffects() {
+void SafetyCarPowerupComponent::initEffects() {
   for (uint32_t i = 0; i < kEffects; ++i) effectLive[i] = 0;
 }
 

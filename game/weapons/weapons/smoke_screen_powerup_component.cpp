@@ -109,7 +109,7 @@ void SmokeScreenPowerupComponent::gatherContacts() {
   }
 }
 
-void SmokeScreenPowerupComponent::updateWeapon(float dt) {
+void SmokeScreenPowerupComponent::updateState(float dt) {
   ownerCooldown = ownerCooldown - dt > 0.0f ? ownerCooldown - dt : 0.0f;
   if (!(life > 0.0f)) {
     if (isOwnerLocal()) despawn();
@@ -152,7 +152,7 @@ int32_t SmokeScreenPowerupComponent::hitKart(Kart& kart) {
   return sent;
 }
 
-void SmokeScreenPowerupComponent::onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
+void SmokeScreenPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
   (void)position;
   const uint32_t thrown = launch.ownerMode == 3 || record.ownerMode == 1 ? 1u : 0u;
   postWeaponHit(record, kart, victimState, thrown);

@@ -37,13 +37,13 @@ public:
 
   bool isEffective() const override { return false; }
   void setTransform(const KtMatrix4& transform) override;
-  void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
+  void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) override;
   KtVector4 getPosition() const override { return transform.col[3]; }
   void resetState() override;
   // The cylinder of the final radius (its half length the same) built or kept, then the drop.
   void launchWeapon() override;
-  void preDeactivate() override { body.destroy(); }
-  void updateWeapon(float dt) override;
+  void onDeactivating() override { body.destroy(); }
+  void updateState(float dt) override;
   int32_t hitKart(Kart& kart) override;
   bool isInside(const Kart* kart) const;
 

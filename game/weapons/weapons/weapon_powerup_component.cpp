@@ -142,19 +142,19 @@ KtErrorCode WeaponPowerupComponent::activate() {
   distanceEffect = findDistanceEffect();
   if (system != nullptr) system->registerWeapon(this);
   setTransform(activeTransform());
-  resetNetState();
-  createEffects();
+  startNetworkSync();
+  initEffects();
   return 0;
 }
 
 KtErrorCode WeaponPowerupComponent::deactivate() {
-  preDeactivate();
+  onDeactivating();
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   for (uint32_t i = 0; i < ribbonCount; ++i)
     if (control != nullptr && ribbonInstances[i] != nullptr) control->destroy(ribbonInstances[i]);
   ribbonCount = 0;
   if (system != nullptr) (void)system->unregisterWeapon(this);
-  releaseNetState();
+  stopNetworkSync();
   distanceEffect = nullptr;  // it goes with the object
   return 0;
 }
@@ -174,7 +174,7 @@ void WeaponPowerupComponent::applySpawnContext(const WOSSSpawnContext& context) 
 }
 
 void WeaponPowerupComponent::reset() {
-  onEndOfLife();
+  clearState();
   if (system != nullptr) system->clearDebugCameraSlots(this), system->untrack(this);
   age = 0.0f;
   resetState();
@@ -191,7 +191,7 @@ void WeaponPowerupComponent::update(float dt) {
   age += dt;
   if (distanceEffect != nullptr) distanceEffect->update();
   if (followParent != 0) probePlatform();
-  updateWeapon(dt);
+  updateState(dt);
   parentDelta = KtMatrix4();
 }
 
@@ -296,7 +296,7 @@ void WeaponPowerupComponent::postCue(AudioSoundObject* object, int32_t cue, bool
                           object, 1);
 }
 
-void WeaponPowerupComponent::hitWeapon(const WeaponPowerupComponent& other) {
+void WeaponPowerupComponent::reportWeaponClash(const WeaponPowerupComponent& other) {
   if (other.weaponType == kWeaponSafetyCar) {  // no clash is sent: the car just ends what it meets
     KtLog::outputArgs("GAME", "Weapons: %s of kart %d meets the SafetyCar of kart %d\n", RaceSystemWeapons::typeName(weaponType),
                       launch.owner != nullptr ? launch.owner->getIndex() : -1,

@@ -95,20 +95,20 @@ public:
   // The per-weapon slots.
   virtual bool isEffective() const { return true; }
   virtual void setTransform(const KtMatrix4& transform) { (void)transform; }
-  virtual void onNetState(const WeaponNetState& state) { (void)state; }
+  virtual void applyNetworkState(const WeaponNetState& state) { (void)state; }
   // Message 22 reached this weapon: the hit is confirmed on this device.
-  virtual void onHitConfirmed(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
+  virtual void applyRemoteHit(Kart& kart, const WeaponLaunchRecord& record, const KtVector4& position, uint32_t victimState) {
     (void)kart, (void)record, (void)position, (void)victimState;
   }
   void applyHit(Kart& kart) { (void)hitKart(kart); }
   virtual void setParameter(float value) { (void)value; }
   virtual KtVector4 getPosition() const { return activeTransform().col[3]; }
-  virtual void resetNetState() {}
+  virtual void startNetworkSync() {}
   virtual void resetState() {}
   // Starts the weapon once its launch record is in place.
   virtual void launchWeapon() {}
-  virtual void onEndOfLife() {}
-  virtual void updateWeapon(float dt) { (void)dt; }
+  virtual void clearState() {}
+  virtual void updateState(float dt) { (void)dt; }
   virtual void onContact(const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew) {
     (void)contact, (void)frameStamp, (void)isNew;
   }
@@ -117,13 +117,13 @@ public:
     (void)kart;
     return 0;
   }
-  virtual void releaseNetState() {}
-  virtual void createEffects() {}
+  virtual void stopNetworkSync() {}
+  virtual void initEffects() {}
   // The model's bloom (the top tier only). Set once the spawn pool has linked the object, through
   // which the model is found: at activation the link is not there yet.
   virtual void applyBloom() {}
   void onTakenFromPool() override { applyBloom(); }
-  virtual void preDeactivate() {}
+  virtual void onDeactivating() {}
   // A word some objects send their weapon; no class acts on it.
   virtual void onAuxiliaryEvent(int32_t value) { (void)value; }
   // Age 0, start state, placed at the object's transform (for the in-use lists, which never hold
@@ -163,7 +163,7 @@ public:
   // Message 23 for two weapons that ended each other; none against a safety car or without
   // the reference kart. The second party is the younger weapon, or the reporter at equal age
   // or against a bottle rocket.
-  void hitWeapon(const WeaponPowerupComponent& other);
+  void reportWeaponClash(const WeaponPowerupComponent& other);
   // A geometry contact: only while the weapon is out of its pool.
   static void onGeometryContact(WeaponPowerupComponent* weapon, const KtPhysicsContact& contact, uint32_t frameStamp, bool isNew);
   // Out of the pool and not released.

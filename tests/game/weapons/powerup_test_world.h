@@ -39,7 +39,7 @@ public:
     weaponType = type;
   }
   KtVector4 getPosition() const override { return position; }
-  void preDeactivate() override { body.destroy(); }
+  void onDeactivating() override { body.destroy(); }
   void standAt(const KtVector4& at) {
     position = at;
     KtMatrix4 m;

@@ -343,7 +343,7 @@ TEST_F(BalloonSoundTest, APlacedBalloonCuesItsPlaceAndAPoppedOneShowsAndCuesItsP
   ASSERT_EQ(spawns->update(0.0f), 0);
   calls = audio->player.getCallCount();
   B* idle = live[1];
-  idle->onEndOfLife();
+  idle->clearState();
   EXPECT_EQ(idle->pops, 1u) << "back in its pool: nothing to pop";
   EXPECT_TRUE(audio->cuesSince(calls).empty());
 }

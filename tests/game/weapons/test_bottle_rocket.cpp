@@ -333,7 +333,7 @@ TEST(Cork, OnlyParksItself) {
   EXPECT_EQ(cork.weaponType, kWeaponBottleRocket);
   cork.launchWeapon();
   EXPECT_EQ(cork.state, 0);
-  cork.updateWeapon(0.1f);
+  cork.updateState(0.1f);
   EXPECT_FLOAT_EQ(cork.getPosition().x, WorldObjectSpawnSystem::kParked);
   cork.resetState();
   EXPECT_EQ(cork.state, 2);
@@ -355,7 +355,7 @@ TEST_F(BottleRocketTest, ItsEffectsFollowTheLaunchHitsAndEndOfTheRide) {
   EXPECT_EQ(rocket->effectPlays[B::kSpawn], 1u);
   EXPECT_EQ(rocket->effectPlays[B::kFizz], 1u);
   EXPECT_EQ(rocket->visuals, 1);
-  rocket->onHitConfirmed(*karts[2], rocket->launch, KtVector4{}, 0);
+  rocket->applyRemoteHit(*karts[2], rocket->launch, KtVector4{}, 0);
   EXPECT_EQ(rocket->effectPlays[B::kCollision], 1u);
   const uint32_t calls = audio.player.getCallCount();
   rocket->despawn();

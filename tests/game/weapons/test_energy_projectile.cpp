@@ -62,7 +62,7 @@ TEST_F(EnergyFlight, ABubbleRunsOnTheGroundWithoutAllocating) {
   placeAt(*b, kFar, {0.0f, 0.0f, 20.0f, 0.0f});
   b->flight.onGround = 1;
   const int64_t seen = pool.allocationsSeen();
-  for (int i = 0; i < 60; ++i) b->updateWeapon(kDt);
+  for (int i = 0; i < 60; ++i) b->updateState(kDt);
   EXPECT_EQ(pool.allocationsSeen(), seen);
   EXPECT_TRUE(b->isLive());
   EXPECT_EQ(b->flight.onGround, 1);
@@ -91,7 +91,7 @@ TEST_F(EnergyFlight, TheOwnersDeviceSendsTheFlightOnItsTyreTicketTenTimesASecond
     ASSERT_EQ(peer.router().registerHandler(id, NetworkMessageRouter::Handler::fromMember(&recorder, &Recorder::on)), 0);
   b->ownerPeerId = 1;
   NetworkMessaging::install(&device);
-  for (int i = 0; i < 10; ++i) b->updateWeapon(0.05f);
+  for (int i = 0; i < 10; ++i) b->updateState(0.05f);
   hub.pump();
   EXPECT_EQ(received.size(), 5u) << "one send each 0.1 s of the half second, the first at once";
   EXPECT_EQ(b->sendTicket.kind, EnergyProjectilePowerupComponent::kTicketKind);
@@ -213,7 +213,7 @@ TEST_F(EnergyFlight, APlatformsTranslationShiftsItBeforeItSteers) {
   b->flight.onGround = 0;
   b->parentMoved = 1;
   b->parentDelta.col[3] = {0.0f, 0.0f, 5.0f, 1.0f};
-  b->updateWeapon(kDt);
+  b->updateState(kDt);
   EXPECT_NEAR(b->flight.position.z, kFar.z + 5.0f, 1e-3f);
   EXPECT_EQ(b->parentMoved, 0);
 }
@@ -300,14 +300,14 @@ TEST_F(EnergyContacts, APeerThatDoesNotOwnTheBubbleNeverFliesItButChecksItsConta
   NetworkMessaging::install(&device);
   b->ownerPeerId = 2;  // launched on peer 2
   const uint32_t rays = b->flight.rays;
-  b->updateWeapon(kDt);
+  b->updateState(kDt);
   EXPECT_EQ(b->flight.rays, rays) << "no flight step";
   EXPECT_FLOAT_EQ(b->flight.position.x, kFar.x);
   // a ricochet bubble launched here touches the copy: the copy clashes with it and goes
   BareWeapon* mine = bare(kWeaponRicochetProjectile, karts[1], kFar);
   ASSERT_NE(mine, nullptr);
   mine->ownerPeerId = 1;
-  b->updateWeapon(kDt);
+  b->updateState(kDt);
   EXPECT_FALSE(b->isLive());
   EXPECT_FALSE(mine->isLive());
   NetworkMessaging::install(nullptr);
@@ -501,7 +501,7 @@ TEST_F(EnergyFlight, ItShowsItsFireTrailAndTransitionWithoutASound) {
   EXPECT_EQ(b->presentation.plays[BubbleEffectValues::kFire], 1u);
   EXPECT_EQ(b->presentation.plays[BubbleEffectValues::kTrail], 1u);
   EXPECT_EQ(b->presentation.trailing, 1);
-  b->onHitConfirmed(*karts[1], b->launch, KtVector4{}, 0);
+  b->applyRemoteHit(*karts[1], b->launch, KtVector4{}, 0);
   EXPECT_EQ(b->presentation.plays[BubbleEffectValues::kTransition], 1u);
   b->despawn();
   ASSERT_EQ(spawns->update(0.0f), 0);  // the pool takes it back: it retires

@@ -92,19 +92,19 @@ TEST_F(HomingTest, ForTheFirstFourTenthsItRunsAtTheLimitThenMatchesTheTarget) {
   int frames = 0;
   KtCaptureLog log;
   for (; bubble->launchTimer > 0.0f; ++frames) {
-    bubble->updateWeapon(dt);
+    bubble->updateState(dt);
     EXPECT_EQ(bubble->speed, 50.0f) << "frame " << frames;
   }
   EXPECT_EQ(bubble->homingTarget, karts[2]);
   EXPECT_EQ(bubble->lockState, 1);
   EXPECT_TRUE(log.contains("homing bubble of kart 1 locks on kart 2")) << log.text();
-  bubble->updateWeapon(dt);
+  bubble->updateState(dt);
   EXPECT_EQ(bubble->speed, 15.0f) << "30 x 0.5";
   karts[2]->getHandling().velocity = KtVector4{};
-  bubble->updateWeapon(dt);
+  bubble->updateState(dt);
   EXPECT_EQ(bubble->speed, 10.0f) << "a target at rest: the minimum";
   karts[2]->getHandling().velocity = {0.0f, 0.0f, 300.0f, 0.0f};
-  bubble->updateWeapon(dt);
+  bubble->updateState(dt);
   EXPECT_EQ(bubble->speed, 50.0f) << "the maximum";
   EXPECT_EQ(bubble->removing, 0);
 }
@@ -273,7 +273,7 @@ TEST_F(HomingTest, InAGravityBoxItFallsNoFasterThanTheBoxAllows) {
     for (int i : {0, 2, 3}) standAt(karts[i], 300.0f, 0.0f);
     bubble->setParameter(m);
     for (int i = 0; i < 120; ++i) {
-      bubble->updateWeapon(1.0f / 60.0f);
+      bubble->updateState(1.0f / 60.0f);
       ASSERT_GE(bubble->verticalSpeed, -100.0f * m) << m;
     }
     EXPECT_EQ(bubble->verticalSpeed, -100.0f * m) << m;
@@ -355,17 +355,17 @@ TEST_F(HomingTest, ItsCuesAndEffectsFollowItsLaunchLockOnHitAndEnd) {
   EXPECT_EQ(bubble->presentation.trailing, 1);
 
   calls = audio.player.getCallCount();
-  for (int i = 0; i < 30 && bubble->lockState == 0; ++i) bubble->updateWeapon(1.0f / 60.0f);
+  for (int i = 0; i < 30 && bubble->lockState == 0; ++i) bubble->updateState(1.0f / 60.0f);
   ASSERT_EQ(bubble->homingTarget, karts[2]);
   EXPECT_EQ(audio.cuesSince(calls), Cues{H::kCueLockOn});
 
   calls = audio.player.getCallCount();
-  bubble->onHitConfirmed(*karts[2], bubble->launch, KtVector4{}, 0);
+  bubble->applyRemoteHit(*karts[2], bubble->launch, KtVector4{}, 0);
   EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kTransition], 1u);
   EXPECT_EQ(audio.cuesSince(calls), Cues{H::kCueHit});
 
   calls = audio.player.getCallCount();
-  bubble->onEndOfLife();
+  bubble->clearState();
   EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kBurst], 1u);
   EXPECT_EQ(bubble->presentation.trailing, 0) << "the trail and the ribbons stop";
   EXPECT_EQ(audio.cuesSince(calls), Cues{H::kCueEnd});

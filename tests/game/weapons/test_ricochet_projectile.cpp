@@ -293,7 +293,7 @@ TEST_F(RicochetTest, ADirectHitCountsOneContactOverTheLaunchDistanceAndARemoteCo
   EXPECT_EQ(bubble->ricochetCount, 1);
   EXPECT_FLOAT_EQ(bubble->travelDistance, expected);
   hits.clear();  // what the hit message did here
-  bubble->onHitConfirmed(*karts[2], bubble->launch, KtVector4{}, 0);
+  bubble->applyRemoteHit(*karts[2], bubble->launch, KtVector4{}, 0);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].words[0], 1u);
   float distance = 0.0f;
@@ -345,12 +345,12 @@ TEST_F(RicochetTest, ItsCuesAndEffectsFollowItsLaunchRicochetsHitAndEnd) {
   EXPECT_EQ(grazing->presentation.plays[BubbleEffectValues::kRicochet], 0u);
 
   calls = audio.player.getCallCount();
-  bubble->onHitConfirmed(*karts[2], bubble->launch, KtVector4{}, 0);
+  bubble->applyRemoteHit(*karts[2], bubble->launch, KtVector4{}, 0);
   EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kTransition], 1u);
   EXPECT_EQ(audio.cuesSince(calls), Cues{R::kCueHit});
 
   calls = audio.player.getCallCount();
-  bubble->onEndOfLife();
+  bubble->clearState();
   EXPECT_EQ(bubble->presentation.plays[BubbleEffectValues::kBurst], 1u);
   EXPECT_EQ(bubble->presentation.trailing, 0);
   EXPECT_EQ(audio.cuesSince(calls), Cues{R::kCueEnd});

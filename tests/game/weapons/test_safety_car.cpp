@@ -304,7 +304,7 @@ TEST_F(SafetyCarTest, ItsEndClearsTheActiveCarStartsTheCooldownAndTellsTheEntran
   EXPECT_EQ(records[1].safetyCar, 1) << "the owner's entrant is flagged";
   for (int i = 0; i < 5; ++i) car.update(kSafetyCarDt);
   ASSERT_EQ(car.currentState, kSafetyCarPace);
-  car.onEndOfLife();
+  car.clearState();
   EXPECT_EQ(PowerupManager::get()->activeSafetyCar, nullptr);
   EXPECT_EQ(records[1].safetyCar, 0);
   ASSERT_GT(entrants[0].perkMachine.eventCount, 0u);
@@ -458,7 +458,7 @@ TEST_F(SafetyCarTest, ARemoteCopyFollowsTheOwnersMotionMessagesThroughTheSmoothi
     state.transform.col[3].x = x0 + 2.0f + static_cast<float>(i);
     state.velocity = {10.0f, 0.0f, 0.0f, 0.0f};
     state.time = 0.001f * static_cast<float>(i + 1);  // just sent: this race's clock stands at 0
-    car.onNetState(state);
+    car.applyNetworkState(state);
   }
   EXPECT_EQ(car.smoothing.getHistoryCount(), 6u);
   {
@@ -466,7 +466,7 @@ TEST_F(SafetyCarTest, ARemoteCopyFollowsTheOwnersMotionMessagesThroughTheSmoothi
     WeaponNetState broken;
     broken.transform.col[3].x = std::nanf("");
     broken.time = 0.01f;
-    car.onNetState(broken);
+    car.applyNetworkState(broken);
     EXPECT_EQ(car.smoothing.getHistoryCount(), 6u) << "a state that is not a number is dropped";
     EXPECT_NE(log.text().find("not a number; dropped"), std::string::npos);
   }
@@ -518,7 +518,7 @@ TEST_F(SafetyCarTest, TheClipsHideAndShowThePartsAndTheSoundsAndEffectsAreLogged
   for (int i = 0; i < 50 && car.currentState == kSafetyCarReappear; ++i) car.update(kSafetyCarDt);
   EXPECT_EQ(car.currentState, kSafetyCarPace) << "the reappear clip's last event";
   EXPECT_EQ(car.visibleParts, uint32_t{C::kAllParts});
-  car.onEndOfLife();
+  car.clearState();
   EXPECT_TRUE(contains(postedSounds(audio.player), {67, 71, 73})) << "the end: engine stopped, farewell";
   EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kDisappear], 1u);
   EXPECT_EQ(car.effectsPlayed[SafetyCarPowerupComponent::kCollision], 0u) << "never played";
@@ -568,7 +568,7 @@ TEST_F(SafetyCarTest, TheCarLaysItsOwnSkidTrailWhileOnTheGroundAndGivesItBackAtT
   ground.far = false;
   car.update(kSafetyCarDt);
   EXPECT_EQ(marks.trailStrip(car.skidTrail), -1);
-  car.onEndOfLife();
+  car.clearState();
   EXPECT_EQ(car.skidTrail, KartSkidMarksSystem::kNoTrail);
   EXPECT_TRUE(marks.trailFree(0)) << "given back at the end";
   // with every trail taken the car lays no marks, and drives on
@@ -576,7 +576,7 @@ TEST_F(SafetyCarTest, TheCarLaysItsOwnSkidTrailWhileOnTheGroundAndGivesItBackAtT
   launchCar();
   EXPECT_EQ(car.skidTrail, KartSkidMarksSystem::kNoTrail);
   car.update(kSafetyCarDt);
-  car.onEndOfLife();
+  car.clearState();
 }
 
 TEST_F(SafetyCarTest, TheEnginePitchFollowsTheCarOnItsOwnDeviceAndTheReceivedSpeedOnACopy) {
@@ -606,12 +606,12 @@ TEST_F(SafetyCarTest, TheEnginePitchFollowsTheCarOnItsOwnDeviceAndTheReceivedSpe
   state.transform = car.carTransform;
   state.velocity = {3.0f, 0.0f, 4.0f, 0.0f};
   state.time = 0.001f;
-  car.onNetState(state);
+  car.applyNetworkState(state);
   car.updateSound();
   NetworkMessaging::install(nullptr);
   EXPECT_FLOAT_EQ(car.engineValue, 5.0f / top * 17000.0f);
   car.ownerPeerId = 0;
-  car.onEndOfLife();
+  car.clearState();
   EXPECT_FALSE(router.hasEmitter(car.soundObject)) << "removed at the end";
 }
 
@@ -627,11 +627,11 @@ TEST_F(SafetyCarTest, TheDriverAndHelmetAreMadeOnceAndWithoutAnAnimatedCarItDriv
   for (int i = 0; i < 5; ++i) riding.update(kSafetyCarDt);
   EXPECT_NE(riding.currentState, kSafetyCarNone) << "it drives on";
   EXPECT_GT(riding.rolled, 0.0f);
-  riding.onEndOfLife();
+  riding.clearState();
   riding.launch = use(owner, kSafetyCar);
   riding.launchWeapon();
   EXPECT_EQ(objects.made.size(), 2u) << "made once for the car's life";
-  riding.onEndOfLife();
+  riding.clearState();
 
   // data without the templates: asked for once, logged
   KtCaptureLog log;
@@ -640,10 +640,10 @@ TEST_F(SafetyCarTest, TheDriverAndHelmetAreMadeOnceAndWithoutAnAnimatedCarItDriv
   alone.launch = use(owner, kSafetyCar);
   alone.ownerKart = owner;
   alone.launchWeapon();
-  alone.onEndOfLife();
+  alone.clearState();
   alone.launch = use(owner, kSafetyCar);
   alone.launchWeapon();
-  alone.onEndOfLife();
+  alone.clearState();
   const std::string text = log.text();
   const size_t first = text.find("no SafetyCarDriver object");
   EXPECT_NE(first, std::string::npos);

@@ -37,7 +37,7 @@ public:
     WeaponPowerupComponent::applySpawnContext(context);
   }
   void launchWeapon() override { ++launches; }
-  void updateWeapon(float) override { deltaSeen = parentDelta; }
+  void updateState(float) override { deltaSeen = parentDelta; }
   void onContact(const KtPhysicsContact&, uint32_t, bool) override { ++contacts; }
   uint32_t contextId = 0;
   int launches = 0, contacts = 0;
@@ -202,7 +202,7 @@ TEST_F(WeaponsTest, TheClashReporterIsTheSecondPartyUnlessItIsOlder) {
     self.launch = use(karts[0]), self.launch.kind = kRicochetProjectile;
     other.launch = use(karts[1]), other.launch.kind = kHomingProjectile;
     self.age = c.selfAge, other.age = c.otherAge;
-    self.hitWeapon(other);
+    self.reportWeaponClash(other);
     ASSERT_EQ(clashes.posts.size(), c.sent ? 1u : 0u) << c.name;
     if (!c.sent) continue;
     EXPECT_EQ(clashes.posts[0].kartA, c.selfSecond ? karts[1] : karts[0]) << c.name;
@@ -211,7 +211,7 @@ TEST_F(WeaponsTest, TheClashReporterIsTheSecondPartyUnlessItIsOlder) {
   }
   TestWeapon lone(kWeaponBalloon), other(kWeaponBalloon);
   other.launch = use(karts[1]);
-  lone.hitWeapon(other);  // this owner is the reference kart, and there is none
+  lone.reportWeaponClash(other);  // this owner is the reference kart, and there is none
   EXPECT_TRUE(clashes.posts.empty());
 }
 
@@ -630,13 +630,13 @@ TEST_F(WeaponsTest, ARemoteBubbleIsSmoothedTowardItsReceivedStates) {
   WeaponNetState state;
   state.transform = bubble->transform;
   state.transform.col[3].x = start.x + 2.0f;
-  bubble->onNetState(state);
+  bubble->applyNetworkState(state);
   EXPECT_EQ(bubble->transform.col[3].x, start.x) << "not set at once";
   frames(1);
   EXPECT_NEAR(bubble->transform.col[3].x, start.x + 2.0f / 60.0f, 1e-4f);
   EXPECT_EQ(bubble->transform.col[3].y, start.y);
   state.transform.col[3].x = start.x + 500.0f;
-  bubble->onNetState(state);
+  bubble->applyNetworkState(state);
   frames(1);
   EXPECT_NEAR(bubble->transform.col[3].x, start.x + 251.0f, 1e-3f) << "the mean of both states, jumped to";
   NetworkMessaging::install(nullptr);
@@ -716,7 +716,7 @@ TEST_F(WeaponsTest, TheBubblesCuesAndEffectsFollowItsDropLobRestHitAndEnd) {
   EXPECT_EQ(lobbed->trailing, 0) << "the trail stops once it rests";
 
   calls = audio.player.getCallCount();
-  dropped->onHitConfirmed(*karts[3], dropped->launch, KtVector4{}, 0);
+  dropped->applyRemoteHit(*karts[3], dropped->launch, KtVector4{}, 0);
   EXPECT_EQ(dropped->effectPlays[OilSplatPowerupComponent::kTransition], 1u);
   EXPECT_EQ(audio.cuesSince(calls), std::vector<int32_t>{OilSplatPowerupComponent::kCueHit});
   calls = audio.player.getCallCount();
