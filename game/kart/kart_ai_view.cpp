@@ -20,6 +20,7 @@
 #include "framework/race_settings.h"
 #include "track/race_track_object.h"
 #include "track/track_space.h"
+#include "track/track_space_object.h"
 #include "track/track_space_property.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -222,6 +223,25 @@ bool KartAIView::castRay(int32_t kartIndex, const KtVector3& from, const KtVecto
   return found != 0;
 }
 
+uint32_t KartAIView::trackSpaceObjectsOf(const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < node->trackSpaceObjects.count() && n < max; ++i) {
+    const TrackSpaceObjectEntry* object = node->trackSpaceObjects[i];
+    if (object == nullptr) continue;
+    AITrackObject& o = out[n++];
+    o = AITrackObject{};
+    const KtVector4& at = object->transform.col[3];
+    o.position = {at.x, at.y, at.z, 0.0f};
+    // the kind is the state the drivers judge: jumps (0) and boost pads (3) draw them, obstacles (2) repel
+    o.state = object->type;
+    o.kind = object->type;
+    // the overlap box's half extents are five times the dimensions
+    const KtVector4& d = object->dimensions;
+    o.radius = 5.0f * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  }
+  return n;
+}
+
 uint32_t KartAIView::getTrackObjects(uint32_t category, const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const {
   if (node == nullptr || out == nullptr) return 0;
   uint32_t n = 0;
@@ -230,6 +250,7 @@ uint32_t KartAIView::getTrackObjects(uint32_t category, const TrackSpaceVolume* 
   if (category == static_cast<uint32_t>(AvoidanceCategory::kPickups)) list = &node->pickups;
   if (category == static_cast<uint32_t>(AvoidanceCategory::kStars)) list = &node->starPickups;
   if (category == static_cast<uint32_t>(AvoidanceCategory::kHazards)) n = moversInside(node, out, max);
+  if (category == static_cast<uint32_t>(AvoidanceCategory::kBoostJumps)) n = trackSpaceObjectsOf(node, out, max);
   for (uint32_t i = 0; list != nullptr && i < list->count() && n < max; ++i) {
     const RaceTrackObject* object = (*list)[i];
     if (object == nullptr) continue;

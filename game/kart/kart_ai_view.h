@@ -57,4 +57,7 @@ private:
 
   const MoverManagerSystem* movers() const;
   uint32_t moversInside(const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const;
+  // The track-space objects overlapping the node (jumps, moving surfaces, obstacles, boost pads),
+  // each with its kind as its state and the radius of its box.
+  static uint32_t trackSpaceObjectsOf(const TrackSpaceVolume* node, AITrackObject* out, uint32_t max);
 };

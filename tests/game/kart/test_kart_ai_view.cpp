@@ -4,6 +4,7 @@
 #include "ai/ai_avoidance.h"
 #include "base/core/memory/kt_memory_system.h"
 #include "track/race_track_object.h"
+#include "track/track_space_object.h"
 #include "track/track_space_volume.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,27 @@ public:
   std::vector<AITrackObject> objects;
   std::vector<KtVector3> projectiles;
 };
+
+TEST(KartAIViewTrackObjects, TheTrackSpaceObjectsAreTheBoostJumpsWithTheirKindAsStateAndTheirBoxesRadius) {
+  TrackSpaceVolume volume{&KtMemorySystem::getDefault(), nullptr};
+  TrackSpaceJump jump;
+  jump.transform.col[3] = {4.0f, 1.0f, 40.0f, 1.0f};
+  jump.dimensions = {0.4f, 0.0f, 0.3f, 0.0f};  // half extents 2 x 0 x 1.5
+  TrackSpaceObstacle obstacle;
+  obstacle.transform.col[3] = {0.0f, 0.0f, 60.0f, 1.0f};
+  ASSERT_EQ(volume.trackSpaceObjects.append(&jump), 0);
+  ASSERT_EQ(volume.trackSpaceObjects.append(&obstacle), 0);
+  const KartAIView view(nullptr);
+  AITrackObject out[4];
+  ASSERT_EQ(view.getTrackObjects(category(AvoidanceCategory::kBoostJumps), &volume, out, 4), 2u);
+  EXPECT_EQ(out[0].position.x, 4.0f);
+  EXPECT_EQ(out[0].position.z, 40.0f);
+  EXPECT_EQ(out[0].state, TrackSpaceObjectEntry::kJump) << "a jump draws the drivers";
+  EXPECT_FLOAT_EQ(out[0].radius, 2.5f);
+  EXPECT_EQ(out[1].state, TrackSpaceObjectEntry::kObstacle) << "an obstacle repels them";
+  EXPECT_EQ(out[1].radius, 0.0f) << "no dimensions: the category's own radius applies";
+  EXPECT_EQ(view.getTrackObjects(category(AvoidanceCategory::kBoostJumps), &volume, out, 1), 1u);
+}
 
 TEST(KartAIViewTrackObjects, WhatTheAreasAboveShowFollowsTheViewsOwnObjectsWithinTheLimit) {
   TrackSpaceVolume volume{&KtMemorySystem::getDefault(), nullptr};
