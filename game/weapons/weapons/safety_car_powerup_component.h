@@ -18,7 +18,9 @@
 struct AudioSoundObject;
 class GenericMorphemeComponent;
 class KartSkidMarksSystem;
+class RaceObjectControl;
 class KtModelComponent;
+class KtIAllocPool;
 class KtSkeletonPose;
 struct KtMorphemeEvent;
 class KtPhysicsGeometry;
@@ -168,6 +170,8 @@ public:
   static const KtBoneTransform kSeat;          // the seat on the car's body bone
   static const KtBoneTransform kFallbackSeat;  // the same for a driver with the older attach bone
   void spawnRiders();
+  void spawnHelmet(RaceObjectControl& control, KtIAllocPool& heap);
+  void spawnDriver(RaceObjectControl& control, KtIAllocPool& heap);
   void lookUpRig();
   void releaseRig();
   void onCarRootMotion(KtSkeletonPose* pose, const KtVector4* translation, const KtQuaternion* rotation);
