@@ -23,7 +23,7 @@ struct Recorder : KtRnPlugin {
   void registerNames(KtRenderNameTables& names) override {
     add(names.getLayerMask("main") != 0 ? "names after the renderer's" : "names before the renderer's");
   }
-  void onPipelineBuilt(KtRenderNameTables&, KtRenderPipeline& pipeline) override {
+  void registerSceneNames(KtRenderNameTables&, KtRenderPipeline& pipeline) override {
     add(pipeline.sceneCount() != 0 ? "pipeline" : "empty pipeline");
   }
   KtErrorCode start() override {
@@ -41,8 +41,8 @@ struct Recorder : KtRnPlugin {
     add(std::string("scene ") + scene.name.c_str());
   }
   void onRendererEvent(uint32_t value) override { add("event " + std::to_string(value)); }
-  void beginCommands() override { add("frame jobs"); }
-  void endCommands() override { add("after submit"); }
+  void scheduleFrameJobs() override { add("frame jobs"); }
+  void afterSubmit() override { add("after submit"); }
 
   std::string name;
   std::vector<std::string>& log;
