@@ -109,6 +109,8 @@ public:
   int32_t getSingleCount() const { return singleCount; }
   const AvoidanceCandidate& getMulti(uint32_t i) const { return multi[i < kMaxMulti ? i : 0]; }
   const AvoidanceCandidate& getSingle() const { return single; }
+  // Repellers offered since the last reset, kept or not.
+  int32_t getMultiOffered() const { return multiOffered; }
   const KtVector3& getOffset() const { return offset; }
   const KtVector3& getLateral() const { return lateral; }
   float getAngle(Angle a) const { return angles[a]; }

@@ -99,9 +99,10 @@ void AIPerception::sense(float dt) {
   senseFuel(known ? &kart : nullptr);
   if (known && !kart.finished) {
     currency = pose.currency;
-    // No track sells its lanes yet: the next gated lane's price is 0, which any amount covers.
-    laneOpen = 1;
-    canPayPit = 0;  // read by nothing yet
+    // a track without gated lanes asks 0, which any amount covers
+    const float a = driver->getAbility(AIAbility::kShortcutGates);
+    laneOpen = std::floor(static_cast<float>(currency) * a) >= static_cast<float>(v->getGatedLanePrice(driver->kartIndex)) ? 1 : 0;
+    canPayPit = currency >= v->getPitPrice() ? 1 : 0;
   } else {
     currency = 0, laneOpen = canPayPit = 0;
   }
@@ -204,7 +205,8 @@ bool AIPerception::eligible(AvoidanceCategory category, const AITrackObject& obj
 }
 
 float AIPerception::gateScore(float g, const AITrackObject& gate, float a) {
-  float v = gate.reward;
+  AIRaceView* rv = view();
+  float v = rv != nullptr && driver != nullptr ? rv->getGateReward(driver->kartIndex, gate) : gate.reward;
   if (gate.bonus) v = std::max(v, 300.0f);
   const float worth = std::min(v / 500.0f, 1.0f);
   float penalty = 0.0f;

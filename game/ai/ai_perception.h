@@ -164,8 +164,10 @@ private:
   // Calls visit(object) for the category's objects on the track node and the nodes after it.
   template <class Visit> void eachTrackObject(uint32_t category, Visit&& visit) const;
   AvoidanceOffer offerOf(AvoidanceCategory category, const KtVector3& at, float radius, uint8_t mark) const;
-  // Hazards (the track's movers) or obstacles: true when an offer was kept.
-  bool avoidTrackObjects(AvoidanceCategory category);
+  // Hazards (the track's movers) or obstacles, swept against the kart: true when an offer was kept.
+  bool avoidTrackObjects(AvoidanceCategory category, float dt);
+  bool avoidHazards(float dt) { return avoidTrackObjects(AvoidanceCategory::kHazards, dt); }
+  bool avoidObstacles(float dt) { return avoidTrackObjects(AvoidanceCategory::kObstacles, dt); }
   bool avoidKarts();
   void avoidTraps();
   void avoidUnwantedPickups();

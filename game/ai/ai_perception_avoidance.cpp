@@ -40,8 +40,8 @@ void AIPerception::updateAvoidance(float dt) {
   frame.attractAngle = s.get(AvoidanceSelf::kAttractAngle);
   frame.sensitiveAngle = s.get(AvoidanceSelf::kSensitiveAngle);
   driver->avoidance.setFrame(frame);
-  moverResponse = avoidTrackObjects(AvoidanceCategory::kHazards) ? 1 : 0;
-  obstacleResponse = avoidTrackObjects(AvoidanceCategory::kObstacles) ? 1 : 0;
+  moverResponse = avoidHazards(dt) ? 1 : 0;
+  obstacleResponse = avoidObstacles(dt) ? 1 : 0;
   (void)avoidKarts();
   avoidTraps();
   avoidUnwantedPickups();
@@ -49,14 +49,15 @@ void AIPerception::updateAvoidance(float dt) {
   avoidTrackExtents();
 }
 
-bool AIPerception::avoidTrackObjects(AvoidanceCategory category) {
+bool AIPerception::avoidTrackObjects(AvoidanceCategory category, float dt) {
   bool moversAttract = false;
   if (category == AvoidanceCategory::kHazards && hints.getBool(AIHintSet::kMoversAreAttractors, moversAttract) && moversAttract) return false;
   AIRaceView* v = view();
   if (v == nullptr) return false;
-  const float range = settings().get(category, AvoidanceField::kRangeSqr);
-  const float radius = settings().get(category, AvoidanceField::kMaxRadius) * std::max(1.0f, settings().get(category, AvoidanceField::kRadiusMultiplier)) +
-                       settings().get(category, AvoidanceField::kRadiusExtension);
+  const AIAvoidanceSettings& s = settings();
+  const float range = s.get(category, AvoidanceField::kRangeSqr), horizon = s.get(AvoidanceSelf::kTimeHorizon);
+  const float grow = std::max(1.0f, s.get(category, AvoidanceField::kRadiusMultiplier)), extension = s.get(category, AvoidanceField::kRadiusExtension);
+  const float selfRadius = s.get(AvoidanceSelf::kRadius), fallback = s.get(category, AvoidanceField::kMaxRadius);
   // hazards are the track's movers; obstacles the boost jumps that stand in the way (state 2)
   const uint32_t listed = category == AvoidanceCategory::kObstacles ? static_cast<uint32_t>(AvoidanceCategory::kBoostJumps)
                                                                     : static_cast<uint32_t>(category);
@@ -66,6 +67,14 @@ bool AIPerception::avoidTrackObjects(AvoidanceCategory category) {
     const KtVector3 off = sub(object.position, position);
     if (category == AvoidanceCategory::kObstacles && dot(off, travelDirection) < 0.0f) return;
     if (dot(off, off) > range) return;
+    // the object's box (or the category's radius without one), swept against the kart over the
+    // time horizon: only what the kart would meet soon is avoided
+    const float radius = (object.radius > 0.0f ? object.radius : fallback) * grow + extension;
+    const KtVector3 moving = dt > 0.0f ? scale(object.moved, 1.0f / dt) : KtVector3{};
+    float tIn = 0.0f, tOut = 0.0f;
+    if (!KtMath::sphereSweepTimes(position, object.position, velocity, moving, radius + selfRadius, tIn, tOut)) return;
+    const bool touching = tIn <= 0.0f && tOut >= 0.0f;
+    if (!touching && !(tIn > 0.0f && tIn <= horizon)) return;
     kept |= driver->avoidance.offerMulti(offerOf(category, object.position, radius, 1)) == AIAvoidanceState::kStored;
   });
   return kept;
@@ -98,6 +107,7 @@ bool AIPerception::avoidKarts() {
     AIKartState state;
     if (v->getKartState(i, state) && !(teams && hasSelf && self.team != 0 && self.team == state.team)) {
       if (state.heldPowerup == 3) (void)addNearby(AINearbyEntry::kBounceKart, dot(off, off), at);  // Bounce
+      if (state.tailwindOpen) (void)addNearby(AINearbyEntry::kTailwindKart, dot(off, off), at);
     }
     float radius = r;
     if (boostJumpTarget || unique) {

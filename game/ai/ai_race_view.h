@@ -34,6 +34,7 @@ struct AIKartState {
   bool continuation = false;  // the holder keeps its kind for another use
   bool powerupReady = false;  // the holder's kind is held and ready to use
   uint64_t perkFlags = 0;     // bit 3: homing shots backwards; bit 4: energy shots without aim
+  bool tailwindOpen = false;     // its Tailwind is running
   bool trapped = false;          // held in a trap bubble
   bool useWhileTrapped = false;  // its power-up may be used from inside the bubble
   float damageRatio = 0.0f;      // damage over capacity
@@ -106,6 +107,30 @@ struct AITrackObject {
   float reward = 0.0f;   // gates: what passing pays this kart
   bool bonus = false;
   bool active = true;
+  const void* source = nullptr;  // what the object stands for, to its source (gates: asked for their reward)
+  KtVector3 moved;      // hazards: how far the mover went over its last update (zero: it stands)
+  float radius = 0.0f;  // hazards: the radius of the mover's box (0: none known)
+};
+
+// What an area above the karts shows the drivers (the weapons' traps and projectiles, the race
+// mode's gates): the race view asks each source it was given after its own registries.
+class AIObjectSource {
+public:
+  virtual ~AIObjectSource() = default;
+  // The objects of a category (AvoidanceCategory) inside a node, at most max; how many were written.
+  virtual uint32_t getTrackObjects(uint32_t category, const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const {
+    return (void)category, (void)node, (void)out, (void)max, 0u;
+  }
+  // Live projectiles' positions, at most max.
+  virtual uint32_t getProjectiles(KtVector3* out, uint32_t max) const { return (void)out, (void)max, 0u; }
+  // What passing a gate this source showed pays the kart now; false for another source's gate.
+  virtual bool getGateReward(int32_t kartIndex, const AITrackObject& gate, float& out) const {
+    return (void)kartIndex, (void)gate, (void)out, false;
+  }
+  // What the next gated lane asks of the kart; false when this source has no gated lanes.
+  virtual bool getGatedLanePrice(int32_t kartIndex, int32_t& out) const { return (void)kartIndex, (void)out, false; }
+  // What a pit repair costs; false when this source sells none.
+  virtual bool getPitPrice(int32_t& out) const { return (void)out, false; }
 };
 
 // A branch leaving a main-route node: the first node of its route, its kind and its AI hints.
@@ -175,6 +200,12 @@ public:
   }
   // Live projectiles' positions, at most max.
   virtual uint32_t getProjectiles(KtVector3* out, uint32_t max) const { return (void)out, (void)max, 0u; }
+  // What passing the gate pays the kart now (by default the reward it was listed with).
+  virtual float getGateReward(int32_t kartIndex, const AITrackObject& gate) const { return (void)kartIndex, gate.reward; }
+  // What the next gated lane asks of the kart; 0 on a track without gated lanes.
+  virtual int32_t getGatedLanePrice(int32_t kartIndex) const { return (void)kartIndex, 0; }
+  // What a pit repair costs; 0 where no pit sells one.
+  virtual int32_t getPitPrice() const { return 0; }
   // Kart event 8, the start result (0 started on the go, 1 a boosted start, 2 a late one).
   virtual void sendStartResult(int32_t kartIndex, int32_t result) { (void)kartIndex, (void)result; }
   // The kart put back at transform (its progress asked to when it has a route, else at once).

@@ -5,6 +5,8 @@
 #include "ai/ai_hint_set.h"
 #include "ai/ai_tuning.h"
 #include "ai/ai_world_system.h"
+#include "camera_audio/world_animation/mover_base_class.h"
+#include "camera_audio/world_animation/mover_manager_system.h"
 #include "framework/game_services.h"
 #include "framework/gamevalues/game_value_curve.h"
 #include "kart/kart.h"
@@ -18,6 +20,7 @@
 #include "framework/race_settings.h"
 #include "track/race_track_object.h"
 #include "track/track_space.h"
+#include "track/track_space_object.h"
 #include "track/track_space_property.h"
 #include "track/track_space_system.h"
 #include "track/track_space_volume.h"
@@ -51,6 +54,7 @@ bool KartAIView::getKartState(int32_t kartIndex, AIKartState& out) const {
   out.heldPowerup = kart->getPowerupModule().heldKind;
   out.powerupReady = kart->getPowerupModule().state == KartPowerupModule::kReady && kart->getPowerupModule().heldKind != KartPowerupModule::kNone;
   out.perkFlags = kart->getEntrant() != nullptr ? kart->getEntrant()->perkMachine.flags.writable.mask() : 0;
+  out.tailwindOpen = kart->getTailwindEffect().active;
   out.trapped = kart->isHeld();
   out.damageRatio = kart->getDamage().getDamageRatio();
   out.lap = kart->getProgress().lap;
@@ -219,15 +223,35 @@ bool KartAIView::castRay(int32_t kartIndex, const KtVector3& from, const KtVecto
   return found != 0;
 }
 
+uint32_t KartAIView::trackSpaceObjectsOf(const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < node->trackSpaceObjects.count() && n < max; ++i) {
+    const TrackSpaceObjectEntry* object = node->trackSpaceObjects[i];
+    if (object == nullptr) continue;
+    AITrackObject& o = out[n++];
+    o = AITrackObject{};
+    const KtVector4& at = object->transform.col[3];
+    o.position = {at.x, at.y, at.z, 0.0f};
+    // the kind is the state the drivers judge: jumps (0) and boost pads (3) draw them, obstacles (2) repel
+    o.state = object->type;
+    o.kind = object->type;
+    // the overlap box's half extents are five times the dimensions
+    const KtVector4& d = object->dimensions;
+    o.radius = 5.0f * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  }
+  return n;
+}
+
 uint32_t KartAIView::getTrackObjects(uint32_t category, const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const {
   if (node == nullptr || out == nullptr) return 0;
-  // The volume registries the race objects file themselves in; the other categories have none.
+  uint32_t n = 0;
+  // The volume registries the race objects file themselves in; the movers by where they stand.
   const KtVector<RaceTrackObject*>* list = nullptr;
   if (category == static_cast<uint32_t>(AvoidanceCategory::kPickups)) list = &node->pickups;
   if (category == static_cast<uint32_t>(AvoidanceCategory::kStars)) list = &node->starPickups;
-  if (list == nullptr) return 0;
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < list->count() && n < max; ++i) {
+  if (category == static_cast<uint32_t>(AvoidanceCategory::kHazards)) n = moversInside(node, out, max);
+  if (category == static_cast<uint32_t>(AvoidanceCategory::kBoostJumps)) n = trackSpaceObjectsOf(node, out, max);
+  for (uint32_t i = 0; list != nullptr && i < list->count() && n < max; ++i) {
     const RaceTrackObject* object = (*list)[i];
     if (object == nullptr) continue;
     AITrackObject& o = out[n++];
@@ -237,6 +261,82 @@ uint32_t KartAIView::getTrackObjects(uint32_t category, const TrackSpaceVolume* 
     o.kind = object->kind;
     o.state = object->liveState != nullptr ? static_cast<int32_t>(*object->liveState) : 0;
     o.active = object->liveActive == nullptr || *object->liveActive != 0;
+  }
+  for (const AIObjectSource* source : m_sources)
+    if (source != nullptr && n < max) n += std::min(source->getTrackObjects(category, node, out + n, max - n), max - n);
+  return n;
+}
+
+uint32_t KartAIView::getProjectiles(KtVector3* out, uint32_t max) const {
+  uint32_t n = 0;
+  for (const AIObjectSource* source : m_sources)
+    if (source != nullptr && out != nullptr && n < max) n += std::min(source->getProjectiles(out + n, max - n), max - n);
+  return n;
+}
+
+float KartAIView::getGateReward(int32_t kartIndex, const AITrackObject& gate) const {
+  float reward = gate.reward;
+  for (const AIObjectSource* source : m_sources)
+    if (source != nullptr && source->getGateReward(kartIndex, gate, reward)) return reward;
+  return gate.reward;
+}
+
+int32_t KartAIView::getGatedLanePrice(int32_t kartIndex) const {
+  int32_t price = 0;
+  for (const AIObjectSource* source : m_sources)
+    if (source != nullptr && source->getGatedLanePrice(kartIndex, price)) return price;
+  return 0;
+}
+
+int32_t KartAIView::getPitPrice() const {
+  int32_t price = 0;
+  for (const AIObjectSource* source : m_sources)
+    if (source != nullptr && source->getPitPrice(price)) return price;
+  return 0;
+}
+
+bool KartAIView::addObjectSource(const AIObjectSource* source) {
+  if (source == nullptr) return false;
+  for (const AIObjectSource* listed : m_sources)
+    if (listed == source) return true;
+  for (const AIObjectSource*& slot : m_sources)
+    if (slot == nullptr) return slot = source, true;
+  return false;
+}
+
+void KartAIView::removeObjectSource(const AIObjectSource* source) {
+  for (const AIObjectSource*& slot : m_sources)
+    if (slot == source) slot = nullptr;
+}
+
+const MoverManagerSystem* KartAIView::movers() const {
+  if (m_movers == nullptr && m_system != nullptr && m_system->owner != nullptr)
+    if (GameSubsystem* system = m_system->owner->getMoverManagerSystem(); system != nullptr && system->getType() == &MoverManagerSystem::s_typeInfo)
+      m_movers = static_cast<const MoverManagerSystem*>(system);
+  return m_movers;
+}
+
+uint32_t KartAIView::moversInside(const TrackSpaceVolume* node, AITrackObject* out, uint32_t max) const {
+  const MoverManagerSystem* manager = movers();
+  if (manager == nullptr) return 0;
+  uint32_t n = 0;
+  const KtVector<MoverBaseClass*>& list = manager->getMovers();
+  for (uint32_t i = 0; i < list.count() && n < max; ++i) {
+    const MoverBaseClass* mover = list[i];
+    KtVector4 now, before;
+    // a mover a kart destroyed is hidden and untouchable until it comes back
+    if (mover == nullptr || mover->disabledByHit != 0 || !mover->getPositions(now, before)) continue;
+    if (!node->contains(KtVector4{now.x, now.y, now.z, 1.0f})) continue;
+    AITrackObject& o = out[n++];
+    o = AITrackObject{};
+    o.position = {now.x, now.y, now.z, 0.0f};
+    o.moved = {now.x - before.x, now.y - before.y, now.z - before.z, 0.0f};
+    KtVector4 lo, hi;
+    KtMatrix4 shape;
+    if (mover->getLocalBounds(lo, hi, shape)) {
+      const float dx = hi.x - lo.x, dy = hi.y - lo.y, dz = hi.z - lo.z;
+      o.radius = 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
   }
   return n;
 }

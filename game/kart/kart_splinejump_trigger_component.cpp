@@ -62,7 +62,7 @@ void KartSplinejumpTriggerComponent::update(float) {
     if (auto* kart = static_cast<Kart*>(KtGameObjectInstance::findComponent(object, &Kart::s_typeInfo))) {
       kart->startSplineJump(spline, jumpDuration, false);
     } else if (SplineJumpRider* rider = riderOn(object)) {
-      rider->startSplineJump(spline, jumpDuration);
+      rider->startJump(spline, jumpDuration);
     }
   }
 }

@@ -51,6 +51,8 @@ public:
   static GameSubsystem* make(KtIAllocPool* heap);
   // The process's kart system (set by the constructor); null when none.
   static KartSystem* get();
+  // The race as the AI drivers read it; the areas above add what they show the drivers to it.
+  KartAIView& getAIView() { return m_aiView; }
 
   KartSystem();
   ~KartSystem() override;

@@ -10,5 +10,5 @@ class SplineJumpRider {
 public:
   static KtObjectTypeInfo s_typeInfo;
   virtual ~SplineJumpRider() = default;
-  virtual void startSplineJump(SplineAnimationComponent* spline, float duration) = 0;
+  virtual void startJump(SplineAnimationComponent* spline, float duration) = 0;
 };

@@ -25,6 +25,7 @@ target_sources(game_race PRIVATE
   race/flow/race_start_sequences.cpp
   race/flow/race_ui_link.cpp
   race/modes/points_gate.cpp
+  race/modes/points_gate_ai_objects.cpp
   race/modes/points_gate_component.cpp
   race/modes/race_mode_messages.cpp
   race/modes/race_mode_support.cpp
@@ -36,6 +37,7 @@ target_sources(game_race PRIVATE
   race/modes/race_system_timetrial.cpp
   race/modes/trophy.cpp
   race/objects/gameplay_object_system.cpp
+  race/objects/gate_ai_objects.cpp
   race/objects/gate_messages.cpp
   race/objects/gate_presentation.cpp
   race/objects/gate_support.cpp

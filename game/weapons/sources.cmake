@@ -34,6 +34,7 @@ target_sources(game_weapons PRIVATE
   weapons/weapons/safety_car_presentation.cpp
   weapons/weapons/safety_car_rig.cpp
   weapons/weapons/smoke_screen_powerup_component.cpp
+  weapons/weapons/weapon_ai_objects.cpp
   weapons/weapons/weapon_body.cpp
   weapons/weapons/weapon_contact_rules.cpp
   weapons/weapons/weapon_powerup_component.cpp

@@ -288,7 +288,7 @@ TEST_F(NewModels, FifteenHundredCommandsDeferFourteenNinetyNineAndRunTheLastAtOn
   EXPECT_EQ(render(b)->masks()[0], 77u) << "the 1500th ran at once";
   EXPECT_EQ(render(a)->masks()[0], KtRnNewModelManager::allPlayersMask());
   manager->scheduleCommands(nullptr);
-  manager->endCommands();
+  manager->afterSubmit();
   EXPECT_EQ(render(a)->masks()[0], 1498u);
   EXPECT_EQ(manager->deferredCount(), 0u);
 }
@@ -340,7 +340,7 @@ TEST_F(NewModels, CommandJobsBalanceBySizeAndKeepEachObjectsCommandsTogether) {
     at += manager->commandRunLength(r);
     EXPECT_NE(manager->deferred()[at - 1].object, manager->deferred()[at].object) << r;
   }
-  manager->endCommands();
+  manager->afterSubmit();
   EXPECT_EQ(chain.stop(), 0);
   EXPECT_EQ(chain.join(), 0);
   manager->setJobSource(nullptr);

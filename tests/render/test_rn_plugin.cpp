@@ -26,7 +26,7 @@ struct Recorder : KtRnPlugin {
   void registerNames(KtRenderNameTables& names) override {
     add(names.getLayerMask("main") != 0 ? "names after the renderer's" : "names before the renderer's");
   }
-  void onPipelineBuilt(KtRenderNameTables&, KtRenderPipeline& pipeline) override {
+  void registerSceneNames(KtRenderNameTables&, KtRenderPipeline& pipeline) override {
     add(pipeline.sceneCount() != 0 ? "pipeline" : "empty pipeline");
   }
   KtErrorCode start() override {
@@ -47,8 +47,8 @@ struct Recorder : KtRnPlugin {
   void onRegistryUpdate(const KtVector<KtRnPendingDestroy>& pending) override {
     add("pending " + std::to_string(pending.count()));
   }
-  void beginCommands() override { add("frame jobs"); }
-  void endCommands() override { add("after submit"); }
+  void scheduleFrameJobs() override { add("frame jobs"); }
+  void afterSubmit() override { add("after submit"); }
 
   std::string name;
   std::vector<std::string>& log;

@@ -23,8 +23,8 @@ struct NoFactory : KtRnObjectFactory {
 
 struct OrderPlugin : KtRnPlugin {
   OrderPlugin(std::string* trace, char tag) : trace(trace), tag(tag) {}
-  void beginCommands() override { *trace += std::string("b") + tag; }
-  void endCommands() override { *trace += std::string("e") + tag; }
+  void scheduleFrameJobs() override { *trace += std::string("b") + tag; }
+  void afterSubmit() override { *trace += std::string("e") + tag; }
   std::string* trace;
   char tag;
 };

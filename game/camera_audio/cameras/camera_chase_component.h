@@ -95,6 +95,14 @@ public:
   KtICamera* camera = nullptr;  // the engine camera this behaviour drives
   bool lookBehind = false;
   bool sharedCamera = false;  // set by the elimination race mode; nothing here reads it
+  // The shared camera's elimination state: no logic here fills it, so no kart is a candidate.
+  const Kart* eliminationCandidate = nullptr;
+  float trackingValues[2] = {1e-38f, 1e38f};
+  float eliminationRange = 0.0f;
+  // Whether kart is the stored candidate still within the elimination range of distance.
+  bool isEliminationCandidate(const Kart* kart, float distance) const {
+    return kart != nullptr && kart == eliminationCandidate && eliminationRange > distance;
+  }
 
 private:
   void removeSlot(uint32_t index);

@@ -485,6 +485,15 @@ bool MoverBaseClass::getPositions(KtVector4& current, KtVector4& previous) const
   return true;
 }
 
+bool MoverBaseClass::getLocalBounds(KtVector4& boxMin, KtVector4& boxMax, KtMatrix4& transform) const {
+  KtPhysicsGeometry* shape = staticPhysics != nullptr ? staticPhysics->getGeometry() : nullptr;
+  if (shape == nullptr) return false;
+  boxMin = localBoundsMin;
+  boxMax = localBoundsMax;
+  shape->getTransform(transform);
+  return true;
+}
+
 KtErrorCode MoverBaseClass::addNode(MoverNodeComponent* node) {
   KT_FAIL_IF(nodes.append(node) != 0, KtErr::kNoMemory, "Mover %s: no room for node %s", getName(), node->name);
   segmentCount = static_cast<float>(nodes.count());

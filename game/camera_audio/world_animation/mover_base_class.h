@@ -78,6 +78,9 @@ public:
   void updateBounds();
   // The first geometry's position now and at the previous update; false without static physics.
   bool getPositions(KtVector4& current, KtVector4& previous) const;
+  // The first geometry's box in its own frame (two corners) and that geometry's world transform;
+  // false without a first geometry.
+  bool getLocalBounds(KtVector4& boxMin, KtVector4& boxMax, KtMatrix4& transform) const;
 
   // The manager's side of the node list.
   KtErrorCode addNode(MoverNodeComponent* node);

@@ -64,39 +64,39 @@ void MoverManagerSystem::send(const MoverNetMessage& message) {
 }
 
 void MoverManagerSystem::sendStart(const char* name, float t) {
-  MoverNetMessage message(MoverMessageIds::kStart);
+  MoverStartMessage message;
   message.moverHash = hashOf(name);
   message.startTime = t;
   send(message);
 }
 
 void MoverManagerSystem::sendContinue(const char* name, float t) {
-  MoverNetMessage message(MoverMessageIds::kContinue);
+  MoverContinueMessage message;
   message.moverHash = hashOf(name);
   message.startTime = t;
   send(message);
 }
 
 void MoverManagerSystem::sendDisable(const char* name) {
-  MoverNetMessage message(MoverMessageIds::kDisable);
+  MoverDisableMessage message;
   message.moverHash = hashOf(name);
   send(message);
 }
 
 void MoverManagerSystem::sendStop(const char* name) {
-  MoverNetMessage message(MoverMessageIds::kStop);
+  MoverStopMessage message;
   message.moverHash = hashOf(name);
   send(message);
 }
 
 void MoverManagerSystem::sendPause(const char* name) {
-  MoverNetMessage message(MoverMessageIds::kPause);
+  MoverPauseMessage message;
   message.moverHash = hashOf(name);
   send(message);
 }
 
 void MoverManagerSystem::reportContact(const char* name, Kart* kart) {
-  MoverNetMessage message(MoverMessageIds::kCollision);
+  MoverCollisionMessage message;
   message.moverHash = hashOf(name);
   message.kartIndex = KartView::netIndex(kart);
   const int32_t role = netGameRole();

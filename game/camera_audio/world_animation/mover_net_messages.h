@@ -30,3 +30,15 @@ struct MoverNetMessage {
   static const NetField kPlainSchema[];  // 99, 100, 101
   static const NetField kContactSchema[];  // 103
 };
+
+// The record of each id, by its name.
+template <uint32_t Id>
+struct MoverNetMessageOf : MoverNetMessage {
+  MoverNetMessageOf() : MoverNetMessage(Id) {}
+};
+using MoverStartMessage = MoverNetMessageOf<MoverMessageIds::kStart>;
+using MoverDisableMessage = MoverNetMessageOf<MoverMessageIds::kDisable>;
+using MoverStopMessage = MoverNetMessageOf<MoverMessageIds::kStop>;
+using MoverPauseMessage = MoverNetMessageOf<MoverMessageIds::kPause>;
+using MoverContinueMessage = MoverNetMessageOf<MoverMessageIds::kContinue>;
+using MoverCollisionMessage = MoverNetMessageOf<MoverMessageIds::kCollision>;

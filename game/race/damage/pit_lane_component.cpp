@@ -25,16 +25,19 @@ KT_DEFINE_TYPE(PitLaneComponent, "PitLaneComponent", &KtGameComponent::s_typeInf
 
 namespace {
 const char* const kMarker = "pickup_pitmarker";
-const GameValueEntry* s_cost = nullptr;  // null until a pit lane looked it up
+bool s_costLooked = false;  // until a pit lane looked the cost up it is 1
+constexpr const char* kCostKey = "powerups.repair.repairCost";
 
 Player* playerOf(const Kart& kart) { return kart.getEntrant() != nullptr ? kart.getEntrant()->player : nullptr; }
 } // namespace
 
-void PitLaneComponent::loadValues() { s_cost = GameValueDatabase::findValue("powerups.repair.repairCost"); }
+void PitLaneComponent::loadValues() { s_costLooked = true; }
 
 int32_t PitLaneComponent::getRepairCost() {
-  if (s_cost == nullptr) return 1;
-  return s_cost->value != nullptr ? GameValueInt::read(s_cost->value) : 0;
+  // looked up on each ask: a handle kept from one database would dangle once another replaces it
+  const GameValueEntry* cost = s_costLooked ? GameValueDatabase::findValue(kCostKey) : nullptr;
+  if (cost == nullptr) return 1;
+  return cost->value != nullptr ? GameValueInt::read(cost->value) : 0;
 }
 
 KtErrorCode PitLaneComponent::initialise(KtComponentInitContext& ctx, KtComponentAssetResolver& assets) {

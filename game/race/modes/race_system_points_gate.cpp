@@ -90,6 +90,7 @@ KtErrorCode RaceSystemPointsGate::postInitialise() {
 }
 
 KtErrorCode RaceSystemPointsGate::shutdown() {
+  showToDrivers(false);
   if (m_defs != nullptr) PointsGateFactory::unregisterFactory(*m_defs);
   m_defs = nullptr;
   RaceModeSupport::unsubscribe(m_events, 3);
@@ -238,8 +239,16 @@ void RaceSystemPointsGate::reset() {
   starCursor = 0;
 }
 
+void RaceSystemPointsGate::showToDrivers(bool on) {
+  KartSystem* karts = KartSystem::get();
+  if (karts == nullptr) return;
+  if (!on) return karts->getAIView().removeObjectSource(&m_aiObjects);
+  if (!karts->getAIView().addObjectSource(&m_aiObjects)) KtLog::outputArgs("GAME", "Gates: the drivers' view has no room for the gates\n");
+}
+
 void RaceSystemPointsGate::onRaceActivate() {
   reset();
+  showToDrivers(true);
   RaceModeSupport::subscribe(m_events, kGateEvents, 3, "RaceSystemPointsGate");
   setVfxKinds(true);
   if (TrackSpace* space = mainSpace())
@@ -248,6 +257,7 @@ void RaceSystemPointsGate::onRaceActivate() {
 }
 
 void RaceSystemPointsGate::onRaceDeactivate() {
+  showToDrivers(false);
   setVfxKinds(false);
   RaceModeSupport::unsubscribe(m_events, 3);
   reset();

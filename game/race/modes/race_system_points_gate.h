@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/game_stand_in_systems.h"
+#include "race/modes/points_gate_ai_objects.h"
 
 #include <vector>
 
@@ -100,7 +101,11 @@ private:
   void expireMultipliers(float dt);
   bool authority();
 
+  // The drivers see the gates from the race's activation to its end.
+  void showToDrivers(bool on);
+
   NetworkMessaging* m_network = nullptr;
+  PointsGateAIObjects m_aiObjects{*this};
   bool m_registered = false;
   KtIAllocPool* m_heap = nullptr;
   KtGameObjectDefinitions* m_defs = nullptr;  // while the gates' factory is registered

@@ -8,6 +8,7 @@
 #include "framework/game_module.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/network/network_messaging.h"
+#include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_flow_messages.h"
 #include "race/objects/gate_messages.h"
@@ -139,6 +140,7 @@ KtErrorCode GameplayObjectSystem::update(float dt) {
 }
 
 KtErrorCode GameplayObjectSystem::shutdown() {
+  showToDrivers(false);
   if (MessageSystem* bus = MessageSystem::get()) {
     if (initialiseDelegate.hash != 0) bus->unsubscribe(initialiseDelegate.hash, &initialiseDelegate);
     if (restartDelegate.hash != 0) bus->unsubscribe(restartDelegate.hash, &restartDelegate);
@@ -156,7 +158,16 @@ KtErrorCode GameplayObjectSystem::shutdown() {
   return 0;
 }
 
+void GameplayObjectSystem::showToDrivers(bool on) {
+  KartSystem* karts = KartSystem::get();
+  if (karts == nullptr) return;
+  if (!on) return karts->getAIView().removeObjectSource(&m_gateObjects);
+  if (!karts->getAIView().addObjectSource(&m_gateObjects))
+    KtLog::outputArgs("GAME", "Gameplay objects: the drivers' view has no room for the gates\n");
+}
+
 void GameplayObjectSystem::reset() {
+  showToDrivers(true);
   staticVsKart.reset();
   sphereVsKart.reset();
   starPickups.reset();

@@ -7,6 +7,7 @@
 #include "framework/message_system.h"
 #include "race/objects/kart_overlap_triggers.h"
 #include "race/objects/powerup_gravity_boxes.h"
+#include "race/objects/gate_ai_objects.h"
 #include "race/objects/purchase_gates.h"
 #include "race/objects/shortcut_gates.h"
 #include "race/objects/star_pickups.h"
@@ -59,6 +60,9 @@ public:
 
 private:
   void onRaceReset(MessageRecord* record);
+  // The drivers see the selling gates from the race's initialise to the system's shutdown.
+  void showToDrivers(bool on);
+  GateAIObjects m_gateObjects{purchaseGates, shortcutGates};
   uint32_t factoryEntries(GameplayFactoryEntry* out);
   KtGameObjectDefinitions* m_definitions = nullptr;
   NetworkMessageRouter* m_router = nullptr;

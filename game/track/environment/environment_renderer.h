@@ -80,7 +80,7 @@ public:
     release();
     return 0;
   }
-  void beginCommands() override {
+  void scheduleFrameJobs() override {
     beginFrame();
     preRender();
   }

@@ -12,6 +12,7 @@
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
+#include "kart/kart_system.h"
 #include "physics/components/kt_physics_system_module.h"
 #include "progression/entrants/entrant.h"
 #include "weapons/spawning/world_object_spawn_system.h"
@@ -335,6 +336,7 @@ KtErrorCode RaceSystemWeapons::postInitialise() {
 
 KtErrorCode RaceSystemWeapons::shutdown() {
   onRaceDeactivate();
+  showToDrivers(false);
   if (m_definitions != nullptr) {
     (void)m_definitions->unregisterComponentFactory(&oilSplatFactory());
     EnergyProjectilePowerupComponent::unregisterFactory(*m_definitions);
@@ -355,7 +357,15 @@ KtErrorCode RaceSystemWeapons::shutdown() {
   return 0;
 }
 
+void RaceSystemWeapons::showToDrivers(bool on) {
+  KartSystem* karts = KartSystem::get();
+  if (karts == nullptr) return;
+  if (!on) return karts->getAIView().removeObjectSource(&m_aiObjects);
+  if (!karts->getAIView().addObjectSource(&m_aiObjects)) KtLog::outputArgs("GAME", "Weapons: the drivers' view has no room for the weapons\n");
+}
+
 void RaceSystemWeapons::onRaceActivate() {
+  showToDrivers(true);
   bool disableConfetti = false;
   KtApplicationModule* application = owner != nullptr ? owner->getKtApplicationModule() : nullptr;
   if (application != nullptr && application->getConfigStore() != nullptr)

@@ -9,6 +9,7 @@
 #include "weapons/spawning/race_object_control.h"
 #include "weapons/weapons/balloon_powerup_component.h"
 
+#include "weapons/weapons/weapon_ai_objects.h"
 #include "base/containers/kt_vector.h"
 #include "base/core/kt_error.h"
 #include "base/debug/kt_debug_console.h"
@@ -176,4 +177,7 @@ private:
   MessageDelegate m_restart{MessageDelegate::Callback::fromMember(this, &RaceSystemWeapons::onRestart)};
   MessageDelegate m_podium{MessageDelegate::Callback::fromMember(this, &RaceSystemWeapons::onPodium)};
   SpawnerLauncher m_spawnerLauncher{*this};
+  WeaponAIObjects m_aiObjects{*this};  // shown to the drivers through the karts' race view
+  // The drivers see the weapons from the race's activation to the system's shutdown.
+  void showToDrivers(bool on);
 };

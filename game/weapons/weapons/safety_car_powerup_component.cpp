@@ -98,7 +98,7 @@ SafetyCarPowerupComponent::~SafetyCarPowerupComponent() {
   destroyPhysics();
 }
 
-void SafetyCarPowerupComponent::startSplineJump(SplineAnimationComponent* spline, float duration) {
+void SafetyCarPowerupComponent::startJump(SplineAnimationComponent* spline, float duration) {
   splineJumpSpline = spline;
   splineJumpDuration = duration;
   tracker.setJumpSpline(spline, duration);

@@ -18,7 +18,9 @@
 struct AudioSoundObject;
 class GenericMorphemeComponent;
 class KartSkidMarksSystem;
+class RaceObjectControl;
 class KtModelComponent;
+class KtIAllocPool;
 class KtSkeletonPose;
 struct KtMorphemeEvent;
 class KtPhysicsGeometry;
@@ -89,7 +91,7 @@ public:
 
   // Answers for SplineJumpRider too.
   void* getInterface(const KtObjectTypeInfo* interfaceType) override;
-  void startSplineJump(SplineAnimationComponent* spline, float duration) override;
+  void startJump(SplineAnimationComponent* spline, float duration) override;
   bool inJump() const { return splineJumpSpline != nullptr; }
 
   void setTransform(const KtMatrix4& transform) override;
@@ -168,6 +170,8 @@ public:
   static const KtBoneTransform kSeat;          // the seat on the car's body bone
   static const KtBoneTransform kFallbackSeat;  // the same for a driver with the older attach bone
   void spawnRiders();
+  void spawnHelmet(RaceObjectControl& control, KtIAllocPool& heap);
+  void spawnDriver(RaceObjectControl& control, KtIAllocPool& heap);
   void lookUpRig();
   void releaseRig();
   void onCarRootMotion(KtSkeletonPose* pose, const KtVector4* translation, const KtQuaternion* rotation);

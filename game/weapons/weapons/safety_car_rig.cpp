@@ -86,9 +86,18 @@ void SafetyCarPowerupComponent::spawnRiders() {
   RaceObjectControl* control = system != nullptr ? system->getObjectControl() : nullptr;
   KtIAllocPool* heap = system != nullptr ? system->getWeaponHeap() : nullptr;
   if (control == nullptr || heap == nullptr) return;
-  helmetObject = safety_car_rig::spawnRider(control, heap, kHelmetTemplate, nullptr);
-  const KtWorldObjectId helmetId = helmetObject != nullptr ? control->getId(helmetObject) : KtWorldObjectId{};
-  driverObject = safety_car_rig::spawnRider(control, heap, kDriverTemplate, helmetObject != nullptr ? &helmetId : nullptr);
+  spawnHelmet(*control, *heap);
+  spawnDriver(*control, *heap);
+}
+
+void SafetyCarPowerupComponent::spawnHelmet(RaceObjectControl& control, KtIAllocPool& heap) {
+  helmetObject = safety_car_rig::spawnRider(&control, &heap, kHelmetTemplate, nullptr);
+}
+
+// After the helmet: the helmet is animated as a child model of the driver.
+void SafetyCarPowerupComponent::spawnDriver(RaceObjectControl& control, KtIAllocPool& heap) {
+  const KtWorldObjectId helmetId = helmetObject != nullptr ? control.getId(helmetObject) : KtWorldObjectId{};
+  driverObject = safety_car_rig::spawnRider(&control, &heap, kDriverTemplate, helmetObject != nullptr ? &helmetId : nullptr);
   if (driverObject == nullptr)
     KtLog::outputArgs("GAME", "SafetyCar: no %s object; the car drives without a driver\n", kDriverTemplate);
 }

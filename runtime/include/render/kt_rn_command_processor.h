@@ -17,8 +17,8 @@ class KtRnCommandProcessor {
 public:
   KtRnCommandProcessor(KtRnCommandChannel* channel, KtRnServices* services);
 
-  // Runs every command of the readable half, then the plug-ins' beginCommands; with a display
-  // list, their jobs run on its chain before endCommands. Destroys are only queued: later
+  // Runs every command of the readable half, then the plug-ins' scheduleFrameJobs; with a display
+  // list, their jobs run on its chain before afterSubmit. Destroys are only queued: later
   // commands of the batch still see their objects.
   void processCommands(KtRnDisplayListBuffer* displayList = nullptr);
   // Destroys the queued render objects and releases their proxies, in command order.

@@ -91,8 +91,8 @@ public:
   void registerNames(KtRenderNameTables& names) override;
   [[nodiscard]] KtErrorCode start() override;
   [[nodiscard]] KtErrorCode stop() override;
-  void beginCommands() override;
-  void endCommands() override;
+  void scheduleFrameJobs() override;
+  void afterSubmit() override;
   // Splits the deferred commands into at most 20 jobs on jobs (inline without a list).
   void scheduleCommands(KtJobCommandList* jobs);
   // KtRnObjectFactory: a null model in the payload makes nothing.

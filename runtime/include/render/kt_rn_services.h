@@ -30,7 +30,7 @@ public:
   // (after the renderer's own).
   virtual void registerNames(KtRenderNameTables&) {}
   // The pipeline once the scripts have declared it, before it is finalised.
-  virtual void onPipelineBuilt(KtRenderNameTables&, KtRenderPipeline&) {}
+  virtual void registerSceneNames(KtRenderNameTables&, KtRenderPipeline&) {}
   // After the pipeline is finalised: device objects are made here. The result is logged only.
   [[nodiscard]] virtual KtErrorCode start() { return 0; }
   // When the pipeline is released, before its graphics objects go. The result is logged only.
@@ -45,9 +45,9 @@ public:
   // The renderer's notification while started: a display change, with the new width.
   virtual void onRendererEvent(uint32_t) {}
   // Once a command batch has run, with the batch's job list open: its frame jobs go there.
-  virtual void beginCommands() {}
+  virtual void scheduleFrameJobs() {}
   // Once the batch's jobs have finished: per-frame lists are emptied here.
-  virtual void endCommands() {}
+  virtual void afterSubmit() {}
 };
 
 // Objects told each frame how many views there are, and when the frame's scenes are drawn.

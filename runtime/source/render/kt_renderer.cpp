@@ -201,7 +201,7 @@ void KtRenderer::registerNames() {
 
 void KtRenderer::declarePipelineLayers() {
   if (m_pipeline == nullptr || m_services == nullptr) return;
-  for (KtRnPlugin* plugin : m_services->plugins()) plugin->onPipelineBuilt(m_names, *m_pipeline);
+  for (KtRnPlugin* plugin : m_services->plugins()) plugin->registerSceneNames(m_names, *m_pipeline);
 }
 
 void KtRenderer::releasePipelineTargets() {

@@ -32,7 +32,7 @@ void KtRnCommandProcessor::processCommands(KtRnDisplayListBuffer* displayList) {
     }
   }
   KtJobCommandList* batch = displayList != nullptr ? displayList->beginBatch() : nullptr;
-  for (KtRnPlugin* plugin : m_services->plugins()) plugin->beginCommands();
+  for (KtRnPlugin* plugin : m_services->plugins()) plugin->scheduleFrameJobs();
   if (batch != nullptr) {
     displayList->endBatch();
     KtIJobChain* chain = displayList->jobChain();
@@ -43,7 +43,7 @@ void KtRnCommandProcessor::processCommands(KtRnDisplayListBuffer* displayList) {
       KtLog::outputArgs("ENGINE", "display-list chain wait failed (%d)\n", waited);
     }
   }
-  for (KtRnPlugin* plugin : m_services->plugins()) plugin->endCommands();
+  for (KtRnPlugin* plugin : m_services->plugins()) plugin->afterSubmit();
 }
 
 void KtRnCommandProcessor::destroyCommand(KtRnProxyObject* proxy) {

@@ -320,7 +320,7 @@ void KtRnNewModelManager::commandJob(KtJob* job, void*) {
   for (uint32_t i = 0; i < count; ++i) records[i].object->run(records[i]);
 }
 
-void KtRnNewModelManager::beginCommands() {
+void KtRnNewModelManager::scheduleFrameJobs() {
   scheduleCommands(m_jobSource != nullptr ? m_jobSource->currentBatch() : nullptr);
 }
 
@@ -377,7 +377,7 @@ void KtRnNewModelManager::scheduleCommands(KtJobCommandList* jobs) {
   m_lastCommandJobs = runs;
 }
 
-void KtRnNewModelManager::endCommands() {
+void KtRnNewModelManager::afterSubmit() {
   for (KtRnDeferredCommand& record : m_deferred) record.object->finish(record);
   m_deferred.clear();
 }

@@ -38,6 +38,8 @@ public:
       if (n < max) out[n++] = p;
     return n;
   }
+  int32_t getGatedLanePrice(int32_t) const override { return lanePrice; }
+  int32_t getPitPrice() const override { return pitPrice; }
   uint32_t getBranches(const TrackSpaceVolume* at, AIBranch* out, uint32_t max) const override {
     uint32_t n = 0;
     for (const AIBranch& b : branches)
@@ -78,6 +80,8 @@ public:
   std::vector<KtVector3> projectiles;
   std::vector<AIBranch> branches;
   bool rayBlocked = false;
+  int32_t lanePrice = 0;  // what the next gated lane asks
+  int32_t pitPrice = 0;   // what a pit repair costs
   std::vector<std::pair<int32_t, int32_t>> startResults;
   AIRouteInfo route;  // the node's route; kind -1: none
   std::vector<const TrackSpaceVolume*> routeSets;

@@ -29,10 +29,12 @@ public:
       values.setInt((base + "priority").c_str(), i);
     }
     values.setFloat("ai_dev.avoidance.self.radius", 1.0f);
+    values.setFloat("ai_dev.avoidance.self.time_horizon", 1.0f);
     values.setFloat("ai_dev.avoidance.offset_angles.repel", 45.0f);
     values.setFloat("ai_dev.avoidance.offset_angles.attract", 90.0f);
     values.setFloat("ai_dev.avoidance.offset_angles.sensitive", 45.0f);
     values.setCurve("ai.abilities.purchase_gates", "0.5,0.5,0.5,0.5");
+    values.setCurve("ai.abilities.shortcut_gates", "0.5,0.5,0.5,0.5");
     publish();
     view.place(1, 0.0f, 0.0f, 10.0f);
   }
@@ -88,6 +90,26 @@ TEST_F(AiPerceiving, APurchaseGateCostsWhatThePlaceAllows) {
     p().sense(kStep);
     EXPECT_EQ(p().canPayGate(c.price), c.pays) << "place " << c.position << " price " << c.price;
   }
+}
+
+TEST_F(AiPerceiving, AGatedLaneIsOpenWhileTheWeightedCurrencyCoversItsPriceAndThePitWhileTheWholeDoes) {
+  // ability 0.5: 100 stars weigh 50 for a lane; the pit takes the whole amount
+  const struct {
+    int32_t currency, price, pitPrice;
+    bool open, canPayPit;
+  } cases[] = {{100, 50, 100, true, true}, {100, 51, 101, false, false}, {0, 0, 0, true, true},
+               {101, 50, 1, true, true}, {99, 50, 60, false, true}};
+  for (const auto& c : cases) {
+    view.poses[1].currency = c.currency;
+    view.lanePrice = c.price, view.pitPrice = c.pitPrice;
+    p().sense(kStep);
+    EXPECT_EQ(p().isLaneOpen(), c.open) << c.currency << " stars, price " << c.price;
+    EXPECT_EQ(p().canPayPit != 0, c.canPayPit) << c.currency << " stars, pit price " << c.pitPrice;
+  }
+  view.karts[1].state.finished = true;
+  p().sense(kStep);
+  EXPECT_FALSE(p().isLaneOpen()) << "a finished entrant pays for nothing";
+  EXPECT_EQ(p().canPayPit, 0);
 }
 
 TEST_F(AiPerceiving, TargetsAreChosenByCategoryRulesAndScore) {
@@ -200,5 +222,73 @@ TEST_F(AiPerceiving, TheAttractorIsOneTargetAndAHazardSuppressesIt) {
     EXPECT_EQ(p().moverResponse, c.multi) << c.what;
     d().avoidance.reset();
   }
+}
+TEST_F(AiPerceiving, AHazardIsAvoidedOnlyWhenTheKartWouldMeetItSoon) {
+  // The kart at the origin drives +z at 10 m/s; its own radius 1, a hazard's radius 2 without a box.
+  const struct {
+    const char* what;
+    float x, z, vx;  // the mover and its speed along x
+    float box;       // its box's radius (0: none)
+    bool avoided;
+    float radius;
+  } cases[] = {{"standing in the way, met within the horizon", 0.2f, 5.0f, 0.0f, 0.0f, true, 2.0f},
+               {"standing far ahead: met only after the horizon", 0.0f, 30.0f, 0.0f, 0.0f, false, 0.0f},
+               {"crossing towards the kart's path", 6.0f, 9.0f, -10.0f, 0.0f, true, 2.0f},
+               {"leaving the kart's path", 2.5f, 5.0f, 20.0f, 0.0f, false, 0.0f},
+               {"its box sets the radius", 0.2f, 5.0f, 0.0f, 3.0f, true, 3.0f}};
+  for (const auto& c : cases) {
+    AITrackObject mover = object(c.x, c.z);
+    mover.moved = {c.vx * kStep, 0.0f, 0.0f, 0.0f};
+    mover.radius = c.box;
+    objects(AvoidanceCategory::kHazards) = {mover};
+    p().update(kStep);
+    // offered to the avoidance state, which keeps what stands in the kart's way now
+    EXPECT_EQ(d().avoidance.getMultiOffered(), c.avoided ? 1 : 0) << c.what;
+    if (d().avoidance.getMultiCount() == 1) EXPECT_FLOAT_EQ(d().avoidance.getMulti(0).radius, c.radius) << c.what;
+    d().avoidance.reset();
+  }
+  // one standing in the way is kept, and suppresses the attractor
+  objects(AvoidanceCategory::kHazards) = {object(0.2f, 5.0f)};
+  p().update(kStep);
+  EXPECT_EQ(d().avoidance.getMultiCount(), 1);
+  EXPECT_EQ(p().moverResponse, 1);
+}
+// Only the karts category: range 50 m.
+class AiPerceivingKarts : public AiDriving {
+public:
+  void SetUp() override {
+    AiDriving::SetUp();
+    values.setInstances("ai_dev.avoidance", "avoidance", {"karts"});
+    values.setFloat("ai_dev.avoidance.avoidance_0.range_sqr", 2500.0f);
+    values.setFloat("ai_dev.avoidance.avoidance_0.max_radius", 1.0f);
+    publish();
+    for (int32_t i = 0; i < 8; ++i) view.place(i, 0.0f, 1000.0f + 10.0f * static_cast<float>(i));
+    view.place(1, 0.0f, 0.0f, 10.0f);
+  }
+  AIPerception& p() { return d().perception; }
+};
+
+TEST_F(AiPerceivingKarts, KartsAheadHoldingABounceOrRidingTailwindAreNearbyUnlessTeamMates) {
+  view.place(2, 0.0f, 20.0f);
+  view.karts[2].state.heldPowerup = 3;  // Bounce
+  view.place(3, 2.0f, 30.0f);
+  view.karts[3].state.tailwindOpen = true;
+  view.place(4, 0.0f, -10.0f);  // behind
+  view.karts[4].state.heldPowerup = 3;
+  view.place(5, 0.0f, 40.0f);
+  view.karts[5].state.tailwindOpen = true;
+  view.karts[5].state.team = view.karts[1].state.team = 2;
+  view.race.teamRace = true;
+  p().update(kStep);
+  uint32_t count = 0;
+  const AINearbyEntry* nearby = p().getNearby(count);
+  ASSERT_EQ(count, 2u) << "the kart behind and the team mate are not listed";
+  EXPECT_EQ(nearby[0].category, AINearbyEntry::kBounceKart);
+  EXPECT_EQ(nearby[0].distanceSquared, 400.0f);
+  EXPECT_EQ(nearby[1].category, AINearbyEntry::kTailwindKart);
+  EXPECT_EQ(nearby[1].position.x, 2.0f);
+  view.race.teamRace = false;
+  p().update(kStep);
+  EXPECT_EQ(p().getNearbyCount(), 3u) << "without the team flag the team mate is listed too";
 }
 } // namespace

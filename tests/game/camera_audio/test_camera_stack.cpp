@@ -254,6 +254,26 @@ TEST(CameraChaseComponent, TheSharedCameraSettingsFillAtMostThirtyTwoZones) {
   EXPECT_EQ(component.sharedSettings().zoneCount, 2u) << "the settings group names its own zones";
 }
 
+TEST(CameraChaseComponent, OnlyTheStoredCandidateWithinTheEliminationRangeIsACandidate) {
+  CameraChaseComponent component;
+  // karts are only compared by address here
+  alignas(16) static unsigned char storage[2][16];
+  const Kart* kart = reinterpret_cast<const Kart*>(storage[0]);
+  const Kart* other = reinterpret_cast<const Kart*>(storage[1]);
+  EXPECT_FALSE(component.isEliminationCandidate(kart, 0.0f)) << "no candidate at construction";
+  EXPECT_EQ(component.eliminationRange, 0.0f);
+  EXPECT_EQ(component.trackingValues[0], 1e-38f);
+  EXPECT_EQ(component.trackingValues[1], 1e38f);
+  component.eliminationCandidate = kart, component.eliminationRange = 50.0f;
+  const struct {
+    const Kart* kart;
+    float distance;
+    bool candidate;
+  } cases[] = {{kart, 49.0f, true}, {kart, 50.0f, false}, {other, 10.0f, false}, {nullptr, 10.0f, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(component.isEliminationCandidate(c.kart, c.distance), c.candidate) << c.distance;
+}
+
 // The console's "tbcammode" takes 0 to 2 only; "tbcamset" makes every listed chase camera read its
 // track's shared settings again in the chosen group.
 TEST(CameraSystem, TheConsolesCameraModeAndSettingsGroup) {

@@ -11,6 +11,9 @@
 #include "camera_audio/world_animation/node_movers.h"
 #include "camera_audio/world_animation/spline_mover_component.h"
 #include "camera_audio/world_animation/travellator_zone_component.h"
+#include "ai/ai_avoidance.h"
+#include "kart/kart_ai_view.h"
+#include "track/track_space_volume.h"
 #include "physics/components/kt_static_physics_component.h"
 #include "physics/kt_physics_object.h"
 #include "framework/network/network_messaging.h"
@@ -103,6 +106,46 @@ TEST_F(KartPlatforms, TheTrackHasABasicASpinnerASplineMoverAClipMoverAndALilyPad
   EXPECT_NE(find(roots, LillypadComponent::s_typeInfo), nullptr);
   for (int i = 0; i < 3; ++i) frame();
   EXPECT_EQ(movers.nodesResolved, 1) << "every mover has its nodes";
+}
+
+// An axis-aligned box of half-size h around (x, 0, 0) as a volume's six planes.
+void boxVolume(TrackSpaceVolume& volume, float x, float h) {
+  const KtVector4 planes[6] = {{1.0f, 0.0f, 0.0f, x + h}, {-1.0f, 0.0f, 0.0f, h - x}, {0.0f, 1.0f, 0.0f, h},
+                               {0.0f, -1.0f, 0.0f, h},     {0.0f, 0.0f, 1.0f, h},       {0.0f, 0.0f, -1.0f, h}};
+  for (int i = 0; i < 6; ++i) volume.planes[i] = planes[i];
+}
+
+TEST_F(KartPlatforms, TheDriversSeeTheMoversInsideAVolumeAsHazardsWithTheirMotionAndSize) {
+  const std::vector<KtGameComponentHierarchy*> roots = spawnMovers(movers);
+  for (int i = 0; i < 30; ++i) frame();
+  const auto* slab = static_cast<const MoverBaseClass*>(KtGameObjectInstance::findComponent(find(roots, BasicMoverComponent::s_typeInfo), &BasicMoverComponent::s_typeInfo));
+  ASSERT_NE(slab, nullptr);
+  KtVector4 now, before;
+  ASSERT_TRUE(slab->getPositions(now, before));
+  KtVector4 lo, hi;
+  KtMatrix4 shape;
+  ASSERT_TRUE(slab->getLocalBounds(lo, hi, shape));
+  EXPECT_GT(hi.x - lo.x, 0.0f);
+  EXPECT_EQ(shape.col[3].z, now.z) << "the box's transform is its geometry's, where the mover stands";
+
+  KartAIView view(nullptr);
+  view.setMovers(&movers);
+  TrackSpaceVolume around{&KtMemorySystem::getDefault(), nullptr}, away{&KtMemorySystem::getDefault(), nullptr};
+  boxVolume(around, 0.0f, 1000.0f);
+  boxVolume(away, 5000.0f, 10.0f);
+  const uint32_t hazards = static_cast<uint32_t>(AvoidanceCategory::kHazards);
+  AITrackObject out[8];
+  const uint32_t n = view.getTrackObjects(hazards, &around, out, 8);
+  ASSERT_GE(n, 1u);
+  const AITrackObject* seen = nullptr;
+  for (uint32_t i = 0; i < n; ++i)
+    if (out[i].position.x == now.x && out[i].position.z == now.z) seen = &out[i];
+  ASSERT_NE(seen, nullptr) << "the sliding slab is a hazard where it stands";
+  EXPECT_EQ(seen->moved.z, now.z - before.z);
+  EXPECT_GT(std::fabs(seen->moved.z) + std::fabs(seen->moved.x), 0.0f) << "it slides";
+  EXPECT_GT(seen->radius, 0.0f);
+  EXPECT_EQ(view.getTrackObjects(hazards, &away, out, 8), 0u) << "no mover stands in a volume far away";
+  EXPECT_EQ(view.getTrackObjects(hazards, &around, out, 1), 1u);
 }
 
 TEST_F(KartPlatforms, AKartParkedOnASlidingSlabMovesWithIt) { expectCarried<BasicMoverComponent>(BasicMoverComponent::s_typeInfo); }

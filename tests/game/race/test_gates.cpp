@@ -3,14 +3,19 @@
 // rule, the reset locations, and what the visuals show and the audibles play.
 #include "kart_test_world.h"
 
+#include "ai/ai_avoidance.h"
 #include "base/core/kt_log.h"
 #include "framework/analytics_events.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/network/network_messaging.h"
 #include "framework/race_flow_queries.h"
 #include "framework/race_settings.h"
+#include "kart/kart_ai_view.h"
+#include "kart/kart_system.h"
+#include "race/damage/pit_lane_component.h"
 #include "race/objects/gameplay_object_system.h"
 #include "race/objects/gate_messages.h"
+#include "track/track_space_volume.h"
 #include "weapons/powerups/powerup_manager.h"
 #include "world/kt_component_init_context.h"
 
@@ -174,6 +179,32 @@ TEST_F(GateTest, ASoldGateReopensAfterThreeUpdatesAndIgnoresEntriesWhileCharging
   EXPECT_EQ(gate.network.isOpen(), 1u);
   enterGate(gate, karts[1]);
   EXPECT_EQ(entrants[1].currencies.getRecord(kGateStars), 7u) << "entering again later buys";
+}
+
+TEST_F(GateTest, TheDriversSeeAPurchaseGateInsideTheirNodeWithItsPriceWhileItIsReady) {
+  enable({"bottle"});
+  PurchaseGate gate(system, false);
+  system.reset();  // the race's initialise: from now on the drivers see the gates
+  ASSERT_NE(KartSystem::get(), nullptr);
+  const KartAIView& view = KartSystem::get()->getAIView();
+  const KtVector4 at = gate.control.trackObject.worldTransform.col[3];
+  TrackSpaceVolume around{&KtMemorySystem::getDefault(), nullptr}, away{&KtMemorySystem::getDefault(), nullptr};
+  const float h = 50.0f;
+  const KtVector4 near[6] = {{1, 0, 0, at.x + h}, {-1, 0, 0, h - at.x}, {0, 1, 0, at.y + h}, {0, -1, 0, h - at.y}, {0, 0, 1, at.z + h}, {0, 0, -1, h - at.z}};
+  const KtVector4 far[6] = {{1, 0, 0, at.x + 2 * h}, {-1, 0, 0, -at.x - h}, {0, 1, 0, at.y + h}, {0, -1, 0, h - at.y}, {0, 0, 1, at.z + h}, {0, 0, -1, h - at.z}};
+  for (int i = 0; i < 6; ++i) around.planes[i] = near[i], away.planes[i] = far[i];
+  const uint32_t category = static_cast<uint32_t>(AvoidanceCategory::kPurchaseGates);
+  AITrackObject out[4];
+  ASSERT_EQ(view.getTrackObjects(category, &around, out, 4), 1u);
+  EXPECT_EQ(out[0].price, 0) << "a gate still charging sells nothing";
+  gate.open(system.purchaseGates);
+  ASSERT_EQ(view.getTrackObjects(category, &around, out, 4), 1u);
+  EXPECT_EQ(out[0].price, gate.network.getPrice());
+  EXPECT_GT(out[0].price, 0);
+  EXPECT_EQ(out[0].index, 7);
+  EXPECT_EQ(view.getTrackObjects(category, &away, out, 4), 0u) << "a node the gate is not in";
+  (void)system.shutdown();
+  EXPECT_EQ(view.getTrackObjects(category, &around, out, 4), 0u);
 }
 
 TEST_F(GateTest, ARefusedSpendReturnsTheGateToReadyAndReportsTheRefusal) {
@@ -404,6 +435,21 @@ struct ShortcutGate {
   GateObject object;
   GateObject locationObject;
 };
+
+TEST_F(GateTest, TheDriversAreToldWhatTheGatedLanesAsk) {
+  enable({});
+  system.reset();  // the race's initialise
+  const KartAIView& view = KartSystem::get()->getAIView();
+  EXPECT_EQ(view.getGatedLanePrice(0), 0) << "no shortcut gate: nothing to pay";
+  EXPECT_EQ(view.getPitPrice(), PitLaneComponent::getRepairCost()) << "the pit sells its repair in the gates' stars";
+  {
+    ShortcutGate gate(system);
+    EXPECT_GT(view.getGatedLanePrice(0), 0);
+    EXPECT_EQ(view.getGatedLanePrice(0), gate.network.getPrice(&entrants[0]));
+    EXPECT_EQ(view.getGatedLanePrice(11), 0) << "no kart at that index: no entrant to ask";
+  }
+  EXPECT_EQ(view.getGatedLanePrice(0), 0);
+}
 
 TEST_F(GateTest, AKartThatCanPayPassesPaysOnceAPerLapAndAgainOnItsNextLap) {
   enable({});

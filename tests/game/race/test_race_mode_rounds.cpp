@@ -4,13 +4,17 @@
 #include "race_modes_test_world.h"
 
 #include "framework/network/network_messaging.h"
+#include "ai/ai_avoidance.h"
+#include "kart/kart_ai_view.h"
 #include "kart/kart_hits.h"
+#include "kart/kart_system.h"
 #include "race/flow/race_results_table.h"
 #include "race/modes/points_gate.h"
 #include "race/modes/race_mode_messages.h"
 #include "race/modes/race_system_elimination.h"
 #include "race/modes/race_system_elimination_classic.h"
 #include "race/modes/race_system_points_gate.h"
+#include "track/track_space_volume.h"
 #include "ui/utils/utils_text.h"
 
 #include <memory>
@@ -371,6 +375,33 @@ TEST_F(GatesRace, ABlueChainMultipliesAndARedGateBreaksIt) {
   EXPECT_EQ(through(8), 10) << "a red gate starts again at 1";
   EXPECT_EQ(lost.count, 1) << "the blue chain was still running";
   EXPECT_EQ(system.getLastGateColour(karts[0]), PointsGate::kRed);
+}
+
+TEST_F(GatesRace, TheDriversSeeTheGatesInsideTheirNodeWithWhatEachPaysThem) {
+  ASSERT_NE(KartSystem::get(), nullptr);
+  ASSERT_EQ(KartSystem::get()->getKart(0), karts[0]);
+  const KartAIView& view = KartSystem::get()->getAIView();
+  for (int i = 0; i < 12; ++i) gates[i]->transform.col[3] = {0.0f, 0.0f, 10.0f * static_cast<float>(i + 1), 1.0f};
+  gates[1]->hasStar = 1;
+  TrackSpaceVolume node{&KtMemorySystem::getDefault(), nullptr};  // z from 0 to 35: the first three gates
+  const KtVector4 faces[6] = {{1, 0, 0, 50}, {-1, 0, 0, 50}, {0, 1, 0, 50}, {0, -1, 0, 50}, {0, 0, 1, 35}, {0, 0, -1, 0}};
+  for (int i = 0; i < 6; ++i) node.planes[i] = faces[i];
+  const uint32_t category = static_cast<uint32_t>(AvoidanceCategory::kGates);
+  AITrackObject out[12];
+  ASSERT_EQ(view.getTrackObjects(category, &node, out, 12), 3u);
+  EXPECT_EQ(out[0].index, 10);
+  EXPECT_EQ(out[2].position.z, 30.0f);
+  EXPECT_FALSE(out[0].bonus);
+  EXPECT_TRUE(out[1].bonus) << "the star is the gate's bonus";
+  EXPECT_EQ(view.getGateReward(0, out[0]), 10.0f);
+  EXPECT_EQ(through(0), 10);
+  EXPECT_EQ(view.getGateReward(0, out[0]), 0.0f) << "a gate just scored pays nothing";
+  EXPECT_EQ(view.getGateReward(0, out[2]), 20.0f) << "the chain raises what the next blue gate pays";
+  AITrackObject other;
+  other.reward = 7.0f;
+  EXPECT_EQ(view.getGateReward(0, other), 7.0f) << "a gate no source showed keeps its listed reward";
+  system.onRaceDeactivate();
+  EXPECT_EQ(view.getTrackObjects(category, &node, out, 12), 0u) << "the race over, no gates";
 }
 
 TEST_F(GatesRace, AChainAtFiveStaysFive) {

@@ -6,7 +6,11 @@
 #include "support/kt_test_step.h"
 
 #include "framework/network/network_messaging.h"
+#include "ai/ai_avoidance.h"
+#include "kart/kart_ai_view.h"
 #include "kart/kart_hits.h"
+#include "kart/kart_system.h"
+#include "track/track_space_volume.h"
 #include "physics/kt_physics.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_world.h"
@@ -307,6 +311,36 @@ TEST_F(EnergyContacts, APeerThatDoesNotOwnTheBubbleNeverFliesItButChecksItsConta
   EXPECT_FALSE(b->isLive());
   EXPECT_FALSE(mine->isLive());
   NetworkMessaging::install(nullptr);
+}
+
+TEST_F(EnergyPulses, TheDriversSeeLiveTrapsInsideTheirNodeAndTheProjectilesNotYetHit) {
+  buildPools();
+  ASSERT_NE(KartSystem::get(), nullptr);
+  weapons->onRaceActivate();  // from now on the karts' race view shows the weapons
+  const KartAIView& view = KartSystem::get()->getAIView();
+  TrackSpaceVolume near{&KtMemorySystem::getDefault(), nullptr};
+  const KtVector4 faces[6] = {{1, 0, 0, 50}, {-1, 0, 0, 50}, {0, 1, 0, 50}, {0, -1, 0, 50}, {0, 0, 1, 50}, {0, 0, -1, 50}};
+  for (int i = 0; i < 6; ++i) near.planes[i] = faces[i];
+  BareWeapon* oil = bare(kWeaponOilSlick, karts[1], {0.0f, 0.0f, 20.0f, 1.0f});
+  BareWeapon* beyond = bare(kWeaponOilSlick, karts[1], {0.0f, 0.0f, 80.0f, 1.0f});
+  BareWeapon* balloon = bare(kWeaponBalloon, karts[1], {3.0f, 0.0f, 10.0f, 1.0f});
+  BareWeapon* shot = bare(kWeaponRicochetProjectile, karts[1], {0.0f, 0.0f, 5.0f, 1.0f});
+  BareWeapon* spent = bare(kWeaponRicochetProjectile, karts[1], {0.0f, 0.0f, 6.0f, 1.0f});
+  ASSERT_TRUE(oil && beyond && balloon && shot && spent);
+  spent->finalState = 1;  // it has been hit
+
+  AITrackObject traps[8];
+  ASSERT_EQ(view.getTrackObjects(static_cast<uint32_t>(AvoidanceCategory::kTraps), &near, traps, 8), 2u);
+  EXPECT_EQ(traps[0].position.x, 3.0f) << "balloons first, then trap bubbles; the one outside the node is not seen";
+  EXPECT_EQ(traps[1].position.z, 20.0f);
+  balloon->active = 0;
+  EXPECT_EQ(view.getTrackObjects(static_cast<uint32_t>(AvoidanceCategory::kTraps), &near, traps, 8), 1u) << "a balloon without its active state";
+  KtVector3 shots[8];
+  ASSERT_EQ(view.getProjectiles(shots, 8), 1u);
+  EXPECT_EQ(shots[0].z, 5.0f);
+
+  (void)weapons->shutdown();
+  EXPECT_EQ(view.getProjectiles(shots, 8), 0u) << "a shut-down weapons system shows nothing";
 }
 
 TEST_F(EnergyPulses, ATriplePulseBubbleCountsItsLockDownAndTheThirdUseEndsIt) {

@@ -3,7 +3,9 @@
 // mask's set-up, and the cascade fit's whole-texel steps.
 #include "kt_shadow_fixture.h"
 
+#include "base/core/memory/kt_pool_new.h"
 #include "render/kt_rn_scene_command_buffer.h"
+#include "render/shadows/kt_rn_shadow_ops.h"
 #include "support/kt_capture_log.h"
 
 #include <cmath>
@@ -324,6 +326,34 @@ TEST_F(ShadowSystem, SwitchedOffTheMapsStayAndTheReceiversReadNoMap) {
   frame(1, 30.0f);
   EXPECT_GT(collector.pixel.depth[0].w, 0.0f) << "on again";
   EXPECT_NE(shadow->world.col[3].x, fitted.x);
+}
+
+// Records which of the data operations' visits an operation made.
+class DataVisits final : public KtRnShadowVisitor {
+public:
+  void visitOrtho(KtRnShadowFitOrthoOp&) override { seen = "ortho"; }
+  void visitPerspective(KtRnShadowFitPerspectiveOp&) override { seen = "perspective"; }
+  void visitDepthData(KtRnShadowOp&) override { seen = "depth"; }
+  void visitLinearSquaredData(KtRnShadowOp&) override { seen = "linear squared"; }
+  void visitLinearData(KtRnShadowOp&) override { seen = "linear"; }
+  void visitMap(KtRnShadowMap&) override {}
+  std::string seen;
+};
+
+TEST(ShadowDataOps, EachMapKindHasItsOwnOperationAndVisit) {
+  const struct {
+    uint32_t mapKind, dataKind;
+    const char* visit;
+  } cases[] = {{0, 1, "depth"}, {1, 2, "linear squared"}, {2, 3, "linear"}, {7, 3, "linear"}};
+  for (const auto& c : cases) {
+    KtRnShadowDataOp* op = KtRnShadowDataOp::create(&KtMemorySystem::getDefault(), c.mapKind);
+    ASSERT_NE(op, nullptr);
+    DataVisits visits;
+    op->accept(visits);
+    EXPECT_EQ(op->dataKind(), c.dataKind) << c.mapKind;
+    EXPECT_EQ(visits.seen, c.visit) << c.mapKind;
+    ktPoolDelete(&KtMemorySystem::getDefault(), op);
+  }
 }
 
 TEST(ShadowInterface, IsRegisteredUnderItsShortName) {

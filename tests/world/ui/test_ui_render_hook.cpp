@@ -438,7 +438,7 @@ TEST(UIRenderHookCamera, TheOrthographicCameraIsSetUpAfterEachPublication) {
   ASSERT_NE(camera, nullptr);
   KtUIRenderer ui(heap);
   KtUIRenderHook hook(&ui, heap, nullptr, nullptr);
-  hook.onPipelineBuilt(names, pipeline);
+  hook.registerSceneNames(names, pipeline);
   const KtRnVisibilityRequest nothing;
   for (int publication = 0; publication < 2; ++publication) {
     KtRenderPipeline::setOrthographic(camera, -1, 1, 1, -1, 0, 100);
@@ -500,7 +500,7 @@ TEST(UIRenderHookCamera, ATouchWhereTheCameraDrawsAButtonHitsIt) {
   ASSERT_NE(camera, nullptr);
   KtUIRenderer ui(heap);
   KtUIRenderHook hook(&ui, heap, nullptr, nullptr);
-  hook.onPipelineBuilt(names, pipeline);
+  hook.registerSceneNames(names, pipeline);
   hook.submitVisibility(KtRnVisibilityRequest{});
   const struct {
     int32_t width, height;

@@ -168,16 +168,21 @@ struct KtRnParticleRecordList {
 uint32_t ktRnParticleVisibility(const KtRnParticleViewContext& view, const KtRnParticleVisEntry* entries,
                                 uint32_t count, const KtRnParticleRecordList& out, void* scratch,
                                 uint32_t scratchSize);
-// The particle test of one particle: 1 when inside every plane; key gets |view z|.
-uint32_t ktRnTestSimpleParticle(const KtRnParticleViewContext& view, const KtRnSimpleEmitterDef& d,
-                                const KtMatrix4& world, const KtRnSimpleParticle& p, uint32_t* key);
-uint32_t ktRnTestAdvancedParticle(const KtRnParticleViewContext& view, const KtRnAdvancedEmitterDef& d,
-                                  const KtMatrix4& world, const KtRnAdvancedParticle& p, uint32_t* key);
-// The item's stream: the technique programs for the view's layers around the emitter's list,
-// or just the end opcode when the view has none of the material's techniques.
-uint32_t ktRnRecordEmitterDraw(const KtRnTechniqueSnapshot& techniques, const struct KtRnCommandBlock* stateLists,
-                               uint32_t viewTechniques, uint32_t viewLayers, uint8_t* commandList, uint32_t commandSize, uint32_t* out,
-                               uint32_t capacityWords);
+struct KtRnParticleEmitterInstance;
+// The Vis stage's particle tests over one view.
+struct KtRnParticleVisContext {
+  // The particle test of one particle: 1 when inside every plane; key gets |view z|.
+  static uint32_t testSimpleParticle(const KtRnParticleViewContext& view, const KtRnSimpleEmitterDef& d,
+                                     const KtMatrix4& world, const KtRnSimpleParticle& p, uint32_t* key);
+  static uint32_t testAdvancedParticle(const KtRnParticleViewContext& view, const KtRnAdvancedEmitterDef& d,
+                                       const KtMatrix4& world, const KtRnAdvancedParticle& p, uint32_t* key);
+  // The test over every particle of the emitter; the visible ones' sort entries (at most capacity)
+  // are written to out; how many.
+  static uint32_t collectSimple(const KtRnParticleViewContext& view, const KtRnSimpleEmitterDef& d,
+                                const KtRnParticleEmitterInstance& e, KtRnParticleSortEntry* out, uint32_t capacity);
+  static uint32_t collectAdvanced(const KtRnParticleViewContext& view, const KtRnAdvancedEmitterDef& d,
+                                  const KtRnParticleEmitterInstance& e, KtRnParticleSortEntry* out, uint32_t capacity);
+};
 
 // The mapped buffers Fill writes quads into; vertex and index are GPU buffer handles.
 struct KtRnParticleFillContext {

@@ -192,6 +192,16 @@ public:
   // no limit); a run that ended with no particle is dropped.
   static uint32_t groupRuns(const uint32_t* counts, uint32_t n, uint32_t maxEmitters, uint32_t minParticles,
                             KtRnParticleJobGroup* out, uint32_t capacity);
+  // The item's stream: the technique programs for the view's layers around the emitter's list,
+  // or just the end opcode when the view has none of the material's techniques.
+  static uint32_t recordEmitterDraw(const KtRnTechniqueSnapshot& techniques, const struct KtRnCommandBlock* stateLists,
+                                    uint32_t viewTechniques, uint32_t viewLayers, uint8_t* commandList, uint32_t commandSize,
+                                    uint32_t* out, uint32_t capacityWords);
+  // The Sim and Vis entries of the simple and the advanced job table.
+  static void simulateSimpleJob(KtJob* job, void* workspace);
+  static void simulateAdvancedJob(KtJob* job, void* workspace);
+  static void visibilitySimpleJob(KtJob* job, void* workspace);
+  static void visibilityAdvancedJob(KtJob* job, void* workspace);
   // The records Vis made this frame, for tests and the statistics.
   uint32_t drawRecordCount() const;
   KtRnParticleDrawRecord* drawRecord(uint32_t i) const { return m_records[i]; }

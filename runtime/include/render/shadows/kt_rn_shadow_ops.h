@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class KtIAllocPool;
 class KtRnShadowFitOrthoOp;
 class KtRnShadowFitPerspectiveOp;
 class KtRnShadowMap;
@@ -75,14 +76,33 @@ public:
   float depthValue = 1.0f;
 };
 
-class KtRnShadowDataOp final : public KtRnShadowOp {
+// The data operations of the three map kinds: "shadow" (depth), "shadowLinLinSqr", "shadowLin".
+class KtRnShadowDataOp : public KtRnShadowOp {
 public:
-  explicit KtRnShadowDataOp(uint32_t kind) : m_kind(kind) {}
-  void accept(KtRnShadowVisitor& visitor) override;
   uint32_t dataKind() const override { return m_kind; }
+  // The operation of map kind 0 to 2 (a later kind is read as the last); null when the pool refuses.
+  static KtRnShadowDataOp* create(KtIAllocPool* allocator, uint32_t mapKind);
+
+protected:
+  explicit KtRnShadowDataOp(uint32_t kind) : m_kind(kind) {}
 
 private:
   uint32_t m_kind;
+};
+class KtRnShadowDataOp1 final : public KtRnShadowDataOp {
+public:
+  KtRnShadowDataOp1() : KtRnShadowDataOp(1) {}
+  void accept(KtRnShadowVisitor& visitor) override { visitor.visitDepthData(*this); }
+};
+class KtRnShadowDataOp2 final : public KtRnShadowDataOp {
+public:
+  KtRnShadowDataOp2() : KtRnShadowDataOp(2) {}
+  void accept(KtRnShadowVisitor& visitor) override { visitor.visitLinearSquaredData(*this); }
+};
+class KtRnShadowDataOp3 final : public KtRnShadowDataOp {
+public:
+  KtRnShadowDataOp3() : KtRnShadowDataOp(3) {}
+  void accept(KtRnShadowVisitor& visitor) override { visitor.visitLinearData(*this); }
 };
 
 // Per receiving scene: up to four maps' matrices, points of interest, sizes and textures.

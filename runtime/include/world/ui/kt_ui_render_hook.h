@@ -44,7 +44,7 @@ public:
 
   // Plug-in: the UI's techniques and layers, the pipeline's "uiOrthoCamera", the glyph buffer.
   void registerNames(KtRenderNameTables& names) override;
-  void onPipelineBuilt(KtRenderNameTables& names, KtRenderPipeline& pipeline) override;
+  void registerSceneNames(KtRenderNameTables& names, KtRenderPipeline& pipeline) override;
   [[nodiscard]] KtErrorCode start() override;
   [[nodiscard]] KtErrorCode stop() override;
   // Names and pipeline without a renderer (tests).

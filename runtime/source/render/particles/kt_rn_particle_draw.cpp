@@ -1,6 +1,7 @@
 // The Vis and Fill bodies: per view the emitters seen, their particles culled and sorted far to
 // near into draw records and draw items; then the records' quads written into the mapped buffers.
 #include "render/particles/kt_rn_particle_data.h"
+#include "render/particles/kt_rn_particle_plugin.h"
 
 #include "base/core/kt_error.h"
 #include "render/kt_draw_item.h"
@@ -177,7 +178,7 @@ EmitterView emitterView(const KtRnParticleVisEntry& entry) {
 void emitItems(const KtRnParticleViewContext& view, const EmitterView& ev, KtRnParticleDrawRecord& record,
                float depth, uint8_t priority) {
   uint32_t stream[96];
-  const uint32_t words = ktRnRecordEmitterDraw(*ev.techniques, ev.stateLists, view.techniqueBits, view.layerMask, record.commandList,
+  const uint32_t words = KtRnParticlePlugin::recordEmitterDraw(*ev.techniques, ev.stateLists, view.techniqueBits, view.layerMask, record.commandList,
                                                record.commandSize, stream, 96);
   void* copy = view.commandLists.take(words * 4);
   if (copy != nullptr) std::memcpy(copy, stream, words * 4);
@@ -215,15 +216,25 @@ void KtRnParticleSortEntry::sort(KtRnParticleSortEntry* first, KtRnParticleSortE
   unguardedInsertionSort(first + 16, last);
 }
 
-uint32_t ktRnTestSimpleParticle(const KtRnParticleViewContext& view, const KtRnSimpleEmitterDef& d,
-                                const KtMatrix4& world, const KtRnSimpleParticle& p, uint32_t* key) {
+uint32_t KtRnParticleVisContext::collectSimple(const KtRnParticleViewContext& view, const KtRnSimpleEmitterDef& d,
+                                              const KtRnParticleEmitterInstance& e, KtRnParticleSortEntry* out, uint32_t capacity) {
+  return collect<KtRnSimpleParticle, KtRnSimpleEmitterDef>(view, d, e, out, capacity, &testSimpleParticle);
+}
+
+uint32_t KtRnParticleVisContext::collectAdvanced(const KtRnParticleViewContext& view, const KtRnAdvancedEmitterDef& d,
+                                                const KtRnParticleEmitterInstance& e, KtRnParticleSortEntry* out, uint32_t capacity) {
+  return collect<KtRnAdvancedParticle, KtRnAdvancedEmitterDef>(view, d, e, out, capacity, &testAdvancedParticle);
+}
+
+uint32_t KtRnParticleVisContext::testSimpleParticle(const KtRnParticleViewContext& view, const KtRnSimpleEmitterDef& d,
+                                                  const KtMatrix4& world, const KtRnSimpleParticle& p, uint32_t* key) {
   const KtVector4 at = worldPoint(p.position, world, (d.record.flags & kRnEmitterLocalSpace) != 0);
   const float radius = d.record.particleSize * 1.4142f * (1.0f + speedOf(p.velocity) * d.record.stretch);
   return testPoint(view, at, radius, key);
 }
 
-uint32_t ktRnTestAdvancedParticle(const KtRnParticleViewContext& view, const KtRnAdvancedEmitterDef& d,
-                                  const KtMatrix4& world, const KtRnAdvancedParticle& p, uint32_t* key) {
+uint32_t KtRnParticleVisContext::testAdvancedParticle(const KtRnParticleViewContext& view, const KtRnAdvancedEmitterDef& d,
+                                                    const KtMatrix4& world, const KtRnAdvancedParticle& p, uint32_t* key) {
   const uint32_t fade = d.record.slots[KtRnAdvancedEmitterDesc::kOpacity].kind;
   if (fade != KtRnParticleValueSlot::kConstant && fade != KtRnParticleValueSlot::kCurve) return 0;
   if (d.evaluateSlot(KtRnAdvancedEmitterDesc::kOpacity, p.age, p.u) < 0.01f) return 0;  // faded out
@@ -234,7 +245,7 @@ uint32_t ktRnTestAdvancedParticle(const KtRnParticleViewContext& view, const KtR
   return testPoint(view, at, radius, key);
 }
 
-uint32_t ktRnRecordEmitterDraw(const KtRnTechniqueSnapshot& techniques, const KtRnCommandBlock* stateLists,
+uint32_t KtRnParticlePlugin::recordEmitterDraw(const KtRnTechniqueSnapshot& techniques, const KtRnCommandBlock* stateLists,
                                uint32_t viewTechniques, uint32_t viewLayers, uint8_t* commandList, uint32_t commandSize, uint32_t* out, uint32_t capacityWords) {
   Stream s{out, capacityWords};
   if ((techniques.techniqueBits & viewTechniques) == 0) {
@@ -275,12 +286,10 @@ uint32_t ktRnParticleVisibility(const KtRnParticleViewContext& view, const KtRnP
     if (distanceSquared > ev.fadeEnd) continue;
     const uint32_t visible =
         entry.advanced != 0
-            ? collect<KtRnAdvancedParticle, KtRnAdvancedEmitterDef>(
-                  view, *static_cast<const KtRnAdvancedEmitterDef*>(entry.definition), e, sortEntries, capacity,
-                  &ktRnTestAdvancedParticle)
-            : collect<KtRnSimpleParticle, KtRnSimpleEmitterDef>(
-                  view, *static_cast<const KtRnSimpleEmitterDef*>(entry.definition), e, sortEntries, capacity,
-                  &ktRnTestSimpleParticle);
+            ? KtRnParticleVisContext::collectAdvanced(view, *static_cast<const KtRnAdvancedEmitterDef*>(entry.definition), e,
+                                                      sortEntries, capacity)
+            : KtRnParticleVisContext::collectSimple(view, *static_cast<const KtRnSimpleEmitterDef*>(entry.definition), e,
+                                                    sortEntries, capacity);
     if (visible == 0) continue;
     KtRnParticleSortEntry::sort(sortEntries, sortEntries + visible);
     const uint32_t recordSize = (uint32_t(sizeof(KtRnParticleDrawRecord)) + 2 * visible + 15u) & ~15u;

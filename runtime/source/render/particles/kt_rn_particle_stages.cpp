@@ -40,28 +40,6 @@ void killJob(KtJob* job, void*) {
     in.results[i] = kAdvanced ? ktRnCompactAdvanced(in.emitters[i]->blocks) : ktRnCompactSimple(in.emitters[i]->blocks);
 }
 
-void simSimpleJob(KtJob* job, void*) {
-  const JobInput& in = inputOf(job);
-  for (uint32_t i = in.first; i < in.first + in.count; ++i) {
-    KtRnParticleSimContext c;
-    KtRnParticleSimContext::initSimple(c, *in.emitters[i], *static_cast<const KtRnSimpleEmitterDef*>(in.defs[i]), in.dt);
-    KtRnParticleSimContext::stepSimpleParticles(in.emitters[i]->blocks, c);
-  }
-}
-
-void simAdvancedJob(KtJob* job, void*) {
-  const JobInput& in = inputOf(job);
-  for (uint32_t i = in.first; i < in.first + in.count; ++i) {
-    KtRnParticleSimContext c;
-    const KtRnParticleEmitterInstance& e = *in.emitters[i];
-    KtRnParticleSimContext::initAdvanced(c, e, *static_cast<const KtRnAdvancedEmitterDef*>(in.defs[i]), in.dt);
-    const uint32_t count = e.blocks.particleCount();
-    for (uint32_t k = 0; k < count; ++k)
-      KtRnParticleSimContext::stepAdvancedParticle(
-          c, *reinterpret_cast<KtRnAdvancedParticle*>(e.blocks.at(k, sizeof(KtRnAdvancedParticle))));
-  }
-}
-
 template <bool kAdvanced>
 void newJob(KtJob* job, void*) {
   const JobInput& in = inputOf(job);
@@ -98,13 +76,6 @@ struct VisShared {
   KtRnParticleRecordList records;
 };
 
-void visJob(KtJob* job, void* workspace) {
-  const JobInput& in = inputOf(job);
-  const auto& shared = *static_cast<const VisShared*>(in.shared);
-  (void)ktRnParticleVisibility(*shared.view, shared.entries + in.first, in.count, shared.records, workspace,
-                               KtJobExecutor::kWorkspaceSize);
-}
-
 struct FillShared {
   KtRnParticleFillContext fill;
   KtRnParticleDrawRecord* const* records;
@@ -129,16 +100,49 @@ const void* definitionOf(const KtRnParticleEffectInstance& instance, uint32_t sl
 
 } // namespace
 
+void KtRnParticlePlugin::simulateSimpleJob(KtJob* job, void*) {
+  const JobInput& in = inputOf(job);
+  for (uint32_t i = in.first; i < in.first + in.count; ++i) {
+    KtRnParticleSimContext c;
+    KtRnParticleSimContext::initSimple(c, *in.emitters[i], *static_cast<const KtRnSimpleEmitterDef*>(in.defs[i]), in.dt);
+    KtRnParticleSimContext::stepSimpleParticles(in.emitters[i]->blocks, c);
+  }
+}
+
+void KtRnParticlePlugin::simulateAdvancedJob(KtJob* job, void*) {
+  const JobInput& in = inputOf(job);
+  for (uint32_t i = in.first; i < in.first + in.count; ++i) {
+    KtRnParticleSimContext c;
+    const KtRnParticleEmitterInstance& e = *in.emitters[i];
+    KtRnParticleSimContext::initAdvanced(c, e, *static_cast<const KtRnAdvancedEmitterDef*>(in.defs[i]), in.dt);
+    const uint32_t count = e.blocks.particleCount();
+    for (uint32_t k = 0; k < count; ++k)
+      KtRnParticleSimContext::stepAdvancedParticle(
+          c, *reinterpret_cast<KtRnAdvancedParticle*>(e.blocks.at(k, sizeof(KtRnAdvancedParticle))));
+  }
+}
+
+void KtRnParticlePlugin::visibilitySimpleJob(KtJob* job, void* workspace) {
+  const JobInput& in = inputOf(job);
+  const auto& shared = *static_cast<const VisShared*>(in.shared);
+  (void)ktRnParticleVisibility(*shared.view, shared.entries + in.first, in.count, shared.records, workspace,
+                               KtJobExecutor::kWorkspaceSize);
+}
+
+// the advanced definitions' own fields are read per emitter entry: one body serves both tables
+void KtRnParticlePlugin::visibilityAdvancedJob(KtJob* job, void* workspace) { visibilitySimpleJob(job, workspace); }
+
 void KtRnParticlePlugin::setJobEntries() {
   KtRnParticleJobTable& s = m_limits.simple;
   KtRnParticleJobTable& a = m_limits.advanced;
   s.entries[KtRnParticleJobTable::kKill] = &killJob<false>;
   a.entries[KtRnParticleJobTable::kKill] = &killJob<true>;
-  s.entries[KtRnParticleJobTable::kSim] = &simSimpleJob;
-  a.entries[KtRnParticleJobTable::kSim] = &simAdvancedJob;
+  s.entries[KtRnParticleJobTable::kSim] = &simulateSimpleJob;
+  a.entries[KtRnParticleJobTable::kSim] = &simulateAdvancedJob;
   s.entries[KtRnParticleJobTable::kNew] = &newJob<false>;
   a.entries[KtRnParticleJobTable::kNew] = &newJob<true>;
-  s.entries[KtRnParticleJobTable::kVis] = a.entries[KtRnParticleJobTable::kVis] = &visJob;
+  s.entries[KtRnParticleJobTable::kVis] = &visibilitySimpleJob;
+  a.entries[KtRnParticleJobTable::kVis] = &visibilityAdvancedJob;
   s.entries[KtRnParticleJobTable::kFill] = a.entries[KtRnParticleJobTable::kFill] = &fillJob;
 }
 

@@ -1,6 +1,7 @@
 // The shadow maps' camera fits, data operations and the receivers' constant collector.
 #include "render/shadows/kt_rn_shadow_ops.h"
 
+#include "base/core/memory/kt_pool_new.h"
 #include "render/kt_render_pipeline.h"
 #include "render/shadows/kt_rn_shadow_scheduler.h"
 #include "render/shadows/kt_rn_shadow_system.h"
@@ -112,10 +113,10 @@ void KtRnShadowFitPerspectiveOp::execute(const KtRnShadowFitInput& input) {
   KtMatrix4::multiply(viewProjection, clipToTexture(-0.5f), clip);
 }
 
-void KtRnShadowDataOp::accept(KtRnShadowVisitor& visitor) {
-  if (m_kind == 1) visitor.visitDepthData(*this);
-  else if (m_kind == 2) visitor.visitLinearSquaredData(*this);
-  else visitor.visitLinearData(*this);
+KtRnShadowDataOp* KtRnShadowDataOp::create(KtIAllocPool* allocator, uint32_t mapKind) {
+  if (mapKind == 0) return ktPoolNew<KtRnShadowDataOp1>(allocator);
+  if (mapKind == 1) return ktPoolNew<KtRnShadowDataOp2>(allocator);
+  return ktPoolNew<KtRnShadowDataOp3>(allocator);
 }
 
 void KtRnShadowConstantCollector::visitOrtho(KtRnShadowFitOrthoOp& op) {

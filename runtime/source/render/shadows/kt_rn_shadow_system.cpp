@@ -203,7 +203,7 @@ bool KtRnShadowSystem::bindMap(KtRenderPipeline& pipeline, uint32_t k) {
     map->fit = ktPoolNew<KtRnShadowFitPerspectiveOp>(m_allocator);
     ++m_spotCount;
   }
-  map->data = ktPoolNew<KtRnShadowDataOp>(m_allocator, entry.mapKind + 1);
+  map->data = KtRnShadowDataOp::create(m_allocator, entry.mapKind);
   if (m_services != nullptr) {
     static const uint32_t kDepthSampler[8] = {6, 3, 3, 3, 0, 1, 0, 5};
     static const uint32_t kLinearSampler[8] = {1, 3, 3, 3, 0, 1, 0, 1};

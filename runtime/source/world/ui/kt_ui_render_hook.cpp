@@ -76,7 +76,7 @@ void KtUIRenderHook::registerNames(KtRenderNameTables& names) {
   m_reducedBit = uiBitOfId(names.findTechnique("ui_reduced"));
 }
 
-void KtUIRenderHook::onPipelineBuilt(KtRenderNameTables&, KtRenderPipeline& pipeline) { m_pipeline = &pipeline; }
+void KtUIRenderHook::registerSceneNames(KtRenderNameTables&, KtRenderPipeline& pipeline) { m_pipeline = &pipeline; }
 
 KtErrorCode KtUIRenderHook::start() {
   if (m_device == nullptr || m_vertices != nullptr) return 0;
