@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class KtUISystem;
+
 class PlayersSystem : public GameSubsystem, public SaveSection {
 public:
   static constexpr uint32_t kMaxLocal = 4;
@@ -69,6 +71,10 @@ public:
   void onEnterFrontend(void* argument);
 
 private:
+  KtUISystem* uiSystem() const;
+  // "UI.lead_player" for the UI's data bindings while the lead player lives; 22 without one.
+  [[nodiscard]] KtErrorCode publishLeadPlayer();
+  void withdrawLeadPlayer();
   void listenToUsers(bool listen);
   void handleUiEvents(bool add);
   void onIgnoredUiEvent(void*) {}

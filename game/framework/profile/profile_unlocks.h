@@ -70,6 +70,8 @@ public:
   // Items (a category outside 0-10 holds nothing and takes nothing).
   const std::map<int32_t, uint32_t>* getCategory(int32_t category) const;
   bool isItemUnlocked(int32_t category, int32_t id) const { return getItemCount(category, id) > 0; }
+  // Some driver row besides the profile's starting one ("Default") is unlocked.
+  bool isOtherDriverUnlocked() const;
   uint32_t getItemCount(int32_t category, int32_t id) const;
   bool isItemNew(int32_t category, int32_t id) const;
   void setItemNew(int32_t category, int32_t id, bool flag);
