@@ -220,6 +220,6 @@ void EntrantsSystem::onRaceEnter() {
   }
 }
 
-void EntrantsSystem::setAllEntrantsRaceState2() {
+void EntrantsSystem::setAllRaceStates2() {
   for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) e->raceState = 2;
 }

@@ -54,7 +54,7 @@ public:
   void onEnterFrontend();
   void onLeaveFrontend();
   void onRaceEnter();
-  void setAllEntrantsRaceState2();
+  void setAllRaceStates2();
 
   // The heap entrants are made on (initialise sets it; the default heap until then).
   void setHeap(KtIAllocPool* heap) { m_heap = heap; }
