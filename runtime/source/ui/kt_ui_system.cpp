@@ -311,7 +311,7 @@ void KtUISystem::logRegisteredTypes() {
   KtLog::outputArgs("UI", "UI: %u element types:%s\n", elements.count, elements.count != 0 ? elements.text : " none");
 }
 
-KtErrorCode KtUISystem::loadAnimDatabase(KtValuePackage* package, uint32_t* outHandle) {
+KtErrorCode KtUISystem::loadAnimationPackage(KtValuePackage* package, uint32_t* outHandle) {
   auto* sequences = ktPoolNew<KtUIAnimSequenceList>(m_pool);
   KT_FAIL_IF(sequences == nullptr, KtErr::kNoMemory, "UI: no room for an animation database");
   if (package == nullptr || sequences->load(m_pool, *package) != 0) {
@@ -328,7 +328,7 @@ KtErrorCode KtUISystem::loadAnimDatabase(KtValuePackage* package, uint32_t* outH
   return 0;
 }
 
-void KtUISystem::unloadAnimDatabase(uint32_t handle) {
+void KtUISystem::unloadAnimationPackage(uint32_t handle) {
   for (uint32_t i = 0; i < m_animDatabases.count(); ++i)
     if (m_animDatabases[i].handle == handle) {
       ktPoolDelete(m_pool, m_animDatabases[i].sequences);
@@ -346,7 +346,7 @@ void KtUISystem::destroyCamera(KtUICameraContext* camera) {
   KtUIRenderer::destroyCameraContext(m_rendererPool != nullptr ? m_rendererPool : m_pool, camera);
 }
 
-const KtUIAnimSequenceList* KtUISystem::findAnimSequences(uint32_t animId) const {
+const KtUIAnimSequenceList* KtUISystem::findAnimationPackage(uint32_t animId) const {
   for (uint32_t i = 0; i < m_animDatabases.count(); ++i)
     if (m_animDatabases[i].sequences->getAnimId() == animId) return m_animDatabases[i].sequences;
   return nullptr;
