@@ -94,6 +94,26 @@ TEST_F(UINode, LoadedHiddenOrDisabledStatesAreAnnouncedAndPassedToTheChildren) {
   EXPECT_FALSE(d->isActive());
 }
 
+// The tree's walks: a child by index (none past the end), the nearest node of a type from a node up
+// (a node without a parent is never tested), and children detached without being destroyed.
+TEST_F(UINode, ChildrenAndAncestorsAreFoundAndDetachedWithoutBeingDestroyed) {
+  KtTestUINode* p = root("P", 1);
+  KtTestUINode* a = child(p, "A", 2);
+  KtTestUINode* b = child(a, "B", 3);
+  EXPECT_EQ(p->getChildAt(0), a);
+  EXPECT_EQ(p->getChildAt(1), nullptr);
+  const uint32_t type = p->getTypeCode();
+  EXPECT_EQ(b->findAncestorOfType(type), b) << "the node itself first";
+  EXPECT_EQ(p->findAncestorOfType(type), nullptr) << "a node without a parent is never tested";
+  EXPECT_EQ(b->findAncestorOfType(type + 1), nullptr);
+  EXPECT_NE(p->getServiceAllocator(), nullptr);
+  a->detachChildren();
+  roots.push_back(b);  // no longer destroyed with its former parent
+  EXPECT_EQ(a->getChildCount(), 0u);
+  EXPECT_EQ(b->getParent(), nullptr);
+  EXPECT_EQ(p->getChildAt(0), a) << "only the detached node's own list empties";
+}
+
 TEST_F(UINode, NavigationFollowsTheChainAndPassesOverNodesThatCannotTakeFocus) {
   const struct {
     const char* from;

@@ -110,6 +110,7 @@ public:
   virtual uint32_t getTypeKey() const { return 0; }
   virtual bool isCameraElement() const { return false; }
   virtual bool isTextElement() const { return false; }
+  virtual bool isScalerElement() const { return false; }
   // Camera elements switch on and off; every other class ignores it.
   virtual void setActive(bool on) { (void)on; }
   // The camera context a camera element made; null for every other class.
@@ -143,6 +144,8 @@ public:
   bool addChild(KtUIElementBase* child, KtIAllocPool* allocator);
   uint32_t getChildCount() const;
   KtUIElementBase* getChild(uint32_t index) const;
+  // Calls function with this element and argument, then walks the children in order (pre-order).
+  void forEachElement(void (*function)(KtUIElementBase* element, void* argument), void* argument);
   KtUIElementBase* getParent() const { return m_parent; }
 
   void setLocalMatrix(const KtMatrix4& m) { m_localMatrix = m; }
@@ -155,6 +158,13 @@ public:
   // The own layout; with a transform animation, the product of its slots' matrices in slot order.
   void getLocalMatrix(KtMatrix4& out, int32_t display) const;
   void getWorldMatrix(KtMatrix4& out, int32_t display) const;
+  // The local matrix times the node's draw-override matrix for the display (display 1's when
+  // asked for it and the record has one, else display 0's), as the element is drawn.
+  void getLocalMatrixWithOverrides(KtMatrix4& out, int32_t display) const;
+  // The world matrix with the overrides at every level: where the element is drawn.
+  void getWorldMatrixWithOverrides(KtMatrix4& out, int32_t display) const;
+  // The parent's world matrix with overrides times the own local matrix.
+  void getWorldMatrixParentOverrides(KtMatrix4& out, int32_t display) const;
   const KtMatrix4& getDrawMatrix(int32_t display) const;
   void computeDrawMatrices(const KtUIDrawContext& context);
   // 0 when the element is not drawn on any display of the record's classes.

@@ -129,6 +129,36 @@ void KtUIElementBase::getWorldMatrix(KtMatrix4& out, int32_t display) const {
   KtMatrix4::multiply(out, parent, local);
 }
 
+void KtUIElementBase::getLocalMatrixWithOverrides(KtMatrix4& out, int32_t display) const {
+  getLocalMatrix(out, display);
+  const KtUIElementOverride* record = drawOverride();
+  if (record == nullptr) return;
+  if (display == 1 && (record->flags & KtUIElementOverride::kSecondTransform) != 0)
+    KtMatrix4::multiply(out, out, record->secondTransform);
+  else if ((record->flags & KtUIElementOverride::kTransform) != 0)
+    KtMatrix4::multiply(out, out, record->transform);
+}
+
+void KtUIElementBase::getWorldMatrixWithOverrides(KtMatrix4& out, int32_t display) const {
+  KtMatrix4 local;
+  getLocalMatrixWithOverrides(local, display);
+  if (m_parent == nullptr) {
+    out = local;
+    return;
+  }
+  KtMatrix4 parent;
+  m_parent->getWorldMatrixWithOverrides(parent, display);
+  KtMatrix4::multiply(out, parent, local);
+}
+
+void KtUIElementBase::getWorldMatrixParentOverrides(KtMatrix4& out, int32_t display) const {
+  getLocalMatrix(out, display);
+  if (m_parent == nullptr) return;
+  KtMatrix4 parent;
+  m_parent->getWorldMatrixWithOverrides(parent, display);
+  KtMatrix4::multiply(out, parent, out);
+}
+
 const KtMatrix4& KtUIElementBase::getDrawMatrix(int32_t display) const {
   return display == 1 && m_hasSecondDrawMatrix ? m_drawMatrix1 : m_drawMatrix;
 }
@@ -416,4 +446,9 @@ void KtUIElementBase::getParentSpaceBounds(KtBox& out) const {
   KtMatrix4::transformVector4(out.max, m, own.max);
   out.min.w = 1.0f;
   out.max.w = 1.0f;
+}
+
+void KtUIElementBase::forEachElement(void (*function)(KtUIElementBase* element, void* argument), void* argument) {
+  function(this, argument);
+  for (uint32_t i = 0; i < getChildCount(); ++i) getChild(i)->forEachElement(function, argument);
 }

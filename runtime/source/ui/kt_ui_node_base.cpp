@@ -357,6 +357,21 @@ void KtUINodeBase::requestFocus(KtUIElementBase* element) {
   setFocused(true);
 }
 
+KtUINodeBase* KtUINodeBase::findAncestorOfType(uint32_t typeCode) const {
+  for (const KtUINodeBase* at = this; at->m_parent != nullptr; at = at->m_parent)
+    if (at->getTypeCode() == typeCode) return const_cast<KtUINodeBase*>(at);
+  return nullptr;
+}
+
+void KtUINodeBase::detachChildren() {
+  if (m_children == nullptr) return;
+  for (KtUINodeBase* child : *m_children)
+    if (child->m_parent == this) child->m_parent = nullptr;
+  m_children->clear();
+}
+
+KtIAllocPool* KtUINodeBase::getServiceAllocator() const { return m_provider != nullptr ? m_provider->getUIPool() : nullptr; }
+
 KtUINodeBase* KtUINodeBase::findChildByNameId(uint32_t nameId) const {
   for (uint32_t i = 0; i < getChildCount(); ++i)
     if (getChild(i)->getNameId() == nameId) return getChild(i);
