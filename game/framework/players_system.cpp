@@ -22,6 +22,8 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "base/messaging/kt_message_queue.h"
 #include "base/text/kt_hash.h"
+#include "logic/input/kt_input_player.h"
+#include "logic/input/kt_input_system_module.h"
 #include "platform/host/kt_user_service.h"
 #include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_services.h"
@@ -392,6 +394,9 @@ Player* PlayersSystem::createLeadPlayer() {
     lead->input = &device->getContext();
     device->getContext().setLeadPlayer(&lead->profile->gameOptions);
   }
+  // the lead plays with the input system's first assignment
+  KtInputSystemModule* inputs = owner != nullptr ? owner->getKtInputSystemModule() : nullptr;
+  lead->inputPlayer = inputs != nullptr ? inputs->getInputAssignment(0) : nullptr;
   // the null service has no users to make active
   if (KtUserService* users = KtUserService::standard()) (void)users->setActiveUser(lead->userIndex);
   KtLog::outputArgs("GAME", "Players: lead player\n");
@@ -474,6 +479,12 @@ void PlayersSystem::removeRemotePlayers() {
 Player* PlayersSystem::findPlayerByNetworkId(uint32_t id) const {
   for (uint32_t i = 0; i < m_allCount; ++i)
     if (m_all[i]->networkId == id) return m_all[i];
+  return nullptr;
+}
+
+Player* PlayersSystem::findLocalPlayerByInputIndex(int32_t i) const {
+  for (uint32_t n = 0; n < m_localCount; ++n)
+    if (m_local[n]->inputPlayer != nullptr && m_local[n]->inputPlayer->getPlayerIndex() == i) return m_local[n];
   return nullptr;
 }
 

@@ -55,6 +55,8 @@ public:
   Player* getPlayer(uint32_t n) const { return n < m_allCount ? m_all[n] : nullptr; }
   Player* getLocalPlayer(uint32_t n) const { return n < m_localCount ? m_local[n] : nullptr; }
   Player* findPlayerByNetworkId(uint32_t id) const;
+  // The first local player whose input context was made for local input index i, or null.
+  Player* findLocalPlayerByInputIndex(int32_t i) const;
 
   // The save section: the lead player's blocks; nothing without a lead player.
   void save(SaveTreeWriter& writer) override;

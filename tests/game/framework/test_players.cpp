@@ -14,6 +14,7 @@
 #include "base/core/memory/kt_memory_system.h"
 #include "base/messaging/kt_message_target.h"
 #include "base/messaging/kt_object_directory.h"
+#include "logic/input/kt_input_player.h"
 #include "world/kt_property_store.h"
 #include "ui/kt_ui_data_binding.h"
 #include "ui/kt_ui_system.h"
@@ -69,6 +70,26 @@ TEST_F(PlayersFixture, TheLeadPlayerIsAddedOnceAndListedEverywhere) {
   players.removePlayer(0u);
   EXPECT_EQ(players.getLeadPlayer(), nullptr);
   EXPECT_EQ(players.getPlayerCount(), 0u);
+}
+
+// A local player is found by the local input index its input context was made for; a remote
+// player, or a local one without a context, never is.
+TEST_F(PlayersFixture, ALocalPlayerIsFoundByTheInputIndexOfItsContext) {
+  Player* lead = players.createLeadPlayer();
+  Player* second = players.createPlayer(Player::kLocal, 8);
+  Player* remote = players.createPlayer(Player::kRemote, 7);
+  ASSERT_TRUE(lead != nullptr && second != nullptr && remote != nullptr);
+  EXPECT_EQ(lead->inputPlayer, nullptr) << "no input system to assign from";
+  KtInputPlayer pad0(0, nullptr), pad1(1, nullptr), pad2(2, nullptr);
+  lead->inputPlayer = &pad1;
+  second->inputPlayer = &pad0;
+  remote->inputPlayer = &pad2;
+  EXPECT_EQ(players.findLocalPlayerByInputIndex(0), second);
+  EXPECT_EQ(players.findLocalPlayerByInputIndex(1), lead);
+  EXPECT_EQ(players.findLocalPlayerByInputIndex(2), nullptr) << "a remote player is not local";
+  second->inputPlayer = &pad1;
+  EXPECT_EQ(players.findLocalPlayerByInputIndex(1), lead) << "the first in local order";
+  EXPECT_EQ(players.findLocalPlayerByInputIndex(0), nullptr);
 }
 
 // A new lead player sets the screen back to its middle brightness, once.
