@@ -76,6 +76,17 @@ public:
   }
   virtual void pushClip(uint32_t display, const float (&rect)[4]) { (void)display, (void)rect; }
   virtual void popClip(uint32_t display) { (void)display; }
+  // A camera's light rig and its lights (index 0-2) for the normal UI (group 0) or the in-race
+  // overlay (group 1), as the package's nodes give them; a sink without lights ignores them.
+  virtual void setAmbientLight(uint32_t lightSet, uint8_t group, const KtVector4& position, const KtVector4& rotation,
+                               const KtVector4& ambient) {
+    (void)lightSet, (void)group, (void)position, (void)rotation, (void)ambient;
+  }
+  virtual void setLight(uint32_t lightSet, uint8_t group, uint32_t index, uint32_t flags, const KtVector4& position,
+                        const KtVector4& direction, const KtVector4& colour, const KtVector4& attenuation, const KtVector4& cone) {
+    (void)lightSet, (void)group, (void)index, (void)flags, (void)position, (void)direction, (void)colour, (void)attenuation,
+        (void)cone;
+  }
 };
 
 // Built on the stack by whoever draws; every field starts null or 0.

@@ -199,6 +199,9 @@ private:
   void pushDisplayMask();
   void reactToPin(uint32_t pin, uint32_t cause);
   [[nodiscard]] KtErrorCode loadDataRef(const KtUINodeRecord& record);
+  // The light-rig and light blocks of the normal UI and of the in-race overlay, for the camera
+  // "rigCameraId" names (the element id without one), handed to the UI system.
+  void loadLights(const KtUINodeRecord& record);
   void releaseDataRef();
   void applyData();
 

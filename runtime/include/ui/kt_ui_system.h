@@ -117,6 +117,12 @@ public:
   std::recursive_mutex& getMutex() { return m_renderLock; }
   // Where drawn geometry goes; null walks the trees without submitting.
   void setGeometrySink(KtIUIGeometrySink* sink) { m_geometrySink = sink; }
+  // A node's light-rig and light blocks for a camera, handed to the sink's light sets (overlay 1:
+  // the in-race overlay's); nothing without a sink.
+  void setLightRig(uint32_t cameraId, uint8_t overlay, const KtVector4& position, const KtVector4& rotation,
+                   const KtVector4& ambient);
+  void setLight(uint32_t cameraId, uint8_t overlay, uint32_t index, uint32_t mask, const KtVector4& direction,
+                const KtVector4& position, const KtVector4& colour, const KtVector4& attenuation, const KtVector4& cone);
 
   // The UI module feeds one camera per viewport every update.
   void setCamera(const char* name, const float viewport[4], float fovY, float aspect, float nearZ, float farZ,

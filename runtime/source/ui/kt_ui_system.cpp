@@ -9,6 +9,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "ui/kt_ui_anim_sequence.h"
 #include "ui/kt_ui_camera_element.h"
+#include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_camera_nodes.h"
 #include "ui/kt_ui_control.h"
 #include "ui/kt_ui_data_binding.h"
@@ -362,4 +363,16 @@ KtErrorCode KtUISystem::removeEventHandler(const char* event, const EventHandler
 
 KtUINodeFactory* KtUISystem::findNodeFactory(uint32_t nodeType) {
   return m_nodeFactories != nullptr ? m_nodeFactories->findFactory(nodeType) : nullptr;
+}
+
+void KtUISystem::setLightRig(uint32_t cameraId, uint8_t overlay, const KtVector4& position, const KtVector4& rotation,
+                             const KtVector4& ambient) {
+  if (m_geometrySink != nullptr) m_geometrySink->setAmbientLight(cameraId, overlay, position, rotation, ambient);
+}
+
+void KtUISystem::setLight(uint32_t cameraId, uint8_t overlay, uint32_t index, uint32_t mask, const KtVector4& direction,
+                          const KtVector4& position, const KtVector4& colour, const KtVector4& attenuation,
+                          const KtVector4& cone) {
+  if (m_geometrySink != nullptr)
+    m_geometrySink->setLight(cameraId, overlay, index, mask, position, direction, colour, attenuation, cone);
 }
