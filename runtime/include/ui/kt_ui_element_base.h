@@ -207,6 +207,9 @@ public:
   bool is2D() const { return (m_passLayer & kPass2D) != 0; }
   // From the root down: elements without an authored pass or layer take their parent's.
   void propagatePass();
+  // Over the whole tree, parents first: a text element without a given layer under a parent
+  // whose layer key is not 0 takes that key - 1, so it draws one layer above its parent.
+  void inheritTextLayers();
   // The element keeps items it does not own; the array must outlive it.
   void setGeometry(const KtUIGeometryItem* const* items, uint8_t count);
   // Each geometry item shared through the UI system's cache is resolved once its asset is

@@ -312,6 +312,16 @@ void KtUIElementBase::propagatePass() {
   }
 }
 
+void KtUIElementBase::inheritTextLayers() {
+  const auto key = static_cast<uint8_t>(m_passLayer >> 1);
+  for (uint32_t i = 0; i < getChildCount(); ++i) {
+    KtUIElementBase* child = getChild(i);
+    if (child->isTextElement() && (child->m_explicitFlags & 4) == 0 && key != 0)
+      child->m_passLayer = static_cast<uint8_t>((child->m_passLayer & kPass2D) | ((key - 1) << 1));
+    child->inheritTextLayers();
+  }
+}
+
 void KtUIElementBase::setGeometry(const KtUIGeometryItem* const* items, uint8_t count) {
   m_geometries = items;
   m_geometryCount = items != nullptr ? count : 0;

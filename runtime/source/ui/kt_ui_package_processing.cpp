@@ -142,7 +142,10 @@ void KtUISystem::completeElementPackage(KtUIElementPackage* asset, KtUIElementPa
   if (m_loadedElements.append(asset) != 0) (void)KT_FAIL(KtErr::kNoMemory, "UI: no room to list an element package");
   if (code == 0) {
     asset->root = loader.finish();
-    if (asset->root != nullptr) asset->root->propagatePass();
+    if (asset->root != nullptr) {
+      asset->root->propagatePass();
+      asset->root->inheritTextLayers();
+    }
   }
   asset->onElementPackageLoaded();
 }
