@@ -152,6 +152,15 @@ TEST_F(UINode, LightBlocksFillTheLightSetsOfTheirCamera) {
   EXPECT_EQ(renderer.findLightSet(7, 1)->lights[2].colour.y, 0.5f);
   EXPECT_EQ(renderer.findLightSet(7, 1)->lights[2].kind, 0x4u);
   EXPECT_EQ(renderer.findLightSet(41, 1), nullptr);
+
+  // Values of the wrong kind count as absent; a rig camera that is no number falls back to the element.
+  (void)root("odd", 3, {{"elementId", u32(42)}, {"rigCameraId", flag(true)},
+                        {"lightrig", writer().dict({{"position", u32(5)}})},
+                        {"light0", writer().dict({{"colour", u32(5)}, {"cone", v4(0, 0, 2, 0)}})}});
+  ASSERT_NE(renderer.findLightSet(42, 0), nullptr);
+  EXPECT_EQ(renderer.findLightSet(42, 0)->lights[0].kind, 0x10u) << "only the cone";
+  EXPECT_EQ(renderer.findLightSet(42, 0)->lights[0].cone.z, 2.0f);
+  EXPECT_EQ(renderer.findLightSet(42, 0)->position.w, 1.0f) << "the rig gave no vector: ignored";
   services.system = nullptr;
 }
 
