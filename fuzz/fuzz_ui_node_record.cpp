@@ -1,7 +1,7 @@
 // UI node records in "!pkg" images: the root record and each item of its "children" list load
 // through loadProperties (flags, element sets and the commands/events wiring with attributes),
 // join one tree, build their navigation chains and exchange every wired signal before shutdown;
-// their "property" records make and configure marshals.
+// their "property" records make and configure marshals; their light blocks reach the UI renderer.
 #include "base/core/memory/kt_memory_system.h"
 #include "base/value/kt_value_package.h"
 #include "ui/kt_component_pool.h"
@@ -11,7 +11,9 @@
 #include "ui/kt_ui_marshal.h"
 #include "ui/kt_ui_node_base.h"
 #include "ui/kt_ui_node_record.h"
+#include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_signal_router.h"
+#include "ui/kt_ui_system.h"
 #include "ui/kt_test_ui_services.h"  // from tests/
 
 #include <cstddef>
@@ -42,6 +44,15 @@ FuzzNode* load(KtComponentPool<FuzzNode>& factory, KtUISignalRouter& router, KtU
   return node;
 }
 
+// One UI system for every run, drawing into a renderer that keeps the light sets.
+KtUISystem& lightSystem() {
+  static KtTestUIServices services(&KtMemorySystem::getDefault());
+  static KtUIRenderer renderer(&KtMemorySystem::getDefault());
+  static KtUISystem system(&services, &KtMemorySystem::getDefault(), &KtMemorySystem::getDefault());
+  system.setGeometrySink(&renderer);
+  return system;
+}
+
 // Emits every signal the node's tables name, then its pins as signals too.
 void exercise(KtUINodeBase* node, KtUISignalRouter& router) {
   for (KtUISignalTable* table : {node->events(), node->commands()})
@@ -57,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KtValuePackage package;
   if (package.bind(image.data(), static_cast<uint32_t>(image.size())) != 0) return 0;
   KtTestUIServices services(&KtMemorySystem::getDefault());
+  services.system = &lightSystem();
   KtUISignalRouter router(&services, KtUISignalRouter::PoolSizes{64, 32, 128});
   KtUINodeFactoryRegistry registry(&services);
   auto* factory = ktPoolNew<KtComponentPool<FuzzNode>>(services.getUIPool(), &services, kCode, 32u);

@@ -224,6 +224,6 @@ void EntrantsSystem::setAllEntrantsRaceState1() {
   for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) e->raceState = 1;
 }
 
-void EntrantsSystem::setAllEntrantsRaceState2() {
+void EntrantsSystem::setAllRaceStates2() {
   for (const RaceEntrantPtr& e : RaceEntrants::get().entrants) e->raceState = 2;
 }

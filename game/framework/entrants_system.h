@@ -55,7 +55,7 @@ public:
   void onLeaveFrontend();
   void onRaceEnter();
   void setAllEntrantsRaceState1();
-  void setAllEntrantsRaceState2();
+  void setAllRaceStates2();
 
   // The heap entrants are made on (initialise sets it; the default heap until then).
   void setHeap(KtIAllocPool* heap) { m_heap = heap; }

@@ -82,4 +82,13 @@ void Player::load(SaveTreeReader& reader) {
     tutorials.set(ProfileTutorials::kCompletedDriverGems, false);
     (void)p.experience.spendResource(kGems, p.experience.tables().gemsForCustomOutfit, true);
   }
+  // a player without a second driver yet never knew drivers to run without energy: the update's
+  // explanation (tutorial 28) is not for them
+  if (!tutorials.get(ProfileTutorials::kCompletedDriver)) {
+    if (p.unlocks.isOtherDriverUnlocked()) tutorials.set(ProfileTutorials::kCompletedDriver, true);
+    tutorials.set(ProfileTutorials::kCompletedUpdateRemoveEnergy, true);
+  }
+  // a save from before the offer's timing whose player saw the welcome offer has had it
+  if (p.unlocks.welcomeOfferLegacy != 0 && tutorials.get(ProfileTutorials::kHasSeenWelcomeOffer))
+    p.unlocks.hasExpiredWelcomeOffer = 1;
 }

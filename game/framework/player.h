@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class DeviceInputContext;
+class KtInputPlayer;
 class SaveTreeReader;
 class SaveTreeWriter;
 struct ProfileTables;
@@ -119,6 +120,7 @@ public:
   uint32_t localIndex = kNotListed; // place in localPlayers (remoteIndex for a remote player)
   int32_t userIndex = -1, userSlot = -1;  // the platform user a local player is signed in as
   const DeviceInputContext* input = nullptr;  // the device's pads and displays, for the schemes
+  KtInputPlayer* inputPlayer = nullptr;       // the engine's input context of a local player
   const char* sessionName = nullptr;  // the network session's name for this player, if any
   const char* entrantName = nullptr;  // a remote player's entrant's name, if any
   class Entrant* entrant = nullptr;   // the entrant it drives in this race, if any

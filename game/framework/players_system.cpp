@@ -16,10 +16,17 @@
 #include "profile/profile_unlocks.h"
 #include "user_preferences.h"
 
+#include "base/app/kt_app_messages.h"
 #include "base/core/kt_error.h"
 #include "base/core/kt_log.h"
+#include "base/core/memory/kt_pool_new.h"
+#include "base/messaging/kt_message_queue.h"
 #include "base/text/kt_hash.h"
+#include "logic/input/kt_input_player.h"
+#include "logic/input/kt_input_system_module.h"
 #include "platform/host/kt_user_service.h"
+#include "ui/kt_ui_data_binding.h"
+#include "ui/kt_ui_services.h"
 #include "ui/kt_ui_system.h"
 #include "world/ui/kt_ui_module.h"
 
@@ -31,6 +38,20 @@
 
 namespace {
 PlayersSystem* g_players = nullptr;
+
+constexpr const char* kLeadPlayerData = "lead_player";
+
+// "UI.lead_player": the lead player object itself, for the UI's data bindings.
+class LeadPlayerProvider final : public KtUIDataProvider {
+public:
+  explicit LeadPlayerProvider(Player* player) : KtUIDataProvider(kLeadPlayerData), m_player(player) {}
+  void declare(KtIUIPropertyRegistrar& registrar, uint32_t) override {
+    (void)registrar.declare(getName(), m_player, static_cast<uint32_t>(sizeof(Player)), 0);
+  }
+
+private:
+  Player* m_player;
+};
 
 struct PlayerRecord {
   MessageRecord header;
@@ -271,9 +292,30 @@ void PlayersSystem::activate() {
   handleUiEvents(true);
 }
 
-void PlayersSystem::handleUiEvents(bool add) {
+KtUISystem* PlayersSystem::uiSystem() const {
   KtUIModule* module = owner != nullptr ? owner->getKtUIModule() : nullptr;
-  KtUISystem* ui = module != nullptr ? module->getUISystem() : nullptr;
+  return module != nullptr ? module->getUISystem() : nullptr;
+}
+
+KtErrorCode PlayersSystem::publishLeadPlayer() {
+  KT_FAIL_IF(m_leadPlayer == nullptr, KtErr::kInvalid, "Players: no lead player to publish");
+  KtUISystem* ui = uiSystem();
+  KtUIDataRegistry* data = ui != nullptr ? ui->getDataRegistry() : nullptr;
+  if (data == nullptr) return 0;  // no UI (tools, tests): nobody binds to it
+  auto* provider = ktPoolNew<LeadPlayerProvider>(ui->getServices()->getUIPool(), m_leadPlayer);
+  KT_FAIL_IF(provider == nullptr, KtErr::kNoMemory, "Players: no memory for the lead player's UI data");
+  return data->addProvider(provider);
+}
+
+void PlayersSystem::withdrawLeadPlayer() {
+  KtUISystem* ui = uiSystem();
+  KtUIDataRegistry* data = ui != nullptr ? ui->getDataRegistry() : nullptr;
+  // the bindings must never reach a freed player
+  if (data != nullptr) (void)data->removeProvider(kLeadPlayerData);
+}
+
+void PlayersSystem::handleUiEvents(bool add) {
+  KtUISystem* ui = uiSystem();
   if (ui == nullptr || add == m_uiHandlersAdded) return;
   const KtUISystem::EventHandler enter = KtUISystem::EventHandler::fromMember(this, &PlayersSystem::onEnterFrontend);
   const KtUISystem::EventHandler ignored = KtUISystem::EventHandler::fromMember(this, &PlayersSystem::onIgnoredUiEvent);
@@ -352,9 +394,16 @@ Player* PlayersSystem::createLeadPlayer() {
     lead->input = &device->getContext();
     device->getContext().setLeadPlayer(&lead->profile->gameOptions);
   }
+  // the lead plays with the input system's first assignment
+  KtInputSystemModule* inputs = owner != nullptr ? owner->getKtInputSystemModule() : nullptr;
+  lead->inputPlayer = inputs != nullptr ? inputs->getInputAssignment(0) : nullptr;
   // the null service has no users to make active
   if (KtUserService* users = KtUserService::standard()) (void)users->setActiveUser(lead->userIndex);
   KtLog::outputArgs("GAME", "Players: lead player\n");
+  (void)publishLeadPlayer();
+  // a new lead player's screen starts at the middle brightness; without an application nothing listens
+  if (KtErrorCode code = ktPostTo("application_object", KtBrightnessChangeMessage(0.5f)); code != 0 && code != KtErr::kNoSuchEntry)
+    KtLog::warning("GAME", "Players: the brightness change was not posted (code %d: %s)\n", code, KtError::text(code));
   return lead;
 }
 
@@ -395,6 +444,7 @@ void PlayersSystem::removePlayer(uint32_t n) {
   }
   if (m_leadPlayer == player) {
     m_leadPlayer = nullptr;
+    withdrawLeadPlayer();
     DeviceGameSystem* device = owner != nullptr ? owner->getDeviceGameSystem() : nullptr;
     if (device != nullptr) device->getContext().setLeadPlayer(nullptr);
   }
@@ -415,6 +465,11 @@ void PlayersSystem::removeAllPlayers() {
   while (m_allCount != 0) removePlayer(m_allCount - 1);
   // a lead player set from outside is not ours to free
   m_leadPlayer = nullptr;
+  // the driver-select grid's list holds no player any more
+  KtUISystem* ui = uiSystem();
+  KtUIDataRegistry* data = ui != nullptr ? ui->getDataRegistry() : nullptr;
+  if (KtUIDataBinding* entries = data != nullptr ? data->findBinding("driver_entries", "UIMarshalDriverSelectGrid") : nullptr)
+    (void)entries->selectItem(0);
 }
 
 void PlayersSystem::removeRemotePlayers() {
@@ -424,6 +479,12 @@ void PlayersSystem::removeRemotePlayers() {
 Player* PlayersSystem::findPlayerByNetworkId(uint32_t id) const {
   for (uint32_t i = 0; i < m_allCount; ++i)
     if (m_all[i]->networkId == id) return m_all[i];
+  return nullptr;
+}
+
+Player* PlayersSystem::findLocalPlayerByInputIndex(int32_t i) const {
+  for (uint32_t n = 0; n < m_localCount; ++n)
+    if (m_local[n]->inputPlayer != nullptr && m_local[n]->inputPlayer->getPlayerIndex() == i) return m_local[n];
   return nullptr;
 }
 

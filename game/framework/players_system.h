@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class KtUISystem;
+
 class PlayersSystem : public GameSubsystem, public SaveSection {
 public:
   static constexpr uint32_t kMaxLocal = 4;
@@ -53,6 +55,8 @@ public:
   Player* getPlayer(uint32_t n) const { return n < m_allCount ? m_all[n] : nullptr; }
   Player* getLocalPlayer(uint32_t n) const { return n < m_localCount ? m_local[n] : nullptr; }
   Player* findPlayerByNetworkId(uint32_t id) const;
+  // The first local player whose input context was made for local input index i, or null.
+  Player* findLocalPlayerByInputIndex(int32_t i) const;
 
   // The save section: the lead player's blocks; nothing without a lead player.
   void save(SaveTreeWriter& writer) override;
@@ -69,6 +73,10 @@ public:
   void onEnterFrontend(void* argument);
 
 private:
+  KtUISystem* uiSystem() const;
+  // "UI.lead_player" for the UI's data bindings while the lead player lives; 22 without one.
+  [[nodiscard]] KtErrorCode publishLeadPlayer();
+  void withdrawLeadPlayer();
   void listenToUsers(bool listen);
   void handleUiEvents(bool add);
   void onIgnoredUiEvent(void*) {}

@@ -41,15 +41,6 @@ constexpr int32_t kDays = 5;
 
 const char* textOf(const GameValueEntry* entry) { return entry != nullptr ? GameValueString::readEntry(entry) : ""; }
 
-// The price list read directly while the daily-prize table is not loaded: the day's entry, the
-// first past the list or the streak.
-int32_t extendPrice(uint32_t day) {
-  const GameValueEntry* entry = GameValueDatabase::findValue("unlocks.dailyprize.costToExtend");
-  const KtVector<int32_t>* list = entry != nullptr ? GameValueIntList::getList(entry->value) : nullptr;
-  if (list == nullptr || list->count() == 0) return 0;
-  return (*list)[day < ProfileStats::kDailyDays && day < list->count() ? day : 0];
-}
-
 using event_select_common::multiplayer;
 
 bool serverTimeKnown() {
@@ -488,7 +479,7 @@ void MP_EventSelect::onExtendDailyChallenge(UiPopupButtonAnswer* answer) {
   PlayerProfile* profile = UiCommon::getLeadProfile();
   if (profile == nullptr) return;
   const DailyPrizeTable* table = DailyPrizeTable::get();
-  const int32_t cost = table != nullptr ? table->getExtendPrice(profile->stats.currentDay) : extendPrice(profile->stats.currentDay);
+  const int32_t cost = table != nullptr ? table->getExtendPrice(profile->stats.currentDay) : profile->stats.getDailyPrizeValue(-1);
   const int32_t gems = static_cast<int32_t>(profile->experience.getResource(kGems));
   if (gems < cost) {
     event_select_common::askForGems(*profile, "Daily Challenge Extend", cost - gems);

@@ -89,7 +89,9 @@ void OsdControlGoalsBase::onPageUpdate(float dt) {
       // the pill shows the goal of this entry, glowing when it was achieved
       if (auto* pill = dynamic_cast<UiControlGoalPill*>(m_children[kGoal])) {
         pill->setGoalIndex(head.slot);
+        // a step of progress shows the count as it is now, and no glow of an earlier award
         if (head.award) pill->setAchievedGlow();
+        else pill->reset();
       }
       if (UiAudioCues* cues = UiAudioCues::get()) head.award ? cues->playCue258() : cues->playFinalLap();
       m_frame = endFrame();

@@ -17,10 +17,10 @@ const char* const kIdChildren[OsdControlIdBase::kChildren] = {"id1", "id2", "id3
 
 float idValue(const char* name) { return GameValueFloat::readEntryNumber(GameValueDatabase::findValue(name)); }
 
+// A team past the four players and the empty slot shows as the empty slot.
 const char* playerSlotLabel(int32_t team) {
-  static const char* const kLabels[5] = {"lng_player1", "lng_player2", "lng_player3", "lng_player4",
-                                         "lng_fe_lobby_empty_slot"};
-  return team >= 0 && team <= 4 ? kLabels[team] : kLabels[4];
+  const char* key = UiCommon::getPlayerSlotKey(team);
+  return key != nullptr ? key : UiCommon::getPlayerSlotKey(4);
 }
 }  // namespace
 

@@ -57,7 +57,7 @@ OsdPageManager::OsdPageManager(KtUIModule* uiModule, KtIAllocPool* allocator) : 
 }
 
 OsdPageManager::~OsdPageManager() {
-  if (m_subscribed) subscribeEvents(false);
+  if (m_subscribed) unsubscribeEvents();
   if (m_hud != nullptr || m_hudMain != nullptr) shutdown();
   if (g_osdManager == this) g_osdManager = nullptr;
 }
@@ -78,21 +78,27 @@ void OsdPageManager::init(KtConfigStore* config) {
     m_hud->init();
   }
   m_layout.setViewportIndex(0);
-  subscribeEvents(true);
+  subscribeEvents();
 }
 
-void OsdPageManager::subscribeEvents(bool on) {
+void OsdPageManager::subscribeDelegates(bool on) {
   MessageSubscription list[kDelegates];
   for (uint32_t i = 0; i < kDelegates; ++i) list[i] = {kOsdEvents[i], &m_delegates[i]};
   subscribeMessages(list, kDelegates, on, "OsdPageManager");
-  if (on) {
-    UiEvents::addHandler("RacePause", UiEvents::Handler::fromMember(this, &OsdPageManager::onRacePause));
-    UiEvents::addHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &OsdPageManager::onRaceUnpause));
-  } else {
-    UiEvents::removeHandler("RacePause", UiEvents::Handler::fromMember(this, &OsdPageManager::onRacePause));
-    UiEvents::removeHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &OsdPageManager::onRaceUnpause));
-  }
-  m_subscribed = on;
+}
+
+void OsdPageManager::subscribeEvents() {
+  subscribeDelegates(true);
+  UiEvents::addHandler("RacePause", UiEvents::Handler::fromMember(this, &OsdPageManager::onRacePause));
+  UiEvents::addHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &OsdPageManager::onRaceUnpause));
+  m_subscribed = true;
+}
+
+void OsdPageManager::unsubscribeEvents() {
+  UiEvents::removeHandler("RacePause", UiEvents::Handler::fromMember(this, &OsdPageManager::onRacePause));
+  UiEvents::removeHandler("RaceUnpause", UiEvents::Handler::fromMember(this, &OsdPageManager::onRaceUnpause));
+  subscribeDelegates(false);
+  m_subscribed = false;
 }
 
 void OsdPageManager::setControlsDrawEnabled(bool enabled) {
@@ -299,7 +305,7 @@ void OsdPageManager::onUiShutdown() {
 }
 
 void OsdPageManager::shutdown() {
-  if (m_subscribed) subscribeEvents(false);
+  if (m_subscribed) unsubscribeEvents();
   m_layout.clearViewport();
   if (m_hud != nullptr) m_hud->shutdown();
   if (m_hudMain != nullptr) m_hudMain->shutdown();

@@ -87,7 +87,10 @@ public:
 
 private:
   static constexpr uint32_t kDelegates = 10;
-  void subscribeEvents(bool on);
+  // The bus delegates, then the pause handlers; unsubscribing takes them off the other way round.
+  void subscribeEvents();
+  void unsubscribeEvents();
+  void subscribeDelegates(bool on);
   // Page calls in manager order: op_hud_main, then op_hud (nulls skipped).
   void notifyPages(OsdNotification notification);
   void resetPages();

@@ -527,7 +527,7 @@ void Kart::finishRespawn() {
 void Kart::endRespawn() {
   const int32_t timeTrial = RaceModeTable::getCachedIndex(6);  // "Time Trial"
   if (timeTrial != RaceModeTable::kNone && currentRaceModeIndex() == timeTrial)
-    if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->setAllEntrantsRaceState2();
+    if (EntrantsSystem* entrants = EntrantsSystem::get()) entrants->setAllRaceStates2();
   note(KartTraceStep::Jostle);
   jostleModule.reset();
 }

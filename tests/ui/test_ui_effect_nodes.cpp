@@ -51,7 +51,7 @@ protected:
     w = KtValuePackageWriter();
     EXPECT_EQ(m_package.bind(m_image.data(), uint32_t(m_image.size())), 0);
     uint32_t handle = 0;
-    EXPECT_EQ(ui->loadAnimDatabase(&m_package, &handle), 0);
+    EXPECT_EQ(ui->loadAnimationPackage(&m_package, &handle), 0);
     return handle;
   }
 
@@ -301,7 +301,7 @@ TEST_F(UIEffectNodes, UnloadingTheAnimationStopsItsRunningSequence) {
   const uint32_t handle = loadSequences();
   auto* anim = node<KtUIXAnimNode>("anim", 1, {{"xAnimAsset", u32(77)}});
   pin(anim, "startSequence", {{"sequenceId", 1}});
-  ui->unloadAnimDatabase(handle);
+  ui->unloadAnimationPackage(handle);
   update({anim}, 2.0f);
   EXPECT_EQ(anim->sequenceIndex, -1) << "its commands went with the database";
   EXPECT_EQ(takeLog(), "");

@@ -27,6 +27,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -297,6 +298,52 @@ TEST_F(UIElementAnimation, AnOverrideDrawsTheLoadedTextureItsPackageNamesUnlessA
   }
   system.getGeometryCache()->setResolver(nullptr);
   system.getSignalRouter()->removeElement(e);
+}
+
+// The matrix queries see a node's draw override where it is drawn: at the element itself for the
+// world with overrides, only above it for the parent-overrides world, and display 1 takes its own.
+TEST_F(UIElementAnimation, OverrideMatricesMoveTheWorldMatricesThatAskForThem) {
+  ASSERT_EQ(system.initialise(nullptr, nullptr), 0);
+  KtUIElementOverride record;
+  record.flags = KtUIElementOverride::kTransform;
+  record.transform.col[3] = {10, 20, 0, 1};
+  record.secondTransform.col[3] = {30, 40, 0, 1};
+  (void)system.getOverrides().setOverride("tinted", record);
+  OverrideNode node(&services);
+  KtUIElementBase* top = make({});
+  ASSERT_EQ(top->onLoaded(), 0);
+  ASSERT_NE(system.getSignalRouter()->acquireElementSet(5, &node), nullptr);
+  KtUIGenericElement leaf(&services);
+  KtMatrix4 local;
+  local.col[3] = {1, 2, 0, 1};
+  leaf.setLocalMatrix(local);
+  ASSERT_TRUE(top->addChild(&leaf, &pool));
+
+  const auto at = [](void (KtUIElementBase::*query)(KtMatrix4&, int32_t) const, const KtUIElementBase* e,
+                     int32_t display) {
+    KtMatrix4 m;
+    (e->*query)(m, display);
+    return std::pair<float, float>(m.col[3].x, m.col[3].y);
+  };
+  using P = std::pair<float, float>;
+  EXPECT_EQ(at(&KtUIElementBase::getWorldMatrix, &leaf, 0), P(1, 2)) << "the package's layout only";
+  EXPECT_EQ(at(&KtUIElementBase::getWorldMatrixWithOverrides, &leaf, 0), P(11, 22));
+  EXPECT_EQ(at(&KtUIElementBase::getWorldMatrixParentOverrides, &leaf, 0), P(11, 22));
+  EXPECT_EQ(at(&KtUIElementBase::getWorldMatrixWithOverrides, top, 0), P(10, 20));
+  EXPECT_EQ(at(&KtUIElementBase::getWorldMatrixParentOverrides, top, 0), P(0, 0)) << "its own override left out";
+  EXPECT_EQ(at(&KtUIElementBase::getLocalMatrixWithOverrides, top, 1), P(10, 20)) << "no display-1 matrix yet";
+  record.flags |= KtUIElementOverride::kSecondTransform;
+  (void)system.getOverrides().setOverride("tinted", record);
+  EXPECT_EQ(at(&KtUIElementBase::getLocalMatrixWithOverrides, top, 1), P(30, 40));
+  EXPECT_EQ(at(&KtUIElementBase::getWorldMatrixWithOverrides, &leaf, 1), P(31, 42));
+  EXPECT_EQ(at(&KtUIElementBase::getWorldMatrixWithOverrides, &leaf, 0), P(11, 22));
+
+  // A pre-order walk: the element, then its children.
+  std::vector<KtUIElementBase*> seen;
+  top->forEachElement([](KtUIElementBase* e, void* out) { static_cast<std::vector<KtUIElementBase*>*>(out)->push_back(e); },
+                      &seen);
+  EXPECT_EQ(seen, (std::vector<KtUIElementBase*>{top, &leaf}));
+  system.getSignalRouter()->removeElement(top);
   elements.clear();
 }
 

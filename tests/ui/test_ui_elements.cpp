@@ -4,6 +4,7 @@
 #include "ui/kt_ui_camera.h"
 #include "ui/kt_ui_resolution.h"
 #include "ui/kt_ui_simple_elements.h"
+#include "ui/kt_ui_text_element.h"
 
 #include "base/core/memory/kt_memory_system.h"
 #include "support/kt_failing_pool.h"
@@ -101,6 +102,32 @@ TEST_F(UIElements, PassLayerAndCanvasRules) {
   EXPECT_EQ(plain->getPassLayer(), root->getPassLayer()) << "pass and layer come down";
   EXPECT_FALSE(plain->hasLayouts()) << "no authored pass: the canvas applies once, at the root";
   EXPECT_EQ(plain->getOwnLayoutMatrix(0).col[3].x, 1.0f);
+}
+
+// A text element without a layer of its own draws one layer above its parent, and passes that on;
+// one with its own layer keeps it, and under a parent of key 0 there is no layer above.
+TEST_F(UIElements, AnUnlayeredTextDrawsOneLayerAboveItsParent) {
+  KtUIElementBase* root = make();
+  root->setPass(true, true);
+  root->setLayer(3, true);
+  KtUIElementBase* text = make<KtUITextElement>(root);
+  KtUIElementBase* inner = make<KtUITextElement>(text);
+  KtUIElementBase* own = make<KtUITextElement>(root);
+  own->setLayer(5, true);
+  KtUIElementBase* plain = make(root);
+  root->propagatePass();
+  root->inheritTextLayers();
+  EXPECT_EQ(text->getPassLayer(), (123 << 1) | 1) << "layer key 124 gives 123, still 2D";
+  EXPECT_EQ(inner->getPassLayer(), (122 << 1) | 1) << "parents first";
+  EXPECT_EQ(own->getPassLayer(), (122 << 1) | 1) << "its own layer 5";
+  EXPECT_EQ(plain->getPassLayer(), root->getPassLayer()) << "only text moves up";
+
+  KtUIElementBase* top = make();
+  top->setLayer(127, true);
+  KtUIElementBase* under = make<KtUITextElement>(top);
+  top->propagatePass();
+  top->inheritTextLayers();
+  EXPECT_EQ(under->getPassLayer() >> 1, 0) << "nothing above key 0";
 }
 
 TEST_F(UIElements, ADeviceSpecificElementDrawsOnlyOnItsClass) {

@@ -104,6 +104,8 @@ TEST_F(UIMaskElement, A2DGeometryMaskClipsToItsItemAndOneOffScreenHidesItsChildr
 TEST_F(UIMaskElement, AScalerStretchesItsScaleeRoundItsContent) {
   KtUIScalerElement scaler(&services);
   KtUIGenericElement text(&services), background(&services), third(&services);
+  EXPECT_TRUE(scaler.isScalerElement());
+  EXPECT_FALSE(text.isScalerElement());
   const KtUIGeometryItem textBox = box(0, 0, 100, 30), backBox = box(0, 0, 10, 10), thirdBox = box(0, 0, 5, 5);
   const KtUIGeometryItem* t[1] = {&textBox};
   const KtUIGeometryItem* b[1] = {&backBox};

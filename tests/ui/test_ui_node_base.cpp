@@ -4,7 +4,9 @@
 #include "kt_test_ui_tree.h"
 
 #include "ui/kt_ui_menu_action_set.h"
+#include "ui/kt_ui_renderer.h"
 #include "ui/kt_ui_signal_router.h"
+#include "ui/kt_ui_system.h"
 
 #include "base/debug/kt_input_actions.h"
 
@@ -92,6 +94,74 @@ TEST_F(UINode, LoadedHiddenOrDisabledStatesAreAnnouncedAndPassedToTheChildren) {
   EXPECT_EQ(takeLog(), "D<parentDisable");
   EXPECT_EQ(dispatched(), "D>disabled Q>disabled");
   EXPECT_FALSE(d->isActive());
+}
+
+// The tree's walks: a child by index (none past the end), the nearest node of a type from a node up
+// (a node without a parent is never tested), and children detached without being destroyed.
+TEST_F(UINode, ChildrenAndAncestorsAreFoundAndDetachedWithoutBeingDestroyed) {
+  KtTestUINode* p = root("P", 1);
+  KtTestUINode* a = child(p, "A", 2);
+  KtTestUINode* b = child(a, "B", 3);
+  EXPECT_EQ(p->getChildAt(0), a);
+  EXPECT_EQ(p->getChildAt(1), nullptr);
+  const uint32_t type = p->getTypeCode();
+  EXPECT_EQ(b->findAncestorOfType(type), b) << "the node itself first";
+  EXPECT_EQ(p->findAncestorOfType(type), nullptr) << "a node without a parent is never tested";
+  EXPECT_EQ(b->findAncestorOfType(type + 1), nullptr);
+  EXPECT_NE(p->getServiceAllocator(), nullptr);
+  a->detachChildren();
+  roots.push_back(b);  // no longer destroyed with its former parent
+  EXPECT_EQ(a->getChildCount(), 0u);
+  EXPECT_EQ(b->getParent(), nullptr);
+  EXPECT_EQ(p->getChildAt(0), a) << "only the detached node's own list empties";
+}
+
+// A node's light blocks reach the renderer's light set of its camera: "rigCameraId", or the
+// element id without one; the normal UI's blocks in group 0, the overlay's in group 1. A rig with
+// none of its vectors is ignored; a light always arrives, its mask naming what it gave.
+TEST_F(UINode, LightBlocksFillTheLightSetsOfTheirCamera) {
+  KtUIRenderer renderer(&KtMemorySystem::getDefault());
+  KtUISystem system(&services, &KtMemorySystem::getDefault(), &KtMemorySystem::getDefault());
+  system.setGeometrySink(&renderer);
+  services.system = &system;
+  const auto v4 = [this](float x, float y, float z, float w) {
+    const float v[4] = {x, y, z, w};
+    return writer().value("vector4", v);
+  };
+  (void)root("rigged", 1,
+             {{"elementId", u32(40)},
+              {"lightrig", writer().dict({{"position", v4(1, 2, 3, 9)}, {"absolutevalues", flag(true)}})},
+              {"light1", writer().dict({{"direction", v4(0, -1, 0, 9)}, {"cone", v4(0.5f, 0.25f, 0, 0)}})},
+              {"osdlightrig", writer().dict({{"absolutevalues", flag(true)}})}});
+  const KtUILightSet* set = renderer.findLightSet(40, 0);
+  ASSERT_NE(set, nullptr) << "the element id stands for the camera";
+  EXPECT_EQ(set->position.x, 1.0f);
+  EXPECT_EQ(set->position.w, 0.0f) << "absolute values";
+  EXPECT_EQ(set->rotation.w, 0.0f);
+  EXPECT_EQ(set->ambient.w, 1.0f) << "the block's default colour";
+  EXPECT_EQ(set->lights[1].kind, 0x12u) << "direction and cone given";
+  EXPECT_EQ(set->lights[1].direction.y, -1.0f);
+  EXPECT_EQ(set->lights[1].direction.w, 1.0f) << "relative values";
+  EXPECT_EQ(set->lights[1].cone.z, 1.0f) << "a cone without its third component";
+  EXPECT_EQ(set->lights[0].kind, 0u) << "no block";
+  EXPECT_EQ(renderer.findLightSet(40, 1), nullptr) << "a rig without vectors is ignored";
+
+  (void)root("camera", 2, {{"elementId", u32(41)}, {"rigCameraId", u32(7)},
+                           {"osdlight2", writer().dict({{"colour", v4(1, 0.5f, 0, 1)}})}});
+  ASSERT_NE(renderer.findLightSet(7, 1), nullptr);
+  EXPECT_EQ(renderer.findLightSet(7, 1)->lights[2].colour.y, 0.5f);
+  EXPECT_EQ(renderer.findLightSet(7, 1)->lights[2].kind, 0x4u);
+  EXPECT_EQ(renderer.findLightSet(41, 1), nullptr);
+
+  // Values of the wrong kind count as absent; a rig camera that is no number falls back to the element.
+  (void)root("odd", 3, {{"elementId", u32(42)}, {"rigCameraId", flag(true)},
+                        {"lightrig", writer().dict({{"position", u32(5)}})},
+                        {"light0", writer().dict({{"colour", u32(5)}, {"cone", v4(0, 0, 2, 0)}})}});
+  ASSERT_NE(renderer.findLightSet(42, 0), nullptr);
+  EXPECT_EQ(renderer.findLightSet(42, 0)->lights[0].kind, 0x10u) << "only the cone";
+  EXPECT_EQ(renderer.findLightSet(42, 0)->lights[0].cone.z, 2.0f);
+  EXPECT_EQ(renderer.findLightSet(42, 0)->position.w, 1.0f) << "the rig gave no vector: ignored";
+  services.system = nullptr;
 }
 
 TEST_F(UINode, NavigationFollowsTheChainAndPassesOverNodesThatCannotTakeFocus) {

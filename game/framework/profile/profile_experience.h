@@ -51,6 +51,11 @@ public:
     return 0;
   }
   uint32_t getDriverExperience() const { return 0; }
+  // Nor perk levels: every driver's is 0.
+  int32_t getDriverPerkLevel(uint32_t driver) const {
+    (void)driver;
+    return 0;
+  }
   uint32_t addDriverExperience(uint32_t driver, uint32_t amount) {
     (void)driver, (void)amount;
     return 0;

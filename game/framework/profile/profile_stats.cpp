@@ -3,6 +3,8 @@
 #include "profile_stats.h"
 
 #include "framework/game_services.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "profile_tables.h"
 #include "save_tree.h"
 
@@ -65,6 +67,14 @@ uint32_t ProfileStats::getDailyTrack(int32_t day, KtRandom& random) {
   if (requiresGenerate != 0) drawDailyTracks(random);
   const uint32_t index = day < 0 ? currentDay : static_cast<uint32_t>(day);
   return dailyTracks[index < kDailyDays ? index : 0];
+}
+
+int32_t ProfileStats::getDailyPrizeValue(int32_t day) const {
+  const uint32_t index = day < 0 ? currentDay : static_cast<uint32_t>(day);
+  const GameValueEntry* entry = GameValueDatabase::findValue("unlocks.dailyprize.costToExtend");
+  const KtVector<int32_t>* list = entry != nullptr ? GameValueIntList::getList(entry->value) : nullptr;
+  if (list == nullptr || list->count() == 0) return 0;
+  return (*list)[index < kDailyDays && index < list->count() ? index : 0];
 }
 
 void ProfileStats::drawDailyTracks(KtRandom& random) {

@@ -27,6 +27,9 @@ public:
   // The track row of a daily day (-1 today; 5 or more reads day 0), kNoTrack when none; the five
   // tracks are drawn first when a new streak asks for them.
   uint32_t getDailyTrack(int32_t day, KtRandom& random);
+  // The day's entry (-1 today) of the daily prize table's price list "unlocks.dailyprize.costToExtend":
+  // the first entry for a day of 5 or more or past the list, 0 without the list.
+  int32_t getDailyPrizeValue(int32_t day) const;
   // Five distinct candidates in a random order; fewer candidates leave the last days kNoTrack.
   void drawDailyTracks(KtRandom& random);
   // Takes today's prize: the day advances (day 4 wraps to 0 and asks for new tracks).

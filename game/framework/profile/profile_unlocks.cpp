@@ -147,6 +147,13 @@ uint32_t ProfileUnlocks::countUnlocked(int32_t c) const {
   return n;
 }
 
+bool ProfileUnlocks::isOtherDriverUnlocked() const {
+  const int32_t starting = tables().defaultDriverRow;
+  for (int32_t row = 0; row < static_cast<int32_t>(tables().driverCount); ++row)
+    if (row != starting && isItemUnlocked(kUnlockDrivers, row)) return true;
+  return false;
+}
+
 const char* ProfileUnlocks::getItemName(int32_t c, int32_t id) const {
   if (c == kUnlockGoals || c == kUnlockPerks) {
     std::snprintf(nameBuffer, sizeof(nameBuffer), "%d", id);

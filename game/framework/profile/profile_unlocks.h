@@ -70,6 +70,8 @@ public:
   // Items (a category outside 0-10 holds nothing and takes nothing).
   const std::map<int32_t, uint32_t>* getCategory(int32_t category) const;
   bool isItemUnlocked(int32_t category, int32_t id) const { return getItemCount(category, id) > 0; }
+  // Some driver row besides the profile's starting one ("Default") is unlocked.
+  bool isOtherDriverUnlocked() const;
   uint32_t getItemCount(int32_t category, int32_t id) const;
   bool isItemNew(int32_t category, int32_t id) const;
   void setItemNew(int32_t category, int32_t id, bool flag);
@@ -100,7 +102,22 @@ public:
   uint32_t getGoalDisplayStep(uint32_t slot) const { return slot < kGoalSlots ? goalSlots[slot].bits[3] >> 16 : 0; }
   void setGoalAchieved(uint32_t slot, bool flag);
   void setGoalSkipped(uint32_t slot);
+  uint32_t getGoalCounter(uint32_t slot) const { return slot < kGoalSlots ? goalSlots[slot].counter : 0; }
   void setGoalCounter(uint32_t slot, uint32_t value);
+  uint32_t getGoalPreviousCounter(uint32_t slot) const { return slot < kGoalSlots ? goalSlots[slot].previousCounter : 0; }
+  void setGoalPreviousCounter(uint32_t slot, uint32_t value) {
+    if (slot < kGoalSlots) goalSlots[slot].previousCounter = value, dirty = 1;
+  }
+  // The shown counter is the pages' own: changing it is no change of the record.
+  uint32_t getGoalTemporaryCounter(uint32_t slot) const { return slot < kGoalSlots ? goalSlots[slot].temporaryCounter : 0; }
+  void setGoalTemporaryCounter(uint32_t slot, uint32_t value) {
+    if (slot < kGoalSlots) goalSlots[slot].temporaryCounter = value;
+  }
+  bool isGoalAchieved(uint32_t slot) const { return slot < kGoalSlots && goalSlots[slot].achieved != 0; }
+  bool isGoalSkipped(uint32_t slot) const { return slot < kGoalSlots && goalSlots[slot].skipped != 0; }
+  void setGoalNew(uint32_t slot, bool flag) {
+    if (slot < kGoalSlots) goalSlots[slot].isNew = flag ? 1 : 0, dirty = 1;
+  }
   void clearGoalCounters(uint32_t slot);
   void clearGoalSlot(uint32_t slot);
   uint32_t getGoalTotalAchieved(uint32_t slot) const { return slot < kGoalSlots ? goalSlots[slot].totalAchieved : 0; }
@@ -118,7 +135,10 @@ public:
 
   void addPerkUnlock(uint32_t perkId);
   void clearPerkUnlocks();
+  bool getAdvancedMultiplayer() const { return advancedMultiplayer != 0; }
+  void setAdvancedMultiplayer() { advancedMultiplayer = 1, dirty = 1; }
   void addOldShopPack(uint32_t hash);
+  void clearOldShopPacks() { oldShopPacks.clear(); }
   bool hasOldShopPack(uint32_t hash) const;
   // Offer times after now are brought back to now; true when one moved.
   bool clampOfferTimes();

@@ -8,6 +8,7 @@
 #include "framework/gamevalues/game_value_collection.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/player.h"
+#include "framework/profile/profile_tables.h"
 #include "framework/save/save_system.h"
 #include "progression/tables/game_value_reads.h"
 #include "ui/common/ui_common.h"
@@ -109,13 +110,20 @@ int32_t EventGenerationTable::stopTimerIfNoFreeTrack(Player& player) {
   return 0;
 }
 
-float EventGenerationTable::getTrackCompletion(const Player& player, int32_t track) const {
-  uint32_t modes = 0, score = 0;
+uint32_t EventGenerationTable::trackScore(const Player& player, int32_t track, uint32_t& modes) const {
+  uint32_t score = 0;
+  modes = 0;
   for (int32_t m = 0; m < RaceModeTable::getCount(); ++m) {
     if (!RaceModeTable::isValid(m)) continue;
     ++modes;
     score += scoreOf(player.profile->stats.getBestPosition(static_cast<uint32_t>(track), static_cast<uint32_t>(m)));
   }
+  return score;
+}
+
+float EventGenerationTable::getTrackCompletion(const Player& player, int32_t track) const {
+  uint32_t modes = 0;
+  const uint32_t score = trackScore(player, track, modes);
   return modes != 0 ? static_cast<float>(score) / static_cast<float>(3 * modes) : 0.0f;
 }
 
@@ -124,12 +132,26 @@ float EventGenerationTable::getAverageCompletion(const Player& player, int32_t g
   uint32_t n = 0;
   for (int32_t t = 0; t < trackCount(); ++t) {
     const TrackInfo info = trackInfo(t);
-    if (!info.valid || info.bought) continue;
-    if (info.licenceClass != group && !(group == 1 && info.licenceClass == 0)) continue;
+    if (!info.valid || info.bought || !inGroup(info, group)) continue;
     sum += getTrackCompletion(player, t);
     ++n;
   }
   return n != 0 ? sum / static_cast<float>(n) : 0.0f;
+}
+
+void EventGenerationTable::getStarTotals(const Player& player, int32_t group, uint32_t& earned, uint32_t& possible) const {
+  earned = possible = 0;
+  if (player.profile == nullptr) return;
+  const uint32_t cap = player.profile->experience.tables().caps[kLicense];
+  const int32_t boughtGroup = cap == 0 ? 1 : static_cast<int32_t>(cap) + 1;
+  for (int32_t t = 0; t < trackCount(); ++t) {
+    const TrackInfo info = trackInfo(t);
+    if (!info.valid || (info.bought ? group != boughtGroup : !inGroup(info, group))) continue;
+    uint32_t modes = 0;
+    // the score is the completion times three stars a mode, counted whole
+    earned += trackScore(player, t, modes);
+    possible += 3 * modes;
+  }
 }
 
 bool EventGenerationTable::classDone(const Player& player, int32_t c) const { return getAverageCompletion(player, c) == 1.0f; }

@@ -39,6 +39,9 @@ public:
   // The mean completion of the valid licensed tracks of a licence group (group 1 takes licence
   // 0 too); 0 for a group without tracks.
   float getAverageCompletion(const Player& player, int32_t group) const;
+  // The stars won and to win on the valid tracks of a licence group, three per valid race mode of
+  // each; the bought tracks form the group past the licence cap.
+  void getStarTotals(const Player& player, int32_t group, uint32_t& earned, uint32_t& possible) const;
 
   KtRandom* random = nullptr;
   int32_t (*clock)() = nullptr;  // null: the UI's current time
@@ -52,6 +55,11 @@ private:
     int32_t licenceClass = 0;
   };
   TrackInfo trackInfo(int32_t track) const;
+  // The track's score over the valid race modes (3 a first place each) and the number of those modes.
+  uint32_t trackScore(const Player& player, int32_t track, uint32_t& modes) const;
+  bool inGroup(const TrackInfo& info, int32_t group) const {
+    return info.licenceClass == group || (group == 1 && info.licenceClass == 0);
+  }
   bool isOpen(const Player& player, const TrackInfo& info, int32_t track, uint32_t licence) const;
   uint32_t countAvailable(const Player& player) const;
   bool classDone(const Player& player, int32_t c) const;

@@ -118,8 +118,7 @@ void ExperienceAwardTable::positiveActions(const Entrant& entrant, uint32_t xp[R
   if (values == nullptr || entrant.unlockCounters == nullptr) return;
   GameValueCollection actions(values, "unlocks.eventxpaward", "PositiveAction");
   GameValueCollection reasons(values, "unlocks.eventxpaward.reasons", "ExperienceReason");
-  for (const UnlockAward& award : entrant.unlockCounters->awards) {
-    if (award.category != kUnlockPositiveAction) continue;
+  for (const UnlockAward& award : entrant.unlockCounters->listAwards(kUnlockPositiveAction)) {
     GameValueCollection row = actions.getInstance(static_cast<int32_t>(award.id));
     const int32_t r = reasons.indexOfInstance(rowText(row, "reason"));
     if (r < 0 || r >= static_cast<int32_t>(RaceAwardSummary::kComponents)) {
@@ -141,9 +140,7 @@ constexpr uint32_t kMaxReelSpins = 0x7FFFFFFFu;
 
 void ExperienceAwardTable::goalTally(Player& player, const Entrant* entrant) {
   uint32_t c = 0;
-  if (entrant != nullptr && entrant->unlockCounters != nullptr)
-    for (const UnlockAward& award : entrant->unlockCounters->awards)
-      if (award.category == kUnlockGoals) c += award.count;
+  if (entrant != nullptr && entrant->unlockCounters != nullptr) c = entrant->unlockCounters->countAwards(kUnlockGoals);
   uint32_t total = 0;
   for (const UnlockGoalSlot& slot : player.profile->unlocks.goalSlots) total += slot.totalAchieved;
   last.goalsThisRace = c;

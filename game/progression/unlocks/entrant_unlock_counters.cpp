@@ -70,3 +70,17 @@ void EntrantUnlockCounters::addAward(uint32_t category, uint32_t id, uint32_t n)
     }
   awards.push_back({n, category, id});
 }
+
+uint32_t EntrantUnlockCounters::countAwards(uint32_t category) const {
+  uint32_t n = 0;
+  for (const UnlockAward& award : awards)
+    if (award.category == category) n += award.count;
+  return n;
+}
+
+std::vector<UnlockAward> EntrantUnlockCounters::listAwards(uint32_t category) const {
+  std::vector<UnlockAward> list;
+  for (const UnlockAward& award : awards)
+    if (award.category == category) list.push_back(award);
+  return list;
+}

@@ -68,6 +68,10 @@ public:
   void clearRow(uint32_t row);
   // Adds n to the award of that category and id, or lists a new one.
   void addAward(uint32_t category, uint32_t id, uint32_t n);
+  // The sum of the counts of the category's awards.
+  uint32_t countAwards(uint32_t category) const;
+  // The category's awards in the order they were first made.
+  std::vector<UnlockAward> listAwards(uint32_t category) const;
 
   std::vector<UnlockAward> awards;
   uint32_t startStars = 0;

@@ -518,7 +518,7 @@ void UnlockSystem::refreshGoals(Player* player, bool replaceAchieved, bool repla
     uint32_t made[4] = {};
     if (!goalGenerator(*player, s, made)) continue;
     unlocks.setGoal(s, made[0], made[1], made[2], made[3]);
-    unlocks.goalSlots[s].isNew = 1;
+    unlocks.setGoalNew(s, true);
     if ((old[0] & 1u) != 0)
       KtLog::outputArgs("GAME", "UnlockSystem: goal %u replaced by goal %u in slot %u of local player %u\n", old[0] >> 8 & 0xFFu,
                         unlocks.getGoalId(s), s, player->localIndex);

@@ -207,9 +207,7 @@ void UnlockSystem::onRaceFinished(MessageRecord*) {
   evaluatePositiveActions = 0;
   uint32_t counted = 0;
   forLocalEntrants([&](Entrant& entrant) {
-    if (entrant.unlockCounters == nullptr) return;
-    for (const UnlockAward& award : entrant.unlockCounters->awards)
-      if (award.category == kUnlockPositiveAction) counted += award.count;
+    if (entrant.unlockCounters != nullptr) counted += entrant.unlockCounters->countAwards(kUnlockPositiveAction);
   });
   KtLog::outputArgs("GAME", "UnlockSystem: race finished, %u positive actions counted, RESULTCOMPUTED\n", counted);
   MessageRecord computed;

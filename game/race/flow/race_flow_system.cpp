@@ -352,7 +352,7 @@ void RaceFlowSystem::enterRace(bool restart) {
   const RaceSettingsStore* store = RaceSettingsStore::get();
   if (EntrantsSystem* entrants = EntrantsSystem::get()) {
     if (store != nullptr && store->isMode(6)) {  // 6: the "Time Trial" slot
-      entrants->setAllEntrantsRaceState2();
+      entrants->setAllRaceStates2();
     } else {
       entrants->setAllEntrantsRaceState1();
     }

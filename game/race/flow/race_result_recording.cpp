@@ -2,14 +2,20 @@
 #include "race/flow/race_result_recording.h"
 
 #include "base/core/kt_log.h"
+#include "framework/database/database.h"
+#include "framework/database/event_database_entries.h"
 #include "framework/database/race_mode_table.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/profile/race_event_state.h"
 #include "progression/entrants/entrant.h"
 #include "race/flow/race_manager.h"
+#include "ui/common/ui_common.h"
 #include "ui/system/ui_flow_manager.h"
+#include "ui/system/ui_tutorial_flags.h"
 
 namespace {
 // The lead player's row of the final results, null when it has none.
@@ -21,6 +27,21 @@ const RaceResult* leadResultRow(const RaceManager& race) {
     if (const RaceResult* row = race.results.finalAt(i); row != nullptr && row->entrant != nullptr && row->entrant->player == lead)
       return row;
   return nullptr;
+}
+
+// A place named by a game value (int or float); 0 when absent or below 0.
+uint32_t placeValue(const char* name) {
+  const GameValueEntry* entry = GameValueDatabase::findValue(name);
+  const float value = entry != nullptr ? GameValueFloat::readNumber(entry->value, 0.0f) : 0.0f;
+  return value > 0.0f ? static_cast<uint32_t>(value) : 0u;
+}
+
+// The cup's boss driver as a row of the driver-info table; -1 without the cup, its boss or the row.
+int32_t bossDriverRow(int32_t cup) {
+  const CupDatabaseEntry* entry = cup >= 0 ? UiCommon::getCup(static_cast<uint32_t>(cup)) : nullptr;
+  const Database* database = Database::instance();
+  if (entry == nullptr || entry->boss == nullptr || database == nullptr) return -1;
+  return database->findDriverInfoIndex(GameValueString::readEntry(entry->boss));
 }
 
 uint32_t hundredths(float seconds) { return seconds > 0.0f ? static_cast<uint32_t>(seconds * 100.0f + 0.5f) : 0u; }
@@ -47,6 +68,13 @@ RaceResultContext context(const RaceManager& race) {
   c.inCup = state.eventSelected != 0 && state.selectedCup >= 0 && state.selectedEvent >= 0 ? 1 : 0;
   c.cup = state.selectedCup;
   c.event = state.selectedEvent;
+  c.harderBoundary = placeValue("ui.mp_loading.hintForHarderDifficultyBoundaryPosition");
+  c.easierBoundary = placeValue("ui.mp_loading.hintForEasierDifficultyBoundaryPosition");
+  // the results screen shows the boss it was raced against by this row
+  if (c.raceMode == RaceResultContext::kBossMode) c.bossDriver = bossDriverRow(c.cup);
+  // the first race earns a star in any place
+  UiTutorialFlags* flags = UiTutorialFlags::instance();
+  c.firstPromptDue = flags != nullptr && flags->shouldShow(0) != 0 ? 1 : 0;
   return c;
 }
 

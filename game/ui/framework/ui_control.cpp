@@ -140,6 +140,16 @@ void UiControl::getOffsetMatrixForDisplay(KtMatrix4& out, const KtMatrix4* targe
   out = offsetMatrix(*target, world);
 }
 
+void UiControl::getOffsetMatrixWithOverrides(KtMatrix4& out, const KtMatrix4* target) const {
+  out = KtMatrix4();
+  const KtUIElementBase* element = getDisplayElement(0);
+  if (element == nullptr || target == nullptr) return;
+  // measured from where the parents' overrides have moved the element, not where the package put it
+  KtMatrix4 world;
+  element->getWorldMatrixParentOverrides(world, 0);
+  out = offsetMatrix(*target, world);
+}
+
 void UiControl::getScaledOffsetMatrixForDisplay(KtMatrix4& out, const KtMatrix4* target, int32_t display) const {
   getOffsetMatrixForDisplay(out, target, display);
   if (getDisplayElement(display) == nullptr || target == nullptr) return;

@@ -109,8 +109,8 @@ public:
   // target's position (identity without the display's element or a target).
   void getOffsetMatrix(KtMatrix4& out, const KtMatrix4* target) const { getOffsetMatrixForDisplay(out, target, 0); }
   void getOffsetMatrixForDisplay(KtMatrix4& out, const KtMatrix4* target, int32_t display) const;
-  // The engine's world matrix already applies the parents' overrides.
-  void getOffsetMatrixWithOverrides(KtMatrix4& out, const KtMatrix4* target) const { getOffsetMatrixForDisplay(out, target, 0); }
+  // The same from where the parents' override matrices have moved the element (display 0).
+  void getOffsetMatrixWithOverrides(KtMatrix4& out, const KtMatrix4* target) const;
   // As above, with the target's axis lengths as the scale.
   void getScaledOffsetMatrixForDisplay(KtMatrix4& out, const KtMatrix4* target, int32_t display) const;
   // The identity with translation (target - world) divided axis by axis by world's axis lengths.

@@ -411,9 +411,13 @@ void UiPopupRequester::requestSellPerk(const UiPopupButtonCallback* confirm) {
 }
 
 void UiPopupRequester::requestIncorrectPerkLevel() {
-  // the driver's perk level is an empty query that answers 0
+  // the level the selected driver needs is one above its own
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
+  const UiCommon* common = UiCommon::instance();
+  const int32_t driver = common != nullptr ? common->getSelectedDriver() : 0;
+  const int32_t own = profile != nullptr ? profile->experience.getDriverPerkLevel(static_cast<uint32_t>(driver)) : 0;
   char level[16];
-  (void)KtString::format(level, sizeof(level), "%d", 0 + 1);
+  (void)KtString::format(level, sizeof(level), "%d", own + 1);
   UiPopupPost popup(10, "lng_incorrect_perk_level", nullptr, 1, 0, 0);
   popup.placeholder(kPerkLevelTag, level);
   popup.button(0, 5, "lng_ok", step(this, &UiPopupRequester::closeStep), true);

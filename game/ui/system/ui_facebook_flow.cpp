@@ -110,6 +110,9 @@ void UiFacebookFlow::loadGameValues() {
   UiCallLog::record("social", "activate");
   m_linkGems = GameValueDatabase::findValue("tutorials.gemsToAwardOnFBLink");
   m_likeGems = GameValueDatabase::findValue("tutorials.gemsToAwardOnFBLike");
+  m_incentiveTag = GameValueDatabase::findValue("ui.base.incentiviseLocTag");
+  m_incentiveLikeText = GameValueDatabase::findValue("ui.base.incentiviseLikeString");
+  m_incentiveLikeValue = GameValueDatabase::findValue("ui.base.incentiviseLikeValue");
   GameValueCollection posts(GameValueDatabase::instance(), "tutorials.Facebook Posts", "FacebookPost");
   static const char* const kMessageFields[kVariations] = {"message", "message2", "message3", "message4"};
   for (uint32_t i = 0; i < kPosts; ++i) {

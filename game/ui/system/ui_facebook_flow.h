@@ -45,6 +45,11 @@ public:
   void shutdown();
   // The rewards, the posts' prompts, messages, reposting and cooldowns.
   void loadGameValues();
+  // The like reward as the main menu advertises it: the caption key, its text and its gems
+  // ("" and 0 when the values are missing).
+  const char* getIncentiveTag() const { return readText(m_incentiveTag); }
+  const char* getIncentiveLikeText() const { return readText(m_incentiveLikeText); }
+  int32_t getIncentiveLikeValue() const { return readInt(m_incentiveLikeValue); }
 
   // Ignored while an operation runs.
   void startSignIn(uint32_t signInFlags);
@@ -119,6 +124,9 @@ private:
   MessageSystem* m_bus = nullptr;
   const GameValueEntry* m_linkGems = nullptr;
   const GameValueEntry* m_likeGems = nullptr;
+  const GameValueEntry* m_incentiveTag = nullptr;
+  const GameValueEntry* m_incentiveLikeText = nullptr;
+  const GameValueEntry* m_incentiveLikeValue = nullptr;
   PostValues m_posts[kPosts];
   bool m_linkReported = false;
 };

@@ -76,6 +76,17 @@ public:
   }
   virtual void pushClip(uint32_t display, const float (&rect)[4]) { (void)display, (void)rect; }
   virtual void popClip(uint32_t display) { (void)display; }
+  // A camera's light rig and its lights (index 0-2) for the normal UI (group 0) or the in-race
+  // overlay (group 1), as the package's nodes give them; a sink without lights ignores them.
+  virtual void setAmbientLight(uint32_t lightSet, uint8_t group, const KtVector4& position, const KtVector4& rotation,
+                               const KtVector4& ambient) {
+    (void)lightSet, (void)group, (void)position, (void)rotation, (void)ambient;
+  }
+  virtual void setLight(uint32_t lightSet, uint8_t group, uint32_t index, uint32_t flags, const KtVector4& position,
+                        const KtVector4& direction, const KtVector4& colour, const KtVector4& attenuation, const KtVector4& cone) {
+    (void)lightSet, (void)group, (void)index, (void)flags, (void)position, (void)direction, (void)colour, (void)attenuation,
+        (void)cone;
+  }
 };
 
 // Built on the stack by whoever draws; every field starts null or 0.
@@ -110,6 +121,7 @@ public:
   virtual uint32_t getTypeKey() const { return 0; }
   virtual bool isCameraElement() const { return false; }
   virtual bool isTextElement() const { return false; }
+  virtual bool isScalerElement() const { return false; }
   // Camera elements switch on and off; every other class ignores it.
   virtual void setActive(bool on) { (void)on; }
   // The camera context a camera element made; null for every other class.
@@ -143,6 +155,8 @@ public:
   bool addChild(KtUIElementBase* child, KtIAllocPool* allocator);
   uint32_t getChildCount() const;
   KtUIElementBase* getChild(uint32_t index) const;
+  // Calls function with this element and argument, then walks the children in order (pre-order).
+  void forEachElement(void (*function)(KtUIElementBase* element, void* argument), void* argument);
   KtUIElementBase* getParent() const { return m_parent; }
 
   void setLocalMatrix(const KtMatrix4& m) { m_localMatrix = m; }
@@ -155,6 +169,13 @@ public:
   // The own layout; with a transform animation, the product of its slots' matrices in slot order.
   void getLocalMatrix(KtMatrix4& out, int32_t display) const;
   void getWorldMatrix(KtMatrix4& out, int32_t display) const;
+  // The local matrix times the node's draw-override matrix for the display (display 1's when
+  // asked for it and the record has one, else display 0's), as the element is drawn.
+  void getLocalMatrixWithOverrides(KtMatrix4& out, int32_t display) const;
+  // The world matrix with the overrides at every level: where the element is drawn.
+  void getWorldMatrixWithOverrides(KtMatrix4& out, int32_t display) const;
+  // The parent's world matrix with overrides times the own local matrix.
+  void getWorldMatrixParentOverrides(KtMatrix4& out, int32_t display) const;
   const KtMatrix4& getDrawMatrix(int32_t display) const;
   void computeDrawMatrices(const KtUIDrawContext& context);
   // 0 when the element is not drawn on any display of the record's classes.
@@ -186,6 +207,9 @@ public:
   bool is2D() const { return (m_passLayer & kPass2D) != 0; }
   // From the root down: elements without an authored pass or layer take their parent's.
   void propagatePass();
+  // Over the whole tree, parents first: a text element without a given layer under a parent
+  // whose layer key is not 0 takes that key - 1, so it draws one layer above its parent.
+  void inheritTextLayers();
   // The element keeps items it does not own; the array must outlive it.
   void setGeometry(const KtUIGeometryItem* const* items, uint8_t count);
   // Each geometry item shared through the UI system's cache is resolved once its asset is

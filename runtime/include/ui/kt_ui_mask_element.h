@@ -39,6 +39,7 @@ public:
   using KtUIElementBase::KtUIElementBase;
   const char* getClassName() const override { return "KtUIScalerElement"; }
   uint32_t getTypeKey() const override { return kTypeKey; }
+  bool isScalerElement() const override { return true; }
   // The base's load (its answer), then the six margins and the three axis flags.
   KtErrorCode load(const KtUIElementDescription& description) override;
   // The base's first (layouts, element set, visibility, the children's own), then the scalee.

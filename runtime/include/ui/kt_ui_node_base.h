@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class KtIAllocPool;
 class KtIUIServices;
 class KtSharedString;
 class KtUIElementBase;
@@ -159,6 +160,14 @@ public:
   void setParentLink(KtUINodeBase* parent) { m_parent = parent; }
   uint32_t getChildCount() const { return m_children != nullptr ? m_children->count() : 0; }
   KtUINodeBase* getChild(uint32_t index) const { return (*m_children)[index]; }
+  // Null past the children.
+  KtUINodeBase* getChildAt(uint32_t index) const { return index < getChildCount() ? getChild(index) : nullptr; }
+  // From this node up, the first whose type code matches; a node without a parent is never tested.
+  KtUINodeBase* findAncestorOfType(uint32_t typeCode) const;
+  // The children lose their link to this node and the list empties; nothing is destroyed.
+  void detachChildren();
+  // The pool of the services the node was made with.
+  KtIAllocPool* getServiceAllocator() const;
   // The first child in order with that nameId, or null.
   KtUINodeBase* findChildByNameId(uint32_t nameId) const;
   KtUISignalTable*& commands() { return m_commands; }
@@ -190,6 +199,9 @@ private:
   void pushDisplayMask();
   void reactToPin(uint32_t pin, uint32_t cause);
   [[nodiscard]] KtErrorCode loadDataRef(const KtUINodeRecord& record);
+  // The light-rig and light blocks of the normal UI and of the in-race overlay, for the camera
+  // "rigCameraId" names (the element id without one), handed to the UI system.
+  void loadLights(const KtUINodeRecord& record);
   void releaseDataRef();
   void applyData();
 

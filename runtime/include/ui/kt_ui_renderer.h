@@ -141,6 +141,20 @@ struct KtUICameraContext {
   bool orthographic = false;
 };
 
+// One camera's UI lights for one group; the render side reads them, the UI never does.
+struct KtUILightSet {
+  struct Light {
+    uint32_t kind = 0;  // the presence mask it was given
+    KtVector4 position, direction, colour, attenuation, cone;
+  };
+  uint32_t id = 0;
+  uint32_t group = 0;
+  KtVector4 position{0, 0, 0, 1};
+  KtVector4 rotation{0, 0, 0, 1};
+  KtVector4 ambient{1, 1, 1, 1};
+  Light lights[3];
+};
+
 class KtUIRenderer final : public KtIUIRenderFontSink, public KtIUIGeometrySink {
 public:
   static constexpr uint32_t kFrameCount = 3;
@@ -219,6 +233,14 @@ public:
     pushClipRegion(display, rect[1], rect[3], rect[0], rect[2]);
   }
   void popClip(uint32_t display) override { (void)popClipRegion(display); }
+  // Find or make the set of (lightSet, group); a set that cannot be made is skipped with a log
+  // line. A light index past 2 is ignored.
+  void setAmbientLight(uint32_t lightSet, uint8_t group, const KtVector4& position, const KtVector4& rotation,
+                       const KtVector4& ambient) override;
+  void setLight(uint32_t lightSet, uint8_t group, uint32_t index, uint32_t flags, const KtVector4& position,
+                const KtVector4& direction, const KtVector4& colour, const KtVector4& attenuation, const KtVector4& cone) override;
+  // Null until a node has given that set.
+  const KtUILightSet* findLightSet(uint32_t lightSet, uint8_t group) const;
 
   uint32_t getMeshRecordCount() const { return m_meshCount; }
   uint32_t getTextRecordCount() const { return m_textCount; }
@@ -250,6 +272,7 @@ private:
   void queue(const FontCommand& command);
   void applyFontCommands();
   KtUIRenderFontEntry* entryOf(const char* name);
+  KtUILightSet* lightSetOf(uint32_t lightSet, uint8_t group);
 
   KtIAllocPool* m_allocator;
   KtErrorCode m_status = 0;
@@ -271,4 +294,5 @@ private:
   const KtUIRenderFontEntry* m_lastFont = nullptr;  // findFontEntry's last answer; cleared when m_fonts changes
   KtMutex m_commandLock;  // fonts may come and go on a loading thread
   KtVector<FontCommand> m_commands;
+  KtVector<KtUILightSet*> m_lightSets;  // live until the renderer goes
 };

@@ -107,6 +107,8 @@ public:
   // Resolves the assets of every loaded tree not yet prepared, activates the trees and lets the
   // render pass draw; 1.
   int prepareRender();
+  // Whether prepareRender may run now: always, the trees being prepared whenever they are loaded.
+  bool canPrepareRender() const { return true; }
   void stopRender() { setRendering(false); }
   bool isRendering() const;
   // The element-package teardown stops rendering around its work and puts the switch back.
@@ -115,6 +117,12 @@ public:
   std::recursive_mutex& getMutex() { return m_renderLock; }
   // Where drawn geometry goes; null walks the trees without submitting.
   void setGeometrySink(KtIUIGeometrySink* sink) { m_geometrySink = sink; }
+  // A node's light-rig and light blocks for a camera, handed to the sink's light sets (overlay 1:
+  // the in-race overlay's); nothing without a sink.
+  void setLightRig(uint32_t cameraId, uint8_t overlay, const KtVector4& position, const KtVector4& rotation,
+                   const KtVector4& ambient);
+  void setLight(uint32_t cameraId, uint8_t overlay, uint32_t index, uint32_t mask, const KtVector4& direction,
+                const KtVector4& position, const KtVector4& colour, const KtVector4& attenuation, const KtVector4& cone);
 
   // The UI module feeds one camera per viewport every update.
   void setCamera(const char* name, const float viewport[4], float fovY, float aspect, float nearZ, float farZ,
@@ -196,11 +204,11 @@ public:
   KtInputActionSource* getMenuInput() const { return m_menuInput; }
 
   // Reads the package's animation sequences; 5 (reported) when they do not read.
-  [[nodiscard]] KtErrorCode loadAnimDatabase(KtValuePackage* package, uint32_t* outHandle);
+  [[nodiscard]] KtErrorCode loadAnimationPackage(KtValuePackage* package, uint32_t* outHandle);
   // The sequences of the database whose "AnimId" is animId; null when none is loaded.
-  const KtUIAnimSequenceList* findAnimSequences(uint32_t animId) const;
+  const KtUIAnimSequenceList* findAnimationPackage(uint32_t animId) const;
   // A handle it does not know is ignored.
-  void unloadAnimDatabase(uint32_t handle);
+  void unloadAnimationPackage(uint32_t handle);
 
   // See KtUIEventMap: names cut to 31 characters; removing answers 88 for a name never added
   // to and 0 with 2 recorded when the handler is not there.

@@ -26,9 +26,9 @@ bool finished(KtIUIAnimHost& host) {
   return player == nullptr || !player->isMoving();
 }
 
-class PlayTo final : public KtUIAnimCommand {
+class KtUIAnimPlayTo final : public KtUIAnimCommand {
 public:
-  explicit PlayTo(uint32_t frame) : m_frame(frame) {}
+  explicit KtUIAnimPlayTo(uint32_t frame) : m_frame(frame) {}
   void start(KtIUIAnimHost& host) override {
     KtUIAnimationPlayer* player = host.getAnimation();
     if (player == nullptr) return;
@@ -42,9 +42,9 @@ private:
   uint32_t m_frame;
 };
 
-class PlayLoop final : public KtUIAnimCommand {
+class KtUIAnimPlayLoop final : public KtUIAnimCommand {
 public:
-  PlayLoop(uint32_t startFrame, uint32_t endFrame) : m_start(startFrame), m_end(endFrame) {}
+  KtUIAnimPlayLoop(uint32_t startFrame, uint32_t endFrame) : m_start(startFrame), m_end(endFrame) {}
   void start(KtIUIAnimHost& host) override {
     KtUIAnimationPlayer* player = host.getAnimation();
     if (player == nullptr) return;
@@ -60,9 +60,9 @@ private:
   uint32_t m_end;
 };
 
-class GoTo final : public KtUIAnimCommand {
+class KtUIAnimGoTo final : public KtUIAnimCommand {
 public:
-  explicit GoTo(uint32_t frame) : m_frame(frame) {}
+  explicit KtUIAnimGoTo(uint32_t frame) : m_frame(frame) {}
   void start(KtIUIAnimHost& host) override {
     if (KtUIAnimationPlayer* player = host.getAnimation()) player->setTime(seconds(m_frame));
   }
@@ -72,9 +72,9 @@ private:
   uint32_t m_frame;
 };
 
-class Wait final : public KtUIAnimCommand {
+class KtUIAnimWait final : public KtUIAnimCommand {
 public:
-  explicit Wait(float time) : m_time(time) {}
+  explicit KtUIAnimWait(float time) : m_time(time) {}
   void start(KtIUIAnimHost& host) override { host.waitTimer = m_time; }
   bool update(KtIUIAnimHost& host, float elapsed) override {
     const float left = host.waitTimer - elapsed;
@@ -86,9 +86,9 @@ private:
   float m_time;
 };
 
-class Event final : public KtUIAnimCommand {
+class KtUIAnimEvent final : public KtUIAnimCommand {
 public:
-  explicit Event(uint32_t hash) : m_hash(hash) {}
+  explicit KtUIAnimEvent(uint32_t hash) : m_hash(hash) {}
   void start(KtIUIAnimHost& host) override { host.emitSignal(m_hash); }
   bool update(KtIUIAnimHost&, float) override { return true; }
 
@@ -113,22 +113,22 @@ KtErrorCode makeCommand(KtIAllocPool* pool, uint32_t id, const KtUINodeRecord& p
   KtErrorCode code = 0;
   switch (id) {
   case KtUIAnimCommand::kPlayTo:
-    if ((code = readFrame(parameters, "Frame", a)) == 0) out = ktPoolNew<PlayTo>(pool, a);
+    if ((code = readFrame(parameters, "Frame", a)) == 0) out = ktPoolNew<KtUIAnimPlayTo>(pool, a);
     break;
   case KtUIAnimCommand::kPlayLoop:
     if ((code = readFrame(parameters, "StartFrame", a)) == 0 && (code = readFrame(parameters, "EndFrame", b)) == 0)
-      out = ktPoolNew<PlayLoop>(pool, a, b);
+      out = ktPoolNew<KtUIAnimPlayLoop>(pool, a, b);
     break;
   case KtUIAnimCommand::kGoTo:
-    if ((code = readFrame(parameters, "Frame", a)) == 0) out = ktPoolNew<GoTo>(pool, a);
+    if ((code = readFrame(parameters, "Frame", a)) == 0) out = ktPoolNew<KtUIAnimGoTo>(pool, a);
     break;
   case KtUIAnimCommand::kWait:
     if ((code = parameters.readText("Time", text, sizeof text)) == 0)
-      out = ktPoolNew<Wait>(pool, std::strtof(text, nullptr));
+      out = ktPoolNew<KtUIAnimWait>(pool, std::strtof(text, nullptr));
     break;
   case KtUIAnimCommand::kEvent:
     if ((code = parameters.readText("EventPinId", text, sizeof text)) == 0)
-      out = ktPoolNew<Event>(pool, KtHash::djb2(text));
+      out = ktPoolNew<KtUIAnimEvent>(pool, KtHash::djb2(text));
     break;
   default:
     return 0;

@@ -167,7 +167,7 @@ KtErrorCode KtUIXAnimNode::loadProperties(const KtUINodeRecord& record) {
 
 const KtUIAnimSequenceList* KtUIXAnimNode::findAnimation() const {
   const KtUISystem* system = systemOf(*this);
-  return system != nullptr ? system->findAnimSequences(m_xAnimAsset) : nullptr;
+  return system != nullptr ? system->findAnimationPackage(m_xAnimAsset) : nullptr;
 }
 
 void KtUIXAnimNode::update(const KtUIFrameRecord& frame) {

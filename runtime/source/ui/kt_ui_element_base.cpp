@@ -129,6 +129,36 @@ void KtUIElementBase::getWorldMatrix(KtMatrix4& out, int32_t display) const {
   KtMatrix4::multiply(out, parent, local);
 }
 
+void KtUIElementBase::getLocalMatrixWithOverrides(KtMatrix4& out, int32_t display) const {
+  getLocalMatrix(out, display);
+  const KtUIElementOverride* record = drawOverride();
+  if (record == nullptr) return;
+  if (display == 1 && (record->flags & KtUIElementOverride::kSecondTransform) != 0)
+    KtMatrix4::multiply(out, out, record->secondTransform);
+  else if ((record->flags & KtUIElementOverride::kTransform) != 0)
+    KtMatrix4::multiply(out, out, record->transform);
+}
+
+void KtUIElementBase::getWorldMatrixWithOverrides(KtMatrix4& out, int32_t display) const {
+  KtMatrix4 local;
+  getLocalMatrixWithOverrides(local, display);
+  if (m_parent == nullptr) {
+    out = local;
+    return;
+  }
+  KtMatrix4 parent;
+  m_parent->getWorldMatrixWithOverrides(parent, display);
+  KtMatrix4::multiply(out, parent, local);
+}
+
+void KtUIElementBase::getWorldMatrixParentOverrides(KtMatrix4& out, int32_t display) const {
+  getLocalMatrix(out, display);
+  if (m_parent == nullptr) return;
+  KtMatrix4 parent;
+  m_parent->getWorldMatrixWithOverrides(parent, display);
+  KtMatrix4::multiply(out, parent, out);
+}
+
 const KtMatrix4& KtUIElementBase::getDrawMatrix(int32_t display) const {
   return display == 1 && m_hasSecondDrawMatrix ? m_drawMatrix1 : m_drawMatrix;
 }
@@ -282,6 +312,16 @@ void KtUIElementBase::propagatePass() {
   }
 }
 
+void KtUIElementBase::inheritTextLayers() {
+  const auto key = static_cast<uint8_t>(m_passLayer >> 1);
+  for (uint32_t i = 0; i < getChildCount(); ++i) {
+    KtUIElementBase* child = getChild(i);
+    if (child->isTextElement() && (child->m_explicitFlags & 4) == 0 && key != 0)
+      child->m_passLayer = static_cast<uint8_t>((child->m_passLayer & kPass2D) | ((key - 1) << 1));
+    child->inheritTextLayers();
+  }
+}
+
 void KtUIElementBase::setGeometry(const KtUIGeometryItem* const* items, uint8_t count) {
   m_geometries = items;
   m_geometryCount = items != nullptr ? count : 0;
@@ -424,4 +464,9 @@ void KtUIElementBase::getParentSpaceBounds(KtBox& out) const {
   KtMatrix4::transformVector4(out.max, m, own.max);
   out.min.w = 1.0f;
   out.max.w = 1.0f;
+}
+
+void KtUIElementBase::forEachElement(void (*function)(KtUIElementBase* element, void* argument), void* argument) {
+  function(this, argument);
+  for (uint32_t i = 0; i < getChildCount(); ++i) getChild(i)->forEachElement(function, argument);
 }

@@ -18,8 +18,9 @@ KtVector4 through(const KtMatrix4& m, const KtVector4& v) {
 } // namespace
 
 bool KtUIElementBase::hitTest(float x, float y, const KtUICamera* camera) const {
+  // where the element is drawn: a control moved by its override is touched where it shows
   KtMatrix4 world;
-  getWorldMatrix(world, 0);
+  getWorldMatrixWithOverrides(world, 0);
   if (!is2D()) {
     if (camera == nullptr) return false;
     // The 3D scenes are laid out for 16:9; other displays see them wider or narrower.

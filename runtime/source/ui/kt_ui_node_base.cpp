@@ -11,7 +11,9 @@
 #include "ui/kt_ui_factory_registry.h"
 #include "ui/kt_ui_menu_action_set.h"
 #include "ui/kt_ui_node_record.h"
+#include "ui/kt_ui_services.h"
 #include "ui/kt_ui_signal_router.h"
+#include "ui/kt_ui_system.h"
 
 namespace {
 // Signal and pin names the base reacts to or emits, hashed once.
@@ -64,6 +66,36 @@ constexpr FlagKey kLookKeys[] = {{"highlightable", KtUINodeBase::kHighlightable}
                                  {"InputOnActPrt", KtUINodeBase::kInputOnActPrt},
                                  {"debugRender", KtUINodeBase::kDebugRender},
                                  {"forceUpdate", KtUINodeBase::kForceUpdate}};
+KtVector4 vec4Of(const float (&v)[4]) { return {v[0], v[1], v[2], v[3]}; }
+
+// A light-rig block counts only when it gives one of its three vectors.
+void loadLightRig(KtUISystem& system, const KtUINodeRecord& block, uint32_t camera, uint8_t overlay) {
+  float position[4] = {0, 0, 0, 1}, rotation[4] = {0, 0, 0, 0}, ambient[4] = {0, 0, 0, 1};
+  bool absolute = false;
+  int given = 0;
+  given += block.readVec4("position", position) == 0 ? 1 : 0;
+  given += block.readVec4("rotation", rotation) == 0 ? 1 : 0;
+  given += block.readVec4("ambientColour", ambient) == 0 ? 1 : 0;
+  (void)block.readBool("absolutevalues", absolute);
+  if (given == 0) return;
+  position[3] = rotation[3] = absolute ? 0.0f : 1.0f;
+  system.setLightRig(camera, overlay, vec4Of(position), vec4Of(rotation), vec4Of(ambient));
+}
+
+// A light block always reaches the system; its mask says which vectors it gave.
+void loadLight(KtUISystem& system, const KtUINodeRecord& block, uint32_t camera, uint8_t overlay, uint32_t index) {
+  static const char* const kKeys[5] = {"position", "direction", "colour", "attenuation", "cone"};
+  float v[5][4] = {};
+  uint32_t mask = 0;
+  for (uint32_t k = 0; k < 5; ++k)
+    if (block.readVec4(kKeys[k], v[k]) == 0) mask |= 1u << k;
+  bool absolute = false;
+  (void)block.readBool("absolutevalues", absolute);
+  // a cone without a third component would light nothing
+  if (v[4][2] == 0.0f) v[4][2] = 1.0f;
+  v[0][3] = v[1][3] = absolute ? 0.0f : 1.0f;
+  system.setLight(camera, overlay, index, mask, vec4Of(v[1]), vec4Of(v[0]), vec4Of(v[2]), vec4Of(v[3]), vec4Of(v[4]));
+}
 } // namespace
 
 KtUIElementBase* KtUINodeBase::s_focusRequest = nullptr;
@@ -154,7 +186,7 @@ KtErrorCode KtUINodeBase::loadProperties(const KtUINodeRecord& record) {
     (void)m_router->loadEvents(record, m_events);
   }
   if (KtErrorCode code = loadDataRef(record)) return code;
-  // Light rigs wait for the UI renderer; "lightrig" is ignored.
+  loadLights(record);
   if (!hasFlag(kInvisToElem) && m_elementSet != nullptr && m_elementSet->getNode() == this)
     m_elementSet->setVisible(isShown());
   return 0;
@@ -356,6 +388,36 @@ void KtUINodeBase::requestFocus(KtUIElementBase* element) {
   s_focusRequest = element;
   setFocused(true);
 }
+
+void KtUINodeBase::loadLights(const KtUINodeRecord& record) {
+  KtUISystem* system = KtIUIServices::systemOf(m_provider);
+  if (system == nullptr) return;
+  uint32_t camera = 0;
+  if (record.readU32("rigCameraId", camera) != 0 || camera == 0) camera = m_elementId;
+  static const char* const kRigs[2] = {"lightrig", "osdlightrig"};
+  static const char* const kLights[2][3] = {{"light0", "light1", "light2"}, {"osdlight0", "osdlight1", "osdlight2"}};
+  for (uint8_t overlay = 0; overlay < 2; ++overlay) {
+    KtUINodeRecord block;
+    if (record.openRecord(kRigs[overlay], block) == 0) loadLightRig(*system, block, camera, overlay);
+    for (uint32_t i = 0; i < 3; ++i)
+      if (record.openRecord(kLights[overlay][i], block) == 0) loadLight(*system, block, camera, overlay, i);
+  }
+}
+
+KtUINodeBase* KtUINodeBase::findAncestorOfType(uint32_t typeCode) const {
+  for (const KtUINodeBase* at = this; at->m_parent != nullptr; at = at->m_parent)
+    if (at->getTypeCode() == typeCode) return const_cast<KtUINodeBase*>(at);
+  return nullptr;
+}
+
+void KtUINodeBase::detachChildren() {
+  if (m_children == nullptr) return;
+  for (KtUINodeBase* child : *m_children)
+    if (child->m_parent == this) child->m_parent = nullptr;
+  m_children->clear();
+}
+
+KtIAllocPool* KtUINodeBase::getServiceAllocator() const { return m_provider != nullptr ? m_provider->getUIPool() : nullptr; }
 
 KtUINodeBase* KtUINodeBase::findChildByNameId(uint32_t nameId) const {
   for (uint32_t i = 0; i < getChildCount(); ++i)

@@ -142,7 +142,10 @@ void KtUISystem::completeElementPackage(KtUIElementPackage* asset, KtUIElementPa
   if (m_loadedElements.append(asset) != 0) (void)KT_FAIL(KtErr::kNoMemory, "UI: no room to list an element package");
   if (code == 0) {
     asset->root = loader.finish();
-    if (asset->root != nullptr) asset->root->propagatePass();
+    if (asset->root != nullptr) {
+      asset->root->propagatePass();
+      asset->root->inheritTextLayers();
+    }
   }
   asset->onElementPackageLoaded();
 }
@@ -263,15 +266,8 @@ void KtUISystem::drawLoadedPackages() {
 
 namespace {
 // Parents before children, as activation resolves them.
-void resolveTree(KtUIElementBase* element) {
-  element->resolveAssets();
-  for (uint32_t i = 0; i < element->getChildCount(); ++i) resolveTree(element->getChild(i));
-}
-
-void captureTree(KtUIElementBase* element) {
-  element->onBoundsCaptured();
-  for (uint32_t i = 0; i < element->getChildCount(); ++i) captureTree(element->getChild(i));
-}
+void resolveAssets(KtUIElementBase* element, void*) { element->resolveAssets(); }
+void captureBounds(KtUIElementBase* element, void*) { element->onBoundsCaptured(); }
 } // namespace
 
 int KtUISystem::prepareRender() {
@@ -282,10 +278,10 @@ int KtUISystem::prepareRender() {
     asset->prepared = true;
     ++prepared;
     if (asset->root == nullptr) continue;
-    resolveTree(asset->root);
+    asset->root->forEachElement(resolveAssets, nullptr);
     KtBox box;
     (void)asset->root->computeBounds(identity, box, 1);
-    captureTree(asset->root);
+    asset->root->forEachElement(captureBounds, nullptr);
   }
   KtLog::outputArgs("UI", "UI: %u element packages prepared for rendering\n", prepared);
   setRendering(true);

@@ -127,8 +127,9 @@ KtVector4 translationOf(const KtMatrix4& m) { return {m.col[3].x, m.col[3].y, m.
 } // namespace
 
 KtUIRenderer::KtUIRenderer(KtIAllocPool* allocator)
-    : m_allocator(allocator), m_fonts(allocator), m_commands(allocator) {
+    : m_allocator(allocator), m_fonts(allocator), m_commands(allocator), m_lightSets(allocator) {
   (void)m_commands.setCapacity(0, KtVector<FontCommand>::kUnbounded);
+  (void)m_lightSets.setCapacity(0, KtVector<KtUILightSet*>::kUnbounded);
   for (FrameStore& f : m_frames) {
     f.arena = static_cast<uint8_t*>(allocator->allocateAligned(kArenaBytes, 16));
     f.text = static_cast<KtUIDrawRecord*>(allocator->allocateAligned(sizeof(KtUIDrawRecord) * kMaxTextRecords, 16));
@@ -148,6 +149,42 @@ KtUIRenderer::~KtUIRenderer() {
       if (block != nullptr) ktPoolFree(m_allocator, block);
   for (auto& pair : m_fonts) ktPoolDelete(m_allocator, pair.value);
   m_fonts.clear();
+  for (KtUILightSet* set : m_lightSets) ktPoolDelete(m_allocator, set);
+}
+
+const KtUILightSet* KtUIRenderer::findLightSet(uint32_t lightSet, uint8_t group) const {
+  for (const KtUILightSet* set : m_lightSets)
+    if (set->id == lightSet && set->group == group) return set;
+  return nullptr;
+}
+
+KtUILightSet* KtUIRenderer::lightSetOf(uint32_t lightSet, uint8_t group) {
+  if (const KtUILightSet* found = findLightSet(lightSet, group)) return const_cast<KtUILightSet*>(found);
+  auto* made = ktPoolNew<KtUILightSet>(m_allocator);
+  if (made == nullptr || m_lightSets.append(made) != 0) {
+    if (made != nullptr) ktPoolDelete(m_allocator, made);
+    (void)KT_FAIL(KtErr::kNoMemory, "UI renderer: no room for light set %u (group %u); its lights are skipped", lightSet, group);
+    return nullptr;
+  }
+  made->id = lightSet;
+  made->group = group;
+  return made;
+}
+
+void KtUIRenderer::setAmbientLight(uint32_t lightSet, uint8_t group, const KtVector4& position, const KtVector4& rotation,
+                                   const KtVector4& ambient) {
+  KtUILightSet* set = lightSetOf(lightSet, group);
+  if (set == nullptr) return;
+  set->position = position, set->rotation = rotation, set->ambient = ambient;
+}
+
+void KtUIRenderer::setLight(uint32_t lightSet, uint8_t group, uint32_t index, uint32_t flags, const KtVector4& position,
+                            const KtVector4& direction, const KtVector4& colour, const KtVector4& attenuation,
+                            const KtVector4& cone) {
+  if (index > 2) return;
+  KtUILightSet* set = lightSetOf(lightSet, group);
+  if (set == nullptr) return;
+  set->lights[index] = {flags, position, direction, colour, attenuation, cone};
 }
 
 uint8_t* KtUIRenderer::takeParameters(uint32_t size) {

@@ -9,6 +9,7 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "ui/kt_ui_anim_sequence.h"
 #include "ui/kt_ui_camera_element.h"
+#include "ui/kt_ui_element_base.h"
 #include "ui/kt_ui_camera_nodes.h"
 #include "ui/kt_ui_control.h"
 #include "ui/kt_ui_data_binding.h"
@@ -311,7 +312,7 @@ void KtUISystem::logRegisteredTypes() {
   KtLog::outputArgs("UI", "UI: %u element types:%s\n", elements.count, elements.count != 0 ? elements.text : " none");
 }
 
-KtErrorCode KtUISystem::loadAnimDatabase(KtValuePackage* package, uint32_t* outHandle) {
+KtErrorCode KtUISystem::loadAnimationPackage(KtValuePackage* package, uint32_t* outHandle) {
   auto* sequences = ktPoolNew<KtUIAnimSequenceList>(m_pool);
   KT_FAIL_IF(sequences == nullptr, KtErr::kNoMemory, "UI: no room for an animation database");
   if (package == nullptr || sequences->load(m_pool, *package) != 0) {
@@ -328,7 +329,7 @@ KtErrorCode KtUISystem::loadAnimDatabase(KtValuePackage* package, uint32_t* outH
   return 0;
 }
 
-void KtUISystem::unloadAnimDatabase(uint32_t handle) {
+void KtUISystem::unloadAnimationPackage(uint32_t handle) {
   for (uint32_t i = 0; i < m_animDatabases.count(); ++i)
     if (m_animDatabases[i].handle == handle) {
       ktPoolDelete(m_pool, m_animDatabases[i].sequences);
@@ -346,7 +347,7 @@ void KtUISystem::destroyCamera(KtUICameraContext* camera) {
   KtUIRenderer::destroyCameraContext(m_rendererPool != nullptr ? m_rendererPool : m_pool, camera);
 }
 
-const KtUIAnimSequenceList* KtUISystem::findAnimSequences(uint32_t animId) const {
+const KtUIAnimSequenceList* KtUISystem::findAnimationPackage(uint32_t animId) const {
   for (uint32_t i = 0; i < m_animDatabases.count(); ++i)
     if (m_animDatabases[i].sequences->getAnimId() == animId) return m_animDatabases[i].sequences;
   return nullptr;
@@ -362,4 +363,16 @@ KtErrorCode KtUISystem::removeEventHandler(const char* event, const EventHandler
 
 KtUINodeFactory* KtUISystem::findNodeFactory(uint32_t nodeType) {
   return m_nodeFactories != nullptr ? m_nodeFactories->findFactory(nodeType) : nullptr;
+}
+
+void KtUISystem::setLightRig(uint32_t cameraId, uint8_t overlay, const KtVector4& position, const KtVector4& rotation,
+                             const KtVector4& ambient) {
+  if (m_geometrySink != nullptr) m_geometrySink->setAmbientLight(cameraId, overlay, position, rotation, ambient);
+}
+
+void KtUISystem::setLight(uint32_t cameraId, uint8_t overlay, uint32_t index, uint32_t mask, const KtVector4& direction,
+                          const KtVector4& position, const KtVector4& colour, const KtVector4& attenuation,
+                          const KtVector4& cone) {
+  if (m_geometrySink != nullptr)
+    m_geometrySink->setLight(cameraId, overlay, index, mask, position, direction, colour, attenuation, cone);
 }

@@ -175,7 +175,7 @@ TEST_F(RosterFixture, TheStateHooksMoveParticipationAndRaceState) {
   entrants.onRaceEnter();
   EXPECT_EQ(RaceEntrants::get().at(1)->participation, 1u);
   EXPECT_EQ(RaceEntrants::get().at(0)->raceState, 1u);
-  entrants.setAllEntrantsRaceState2();
+  entrants.setAllRaceStates2();
   EXPECT_EQ(RaceEntrants::get().at(1)->raceState, 2u);
   entrants.onEnterFrontend();
   EXPECT_EQ(RaceEntrants::get().at(0)->raceState, 0u);

@@ -7,9 +7,18 @@
 #include "framework/message_system.h"
 #include "framework/online/vyrnet_system.h"
 #include "framework/profile/save_tree.h"
+#include "game_test_world.h"
 #include "recording_save_system.h"
 
+#include "base/app/kt_app_messages.h"
 #include "base/core/memory/kt_memory_system.h"
+#include "base/messaging/kt_message_target.h"
+#include "base/messaging/kt_object_directory.h"
+#include "logic/input/kt_input_player.h"
+#include "world/kt_property_store.h"
+#include "ui/kt_ui_data_binding.h"
+#include "ui/kt_ui_system.h"
+#include "world/ui/kt_ui_module.h"
 #include "platform/host/kt_user_service.h"
 #include "world/net/kt_vyrnet_coordinator.h"
 #include "world/net/kt_vyrnet_sign_in.h"
@@ -61,6 +70,78 @@ TEST_F(PlayersFixture, TheLeadPlayerIsAddedOnceAndListedEverywhere) {
   players.removePlayer(0u);
   EXPECT_EQ(players.getLeadPlayer(), nullptr);
   EXPECT_EQ(players.getPlayerCount(), 0u);
+}
+
+// A local player is found by the local input index its input context was made for; a remote
+// player, or a local one without a context, never is.
+TEST_F(PlayersFixture, ALocalPlayerIsFoundByTheInputIndexOfItsContext) {
+  Player* lead = players.createLeadPlayer();
+  Player* second = players.createPlayer(Player::kLocal, 8);
+  Player* remote = players.createPlayer(Player::kRemote, 7);
+  ASSERT_TRUE(lead != nullptr && second != nullptr && remote != nullptr);
+  EXPECT_EQ(lead->inputPlayer, nullptr) << "no input system to assign from";
+  KtInputPlayer pad0(0, nullptr), pad1(1, nullptr), pad2(2, nullptr);
+  lead->inputPlayer = &pad1;
+  second->inputPlayer = &pad0;
+  remote->inputPlayer = &pad2;
+  EXPECT_EQ(players.findLocalPlayerByInputIndex(0), second);
+  EXPECT_EQ(players.findLocalPlayerByInputIndex(1), lead);
+  EXPECT_EQ(players.findLocalPlayerByInputIndex(2), nullptr) << "a remote player is not local";
+  second->inputPlayer = &pad1;
+  EXPECT_EQ(players.findLocalPlayerByInputIndex(1), lead) << "the first in local order";
+  EXPECT_EQ(players.findLocalPlayerByInputIndex(0), nullptr);
+}
+
+// A new lead player sets the screen back to its middle brightness, once.
+TEST_F(PlayersFixture, ANewLeadPlayerAsksTheApplicationForTheMiddleBrightness) {
+  // a world booted earlier in the process may keep the directory up
+  const bool ownDirectory = KtObjectDirectory::getStore() == nullptr;
+  if (ownDirectory) ASSERT_EQ(KtObjectDirectory::init(&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault()), 0);
+  {
+    struct Application {
+      KtMessageTarget target{&KtMemorySystem::getDefault(), &KtMemorySystem::getDefault(), "application_object"};
+      float brightness = -1.0f;
+      int messages = 0;
+      int32_t onBrightness(KtMessage* message) {
+        brightness = static_cast<KtBrightnessChangeMessage*>(message)->brightness;
+        ++messages;
+        return 0;
+      }
+    } application;
+    ASSERT_EQ(application.target.addHandler("brightnesschange", &application, &Application::onBrightness), 0);
+    ASSERT_NE(players.createLeadPlayer(), nullptr);
+    application.target.processMessages();
+    EXPECT_EQ(application.messages, 1);
+    EXPECT_FLOAT_EQ(application.brightness, 0.5f);
+  }
+  if (ownDirectory) EXPECT_EQ(KtObjectDirectory::shutdown(), 0);
+}
+
+// The UI's data "lead_player" is the lead player object while it lives, and goes with it.
+TEST(PlayersWithAUi, TheLeadPlayerIsTheUisLeadPlayerDataWhileItLives) {
+  KtPropertyStore store(testPool());  // outlives the UI that registers in it
+  GameTestWorld world;
+  ASSERT_EQ(world.boot(), 0);
+  KtUIModule::Partners partners;
+  partners.viewports = world.game->getKtViewportManagerModule();
+  partners.properties = &store;
+  KtUIModule* module = world.game->getKtUIModule();
+  ASSERT_EQ(module->initialiseWith(KtUIModule::Pools{testPool(), testPool(), nullptr, nullptr}, partners), 0);
+  KtUIDataRegistry* data = module->getUISystem()->getDataRegistry();
+  ASSERT_NE(data, nullptr);
+  PlayersSystem* players = PlayersSystem::get();
+  ASSERT_NE(players, nullptr);
+  KtUIDataBinding* binding = data->acquireBinding("lead_player", "UIMarshalDriverSelectGrid");
+  ASSERT_NE(binding, nullptr);
+  EXPECT_FALSE(binding->isBound()) << "no lead player yet";
+  Player* lead = players->createLeadPlayer();
+  ASSERT_NE(lead, nullptr);
+  ASSERT_TRUE(binding->isBound());
+  EXPECT_EQ(binding->address(), static_cast<void*>(lead));
+  players->removeAllPlayers();
+  EXPECT_FALSE(binding->isBound()) << "the removed player is no longer the UI's";
+  EXPECT_EQ(data->removeProvider("lead_player"), KtErr::kInvalid);
+  binding->releaseUse();
 }
 
 TEST_F(PlayersFixture, RemovingTheFirstOfThreeRenumbersTheOthers) {

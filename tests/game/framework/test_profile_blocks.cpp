@@ -87,6 +87,7 @@ void fill(PlayerProfile& p) {
   p.driver.equipedPerks[2][1] = 501, p.driver.equipedPlayAssists[1] = {7, 8}, p.driver.spinnerId = 5;
   p.driver.spinnerLifetime = 60;
   p.tutorials.set(ProfileTutorials::kCompletedReels, true), p.tutorials.completeNoofEvents = 4;
+  p.tutorials.set(ProfileTutorials::kCompletedDriver, true);
   p.tutorials.posts[9] = {1, -5, 2}, p.tutorials.setUpsellShown(1, 63, true), p.tutorials.lastVipOfferDisplay = 77;
   p.analytics.eventDone = 5, p.analytics.eventDone2 = 6, p.analytics.currentState = 12;
   p.experience.resources[kStars] = 40, p.experience.resources[kGems] = 9, p.experience.hasFirstPlayGift = 1;
@@ -260,6 +261,43 @@ TEST_F(BlocksFixture, GemsForAnOutfitNeverMadeAreTakenBackOnLoad) {
   read(loaded, written(saved));
   EXPECT_FALSE(loaded.tutorials.get(ProfileTutorials::kCompletedDriverGems));
   EXPECT_EQ(loaded.experience.resources[kGems], 0u);
+}
+
+// A player who had not recorded a second driver never sees the update's energy explanation;
+// one who had keeps it due. A driver unlocked since is recorded on the way.
+TEST_F(BlocksFixture, ALoadMarksTheEnergyUpdateDoneForPlayersWithoutASecondDriver) {
+  const struct {
+    bool recorded, unlocked, explained, recordedAfter;
+  } cases[] = {{false, false, true, false}, {false, true, true, true}, {true, true, false, true}};
+  static const char* const drivers[] = {"Default", "Vantor", "Rox"};
+  tables.unlockNames[kUnlockDrivers] = {3, drivers};
+  for (const auto& c : cases) {
+    PlayerProfile saved(&tables);
+    saved.tutorials.set(ProfileTutorials::kCompletedDriver, c.recorded);
+    if (c.unlocked) saved.unlocks.unlockItem(kUnlockDrivers, 1);
+    PlayerProfile loaded(&tables);
+    read(loaded, written(saved));
+    EXPECT_EQ(loaded.tutorials.get(ProfileTutorials::kCompletedUpdateRemoveEnergy), c.explained) << c.recorded << c.unlocked;
+    EXPECT_EQ(loaded.tutorials.get(ProfileTutorials::kCompletedDriver), c.recordedAfter) << c.recorded << c.unlocked;
+  }
+}
+
+// A save from before the offer's timing (no "WelcomeOfferExtendedVersion") whose player saw the
+// welcome offer loads with the offer over; a newer save, or an unseen offer, keeps it open.
+TEST_F(BlocksFixture, AnOlderSaveWhoseWelcomeOfferWasSeenLoadsWithTheOfferOver) {
+  const struct {
+    bool older, seen;
+    uint8_t expired;
+  } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}};
+  for (const auto& c : cases) {
+    PlayerProfile saved(&tables);
+    saved.tutorials.set(ProfileTutorials::kHasSeenWelcomeOffer, c.seen);
+    std::string text = written(saved);
+    if (c.older) text = std::regex_replace(text, std::regex("\n *WelcomeOfferExtendedVersion = [^\n]*"), "");
+    PlayerProfile loaded(&tables);
+    read(loaded, text);
+    EXPECT_EQ(loaded.unlocks.hasExpiredWelcomeOffer, c.expired) << c.older << c.seen;
+  }
 }
 
 // The VIP flag a save brings to a profile without it is the acquisition's report; a profile that

@@ -2,6 +2,8 @@
 // daily prize's timing and the tutorials' upsell flags, on a fixed clock.
 #include "framework/player.h"
 
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
 #include "framework/profile/profile_tables.h"
 
@@ -280,4 +282,21 @@ TEST_F(ProgressFixture, DriverLevelsCountTheListButNoDriverKeepsALevel) {
   EXPECT_EQ(experience.addDriverExperience(2, 500), 0u);
   EXPECT_EQ(experience.getDriverLevel(2), 0);
   EXPECT_EQ(experience.getDriverExperience(), 0u);
+}
+
+// The streak's price is the day's entry of the prize table's list; today is the streak's day, a day
+// past the five or past the list takes the first entry, and without the list it is free.
+TEST_F(ProgressFixture, TheDailyPrizeValueIsTheDaysEntryOfThePriceList) {
+  ProfileStats stats(&tables);
+  EXPECT_EQ(stats.getDailyPrizeValue(-1), 0) << "no database";
+  GameValueDatabase db(&KtMemorySystem::getDefault(), nullptr);
+  EXPECT_EQ(stats.getDailyPrizeValue(2), 0) << "no list";
+  ASSERT_EQ(db.setValue(GameValueDatabase::hashName("unlocks.dailyprize.costToExtend"), GameValueCode::kIntList, "5,10,15,20",
+                        GameValueDatabase::kDynamic),
+            0);
+  stats.currentDay = 2;
+  const struct {
+    int32_t day, value;
+  } cases[] = {{-1, 15}, {0, 5}, {3, 20}, {4, 5}, {5, 5}, {9, 5}};
+  for (const auto& c : cases) EXPECT_EQ(stats.getDailyPrizeValue(c.day), c.value) << c.day;
 }

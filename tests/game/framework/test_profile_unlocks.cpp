@@ -184,6 +184,35 @@ TEST_F(UnlocksFixture, GoalSlotsCountWhatWasAchievedAcrossClearsUntilAReset) {
   u.setGoalAchieved(7, true);  // no such slot: nothing
 }
 
+// A slot's counters and flags through their accessors: the shown counter is the pages' own and
+// leaves the record unchanged; the saved ones mark it changed and come back from a save.
+TEST_F(UnlocksFixture, GoalCountersAndFlagsMarkTheRecordChangedExceptTheShownCounter) {
+  ProfileUnlocks u(&tables);
+  u.setGoal(2, 0x501, 0, 0, 0);
+  u.dirty = 0;
+  u.setGoalTemporaryCounter(2, 9);
+  EXPECT_EQ(u.getGoalTemporaryCounter(2), 9u);
+  EXPECT_EQ(u.dirty, 0);
+  u.setGoalPreviousCounter(2, 4);
+  EXPECT_EQ(u.dirty, 1);
+  u.setGoalCounter(2, 6);
+  u.setGoalNew(2, false);
+  u.setGoalSkipped(2);
+  u.setAdvancedMultiplayer();
+  ProfileUnlocks back(&tables);
+  read(back, written(u));
+  EXPECT_EQ(back.getGoalCounter(2), 6u);
+  EXPECT_EQ(back.getGoalPreviousCounter(2), 4u);
+  EXPECT_TRUE(back.isGoalSkipped(2));
+  EXPECT_FALSE(back.isGoalAchieved(2));
+  EXPECT_EQ(back.goalSlots[2].isNew, 0);
+  EXPECT_TRUE(back.getAdvancedMultiplayer());
+  EXPECT_EQ(back.getGoalCounter(3), 0u) << "no such slot";
+  u.addOldShopPack(77);
+  u.clearOldShopPacks();
+  EXPECT_FALSE(u.hasOldShopPack(77));
+}
+
 TEST_F(UnlocksFixture, RemovingAGeneratedEventClosesTheGap) {
   ProfileUnlocks u(&tables);
   for (int32_t i = 0; i < 10; ++i) u.insertGeneratedEvent(i, 0);

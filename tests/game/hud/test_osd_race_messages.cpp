@@ -10,6 +10,7 @@
 #include "framework/message_system.h"
 #include "framework/players_system.h"
 #include "ui/controls/ui_goal_pill.h"
+#include "ui/controls/ui_progress_bar.h"
 
 #include "base/text/kt_hash.h"
 
@@ -100,6 +101,44 @@ TEST_F(OsdRaceMessagesTest, EachBannerShowsTheGoalOfItsEvent) {
     if (before == OsdControlGoalsBase::kStarting) slots.push_back(pill.goalSlot);
   }
   EXPECT_EQ(slots, (std::vector<int32_t>{2, 1}));
+}
+
+// An award glows; a step of progress after it shows the goal afresh (the count as it is now, the
+// award's glow stopped) rather than the count from before the race.
+TEST_F(OsdRaceMessagesTest, AProgressBannerAfterAnAwardShowsTheGoalAfresh) {
+  class Bar : public UiProgressBar {
+  public:
+    Bar() : UiProgressBar(nullptr) {}
+    void startPulse() override { pulsing = true; }
+    void stopPulse() override { pulsing = false; }
+    bool pulsing = false;
+  };
+  OsdControlGoalsBase goals(&services);
+  UiTestParts parts = attach(goals, {"anim", ""});
+  UiControlGoalPill pill(nullptr);
+  const std::vector<std::string> names = {
+      "enter_anim", "old_goal_outro_anim", "old_background", "previous_text", "previous_text_locked", "",
+      "old_lock", "old_licence", "old_tick_anim", "old_skip_button", "old_skip_background", "old_skip_text",
+      "old_skip_cost", "new_goal_intro_anim", "new_background", "new_text", "new_text_locked", "", "new_lock",
+      "new_licence", "new_tick_anim", "new_skip_button", "new_skip_background", "new_skip_text", "new_skip_cost"};
+  UiTestParts pillParts = bindTestParts(pill, names);
+  Bar bar, newBar;
+  pill.registerChild(KtHash::djb2("progress_bar"), &bar);
+  pill.registerChild(KtHash::djb2("new_progress_bar"), &newBar);
+  goals.registerChild(KtHash::djb2("goal"), &pill);
+  goals.tweaks = {0, 30, 1.0f, 1.0f};
+  goals.onPageReset();
+  goalEvent(goals, &entrant, 0, true);
+  goalEvent(goals, &entrant, 1, false);
+  std::vector<std::pair<int32_t, bool>> started;  // the pill's state and glow as each banner starts
+  for (int i = 0; i < 200; ++i) {
+    const int32_t before = goals.getBannerState();
+    goals.onPageUpdate(0.05f);
+    if (before == OsdControlGoalsBase::kStarting) started.emplace_back(pill.state, bar.pulsing);
+  }
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0], std::make_pair(int32_t(UiControlGoalPill::kAchievedIdle), true)) << "the award";
+  EXPECT_EQ(started[1], std::make_pair(int32_t(UiControlGoalPill::kIdle), false)) << "the progress";
 }
 
 TEST_F(OsdRaceMessagesTest, WithoutItsGoalPillTheBannerStaysHidden) {

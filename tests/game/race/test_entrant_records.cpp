@@ -2,6 +2,7 @@
 // the play-modifier data by kind, the active play-modifier set, the group link and the list of
 // persistent sounds.
 #include "base/core/memory/kt_memory_system.h"
+#include "framework/database/database.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
@@ -16,6 +17,9 @@
 #include "race/flow/race_result_recording.h"
 #include "support/kt_capture_log.h"
 #include "ui/system/ui_flow_manager.h"
+#include "ui/system/ui_tutorial_flags.h"
+
+#include "game/ui/ui_test_values.h"
 
 #include <gtest/gtest.h>
 
@@ -416,6 +420,63 @@ TEST_F(RaceRecordingTest, AStandaloneRaceIsMarkedAsSuch) {
   EXPECT_EQ(RaceEventState::current().lastEvent.standalone, 1);
   EXPECT_EQ(RaceEventState::current().lastEvent.position, 2);
   EXPECT_EQ(RaceResultRecording::context(race).inCup, 0);
+}
+
+// What a result is measured against comes from the game's data: the loading hints' streak places,
+// the boss raced as its driver-info row, and the first race, where any place earns a star.
+struct RecordingValues : UiTestValues {
+  RecordingValues() {
+    values = std::make_unique<GameValueDatabase>(&KtMemorySystem::getDefault(), nullptr);
+    collection("racemodes", "RaceMode", {"Race", "Elimination", "Refuel", "Pole Position", "Gates", "Double Time", "Time Trial", "Challenge", "Boss"});
+    collection("driver_info", "DriverInfo", {"Ace", "Bolt", "Hog"});
+    collection("events.Cups", "Cup", {"Bronze", "Silver"});
+    set(instance("events.Cups", "Cup", 0) + ".boss", "Nobody");
+    set(instance("events.Cups", "Cup", 1) + ".boss", "Hog");
+    RaceModeTable::load(values.get());
+    database.load(values.get());
+  }
+  ~RecordingValues() { RaceModeTable::reset(); }
+  using UiTestValues::set;
+  Database database{&KtMemorySystem::getDefault()};
+};
+
+TEST_F(RaceRecordingTest, TheHintPlacesTheBossRowAndTheFirstRacesStarComeFromTheGame) {
+  RecordingValues game;
+  game.set("ui.mp_loading.hintForHarderDifficultyBoundaryPosition", "1", GameValueCode::kInt);
+  game.set("ui.mp_loading.hintForEasierDifficultyBoundaryPosition", "4.0", GameValueCode::kFloat);
+  RaceResultContext c = RaceResultRecording::context(race);
+  EXPECT_EQ(c.harderBoundary, 1u);
+  EXPECT_EQ(c.easierBoundary, 4u);
+  EXPECT_EQ(c.bossDriver, -1) << "not a boss race";
+  EXPECT_EQ(c.firstPromptDue, 0) << "no tutorial flags to ask";
+
+  // Second of a field whose harder-hint place is 1 (0-based): a win streak, not a losing one.
+  mine.score.position = 1;
+  RaceResultRecording::recordLocalPlayers(race, true);
+  EXPECT_EQ(lead->profile->stats.winStreak, 1u);
+  EXPECT_EQ(lead->profile->stats.loseStreak, 0u);
+
+  inCup();
+  race.settings.getCurrent().raceMode = static_cast<uint32_t>(RaceModeTable::findIndex("Boss"));
+  EXPECT_EQ(RaceResultRecording::context(race).bossDriver, 2) << "Hog, the boss of cup 1";
+  RaceEventState::current().selectedCup = 0;
+  EXPECT_EQ(RaceResultRecording::context(race).bossDriver, -1) << "a boss the drivers lack";
+  RaceEventState::current().selectedCup = 1;
+
+  // The first race of a new player: a fifth place still earns a star, a later one none.
+  race.settings.getCurrent().raceMode = 0;
+  RaceEventState::current().selectedEvent = 1;
+  mine.score.position = 4;
+  lead->profile->tutorials.completeNoofEvents = 0;
+  UiTutorialFlags flags;
+  flags.onRaceLoad();
+  EXPECT_EQ(RaceResultRecording::context(race).firstPromptDue, 1);
+  RaceResultRecording::recordLocalPlayers(race, true);
+  EXPECT_EQ(RaceEventState::current().lastEvent.stars, 1);
+  flags.onFrontEndLoad();
+  RaceEventState::current().selectedEvent = 2;
+  RaceResultRecording::recordLocalPlayers(race, true);
+  EXPECT_EQ(RaceEventState::current().lastEvent.stars, 0);
 }
 
 // What the results screens read of the lead's finished race, for each kind of race.

@@ -222,6 +222,30 @@ TEST_F(ProgressionEventsTest, NeverRacedTracksComeFirstThenTheIncompleteOnes) {
   }
 }
 
+// A group's stars: three per valid race mode on each of its valid tracks to win, the track's score
+// won; the bought tracks make up the group past the licence cap.
+TEST_F(ProgressionEventsTest, AGroupsStarTotalsCountThreeAModeOnEachOfItsTracks) {
+  trackRows({0, 1, 2, -1});
+  value("racemodes.RaceMode_1.isValid", "true");
+  begin();
+  players->tables().caps[kLicense] = 3;
+  ProfileStats& stats = lead->profile->stats;
+  stats.bestPositions[0] = 1 | 3 << 3;  // first in mode 0, third in mode 1: 3 + 1
+  stats.bestPositions[1] = 2;           // second in mode 0
+  stats.bestPositions[3] = 1 << 3;      // bought, first in mode 1
+  const EventGenerationTable& table = unlocks->eventGeneration;
+  const struct {
+    int32_t group;
+    uint32_t earned, possible;
+  } cases[] = {{1, 6, 12}, {2, 0, 6}, {3, 0, 0}, {4, 3, 6}, {5, 0, 0}};
+  for (const auto& c : cases) {
+    uint32_t earned = 99, possible = 99;
+    table.getStarTotals(*lead, c.group, earned, possible);
+    EXPECT_EQ(earned, c.earned) << "group " << c.group;
+    EXPECT_EQ(possible, c.possible) << "group " << c.group;
+  }
+}
+
 // A group's average completion is the mean over its valid licensed tracks (group 1 takes licence
 // 0 too); a bought track counts in none, and a group without tracks averages 0.
 TEST_F(ProgressionEventsTest, AGroupsAverageCompletionIsTheMeanOfItsLicensedTracks) {

@@ -198,8 +198,15 @@ TEST_F(UnlockMonitorTest, CounterRowsReadZeroPastTheirEndAndAwardsAddUp) {
   c.addAward(3, 10, 1);
   c.addAward(3, 10, 2);
   c.addAward(4, 10, 1);
-  ASSERT_EQ(c.awards.size(), 2u);
+  c.addAward(3, 11, 4);
+  ASSERT_EQ(c.awards.size(), 3u);
   EXPECT_EQ(c.awards[0].count, 3u);
+  EXPECT_EQ(c.countAwards(3), 7u);
+  EXPECT_EQ(c.countAwards(5), 0u);
+  const std::vector<UnlockAward> listed = c.listAwards(3);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].id, 10u);
+  EXPECT_EQ(listed[1].id, 11u);
   racer.unlockCounters = &c;
   racer.resetForRace();
   EXPECT_TRUE(c.awards.empty());

@@ -21,6 +21,8 @@ protected:
     UiTestWorld::SetUp();
     set("tutorials.gemsToAwardOnFBLink", "10", GameValueCode::kInt);
     set("tutorials.gemsToAwardOnFBLike", "7", GameValueCode::kInt);
+    set("ui.base.incentiviseLocTag", "lng_like_reward");
+    set("ui.base.incentiviseLikeValue", "25", GameValueCode::kInt);
     std::vector<std::string> names(UiFacebookFlow::kPostNames, UiFacebookFlow::kPostNames + UiFacebookFlow::kPosts);
     collection("tutorials.Facebook Posts", "FacebookPost", names);
     for (int slot = 0; slot < static_cast<int>(UiFacebookFlow::kPosts); ++slot) {
@@ -141,6 +143,13 @@ TEST_F(UiSocial, SigningInPaysForTheFirstLinkUnlessFlagsSayNot) {
   frames(3);
   EXPECT_EQ(gems(), 10u);
   EXPECT_EQ(flow.result, UiFacebookFlow::kSignedIn);
+}
+
+// The like reward the main menu advertises is read with the flow's values; a missing one is empty.
+TEST_F(UiSocial, TheLikeIncentiveIsLoadedWithTheFlowsValues) {
+  EXPECT_STREQ(flow.getIncentiveTag(), "lng_like_reward");
+  EXPECT_EQ(flow.getIncentiveLikeValue(), 25);
+  EXPECT_STREQ(flow.getIncentiveLikeText(), "") << "not in the data";
 }
 
 TEST_F(UiSocial, ALikeWhenAlreadyLikedEndsAtOnce) {

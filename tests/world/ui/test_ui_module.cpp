@@ -428,7 +428,7 @@ TEST_F(UIAssets, AnAnimationDatabaseIsHeldUntilItsAssetGoes) {
   std::vector<uint8_t> bytes = w.finish(w.dict({{"AnimId", w.value("uint32", &animId)}, {"Sequences", w.list({})}}));
   KtDSTAsset* asset = create(kUIXA, nullptr, &bytes);
   EXPECT_EQ(system().getAnimDatabaseCount(), 1u);
-  ASSERT_NE(system().findAnimSequences(animId), nullptr);
+  ASSERT_NE(system().findAnimationPackage(animId), nullptr);
   EXPECT_FALSE(asset->isPending());
   destroy(kUIXA, asset);
   EXPECT_EQ(system().getAnimDatabaseCount(), 0u);

@@ -1,4 +1,4 @@
-// The messages of the application's queues: the frame fence, exit and pause.
+// The messages of the application's queues: the frame fence, exit, pause and brightness.
 #pragma once
 
 #include "base/messaging/kt_message.h"
@@ -15,6 +15,14 @@ public:
   explicit KtExitNowMessage(uint8_t value = 0) : payload(value) {}
   const char* getName() const override { return "exitNow"; }
   uint8_t payload;
+};
+
+// The screen's brightness asked for, 0 to 1.
+class KtBrightnessChangeMessage : public KtMessage {
+public:
+  explicit KtBrightnessChangeMessage(float value) : brightness(value) {}
+  const char* getName() const override { return "brightnesschange"; }
+  float brightness;
 };
 
 class KtPauseMessage : public KtMessage {

@@ -232,7 +232,7 @@ KtDSTAsset* KtUIAssetFactory::createAsset(const KtDSTDataBuffer* data, const KtD
       KtUISystem* ui = uiSystemOf(m_module);
       if (!bindBlock(data, asset->package) || ui == nullptr) return asset;
       asset->holdsPackage = true;
-      (void)ui->loadAnimDatabase(&asset->package, &asset->handle);
+      (void)ui->loadAnimationPackage(&asset->package, &asset->handle);
       return asset;
     }
   }
@@ -269,7 +269,7 @@ void KtUIAssetFactory::destroyAsset(KtDSTAsset* base, const KtAssetGuid*) {
   } else if (type == &KtUIXAnimDatabaseAsset::s_typeInfo) {
     auto* asset = static_cast<KtUIXAnimDatabaseAsset*>(base);
     if (KtUISystem* ui = uiSystemOf(asset->uiModule); ui != nullptr && asset->handle != 0)
-      ui->unloadAnimDatabase(asset->handle);
+      ui->unloadAnimationPackage(asset->handle);
   }
   ktPoolDelete(getObjectAllocator(), base);
 }

@@ -363,7 +363,7 @@ KtErrorCode KtUIModule::registerComponentPool(KtUINodeFactory* factory) {
 }
 
 void KtUIModule::startRendering() {
-  if (m_uiSystem != nullptr) (void)m_uiSystem->prepareRender();
+  if (m_uiSystem != nullptr && m_uiSystem->canPrepareRender()) (void)m_uiSystem->prepareRender();
 }
 
 KtLanguageTableSet* KtUIModule::getStringTable() {
