@@ -123,6 +123,8 @@ private:
   void followSession();
   void onMatchFound(MessageRecord* record);
   static constexpr int32_t kLoadingPage = 3, kMainMenuPage = 7, kEventSelectPage = 10, kBuyModifiersPage = 12, kLobbyPage = 13;
+  // The race coordinator's start barrier back to idle, when there is one.
+  static void resetStartBarrier();
   void subscribeEvents();
   void showConnectionIssues();
   void pushFrontEndPage(int32_t page);
