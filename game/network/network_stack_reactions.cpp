@@ -251,7 +251,11 @@ void NetworkStackSystem::subscribeEvents() {
   m_sessionChanged.callback = Callback::fromMember(this, &NetworkStackSystem::onSessionChangedEvent);
   m_peerDisconnect.callback = Callback::fromMember(this, &NetworkStackSystem::onPeerDisconnect);
   m_entrantsChanged.callback = Callback::fromMember(this, &NetworkStackSystem::onEntrantsChanged);
-  if (bus->subscribe(NetworkLobby::kProgressedEvent, &m_lobbyProgressed) != 0 ||
+  m_localInfoChanged.callback = Callback::fromMember(this, &NetworkStackSystem::onLocalInfoChanged);
+  m_sessionDevicePeerLost.callback = Callback::fromMember(this, &NetworkStackSystem::onSessionDevicePeerLost);
+  if (bus->subscribe("NetworkLocalProvidedInfoChanged", &m_localInfoChanged) != 0 ||
+      bus->subscribe(NetworkIOSGKSessionImplementation::kPeerDisconnectEvent, &m_sessionDevicePeerLost) != 0 ||
+      bus->subscribe(NetworkLobby::kProgressedEvent, &m_lobbyProgressed) != 0 ||
       bus->subscribe(NetworkRaceSetup::kProgressedEvent, &m_raceSetupProgressed) != 0 ||
       bus->subscribe(NetworkSession::kSessionChangedEvent, &m_sessionChanged) != 0 ||
       bus->subscribe(NetworkTransport::kPeerDisconnectEvent, &m_peerDisconnect) != 0 ||
@@ -373,6 +377,23 @@ void NetworkStackSystem::onPeerDisconnect(MessageRecord* record) {
   const NetworkPeerAddress& address = reinterpret_cast<const Payload*>(record)->address;
   for (uint32_t i = 0; i < m_recordedPeerCount; ++i)
     if (NetworkPeerAddress::equals(address, m_recordedPeerAddresses[i])) return connectionLost();
+}
+
+void NetworkStackSystem::onLocalInfoChanged(MessageRecord*) { publishLocalInfo(); }
+
+void NetworkStackSystem::onSessionDevicePeerLost(MessageRecord* record) {
+  struct Payload {
+    MessageRecord header;
+    uint8_t expected;
+  };
+  if (record == nullptr || record->size < sizeof(Payload) || !m_transport.isOpen()) return;
+  MenuPageHistory& pages = MenuPageHistory::instance();
+  // only the lobby gives up on a peer-session peer; a race hears of it through the session
+  if (UiFlow::instance().phase != UiFlow::kFrontEnd || pages.getCurrentPageIndex() != kLobbyPage) return;
+  if (pages.isInHistory(kMainMenuPage)) (void)pages.popPage(kMainMenuPage);
+  stopNetworking(false);
+  if (reinterpret_cast<const Payload*>(record)->expected == 0)
+    if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestConnectionLost();
 }
 
 void NetworkStackSystem::onEntrantsChanged(MessageRecord*) {

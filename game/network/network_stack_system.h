@@ -134,6 +134,9 @@ private:
   void onSessionChangedEvent(MessageRecord* record);
   void onPeerDisconnect(MessageRecord* record);
   void onEntrantsChanged(MessageRecord* record);
+  void onLocalInfoChanged(MessageRecord* record);
+  // A peer-session peer lost while the lobby shows: back to the main menu, stopped at once.
+  void onSessionDevicePeerLost(MessageRecord* record);
   // Back to the main menu and stopped when the front end shows, else only flagged.
   void connectionLost();
   void quickStartStep();
@@ -161,6 +164,7 @@ private:
   NetworkRaceSetupSessionPeers m_setupPeers;
   NetworkRaceSetup m_raceSetup;
   MessageDelegate m_lobbyProgressed, m_raceSetupProgressed, m_sessionChanged, m_peerDisconnect, m_entrantsChanged;
+  MessageDelegate m_localInfoChanged, m_sessionDevicePeerLost;
   std::atomic<bool> m_networking{false};  // read by the network thread
   bool m_startAtBoot = false;
   bool m_inMultiplayerGame = false;

@@ -5,6 +5,7 @@
 
 #include "base/core/kt_clock.h"
 #include "framework/game_services.h"
+#include "network/network_ios_gk_session.h"
 #include "network/network_stack_system.h"
 #include "framework/database/race_mode_table.h"
 #include "framework/network/net_race_coordinator.h"
@@ -280,4 +281,21 @@ TEST(NetworkSystem, StoppingNetworkingResetsTheRaceScoresAndTheStartBarrier) {
   EXPECT_FALSE(coordinator.getBarrier()->isReleased()) << "the next race waits afresh";
   EXPECT_EQ(coordinator.shutdown(), 0);
   MenuPageHistory::instance().reset();
+}
+
+TEST(NetworkSystem, APeerSessionPeerLostInTheLobbyReturnsToTheMainMenu) {
+  TwoStacks net;
+  UiFlow::instance().phase = UiFlow::kFrontEnd;
+  const int32_t toLobby[] = {2, 7, 13};
+  ASSERT_EQ(MenuPageHistory::instance().replaceStack(toLobby, 3), 2);
+  MenuPageHistory::instance().update(0.0f);
+  struct {
+    MessageRecord header;
+    uint8_t expected[4] = {};
+  } lost;
+  net.bus.post(&lost.header, NetworkIOSGKSessionImplementation::kPeerDisconnectEvent, sizeof(lost));
+  EXPECT_FALSE(net[0].isNetworking());
+  EXPECT_FALSE(net[1].isNetworking());
+  MenuPageHistory::instance().update(0.0f);
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), 7);
 }
