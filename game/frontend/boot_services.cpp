@@ -5,6 +5,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "framework/analytics/analytics_system.h"
+#include "framework/analytics/kova_promo.h"
 #include "framework/analytics_events.h"
 #include "framework/file_groups.h"
 #include "framework/game_module.h"
@@ -17,6 +18,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/save/save_system.h"
+#include "framework/social/facebook.h"
 #include "hud/osd_page_manager.h"
 #include "kart/kart_sample_grid.h"
 #include "overlays/overlay_page_manager.h"
@@ -94,6 +96,11 @@ public:
   void primeProfile() override {
     Player* lead = UiCommon::getLeadPlayer();
     if (lead == nullptr || lead->profile == nullptr) return;
+    ProfileTutorials& tutorials = lead->profile->tutorials;
+    // a player who linked the social network before is signed in again without being asked
+    if (tutorials.get(ProfileTutorials::kHasPlayerLinkedFacebook))
+      if (Facebook* social = Facebook::get()) (void)social->signIn();
+    tutorials.set(ProfileTutorials::kCompletedBoot, true);
     const uint32_t stars = lead->profile->experience.grantInitialStars();
     if (stars != 0) AnalyticsEvents::logCurrencyChange(lead, 0, static_cast<float>(stars), -1, 4, false);
   }
@@ -163,7 +170,11 @@ public:
   }
   void reportNotificationOpened(const char* payload) override { AnalyticsEvents::logReturnFromNotification(payload); }
   void reportCareerMarker() override { AnalyticsSystem::postTrigger(1); }
-  void reportBootLeft() override { AnalyticsSystem::postTrigger(0); }
+  void reportBootLeft() override {
+    AnalyticsSystem::postTrigger(0);
+    // the marketing content's update placement after an update, else the main menu's
+    KovaPromoBridge::showPlacement(AnalyticsBridge::hasUpdatedSinceLastLaunch() ? 6 : 0);
+  }
   bool isBootCompletedElsewhere() const override { return UiScript::wasDelivered("BootComplete"); }
   uint32_t appState() const override { return UiFlow::instance().phase < 0 ? 0u : static_cast<uint32_t>(UiFlow::instance().phase); }
   bool isWatermarkOn() const override {
