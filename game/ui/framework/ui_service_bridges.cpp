@@ -124,4 +124,8 @@ void UiAnalytics::reportManualSessionRefill(int32_t energy) {
   record("session refill %d", energy);
   AnalyticsEvents::logManualSessionRefill(PlayersSystem::findLocalPlayer(0), energy);
 }
-void UiAnalytics::reportDriverChange(int32_t previousDriver, int32_t driver) { record("driver change %d %d", previousDriver, driver); }
+void UiAnalytics::reportDriverChange(int32_t previousDriver, int32_t driver) {
+  record("driver change %d %d", previousDriver, driver);
+  // the profile already holds the new driver, which the report names
+  if (previousDriver != driver) AnalyticsEvents::logDriverSelected(PlayersSystem::findLocalPlayer(0), previousDriver);
+}
