@@ -13,6 +13,8 @@
 #include "framework/race_data_system.h"
 #include "overlays/overlay_page_manager.h"
 #include "ui/common/ui_common.h"
+#include "ui/framework/ui_race_scores.h"
+#include "ui/framework/ui_service_bridges.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"
 
@@ -123,7 +125,11 @@ public:
     return flow != nullptr ? low + (high - low) * static_cast<float>(flow->getRandom().rangeInt(0, 1000)) / 1000.0f : low;
   }
   const char* localised(const char* key) override { return UiCommon::localised(key); }
-  void stopNetworking() override { KtLog::outputArgs("GAME", "mp_loading: the network session ends\n"); }
+  void stopNetworking() override {
+    KtLog::outputArgs("GAME", "mp_loading: the network session ends\n");
+    UiNetworkRequests::stopNetworking(1);
+    if (UiRaceScores* scores = UiRaceScores::get()) scores->resetScores();
+  }
   void resetNetworkRace() override {}
   bool isNetworkLinkFinished() const override { return false; }
   void clearReturnMarkers() override {}

@@ -62,9 +62,9 @@ public:
 
   // Opens the transport and the session with no neighbours and puts the game's sends on the
   // session. False (logged) when the transport cannot open or the mode has no device here.
-  bool startNetworking(uint8_t mode);
+  bool startNetworking(uint8_t mode) override;
   // Back to no link; the session tells its peers and the transport drains first when graceful.
-  void stopNetworking(bool graceful);
+  void stopNetworking(bool graceful) override;
   bool isNetworking() const { return m_networking; }
   // 0 game host, 1 client, 2 not networked: the role of the process's network system's session.
   static int32_t getGameRole();

@@ -283,6 +283,21 @@ TEST(NetworkSystem, StoppingNetworkingResetsTheRaceScoresAndTheStartBarrier) {
   MenuPageHistory::instance().reset();
 }
 
+TEST(NetworkSystem, ThePagesBelowTheNetworkAreaStartAndStopItThroughTheGameModulesSlot) {
+  NetworkMessaging messaging;
+  network::NetworkStackSystem stack(&messaging, NetworkDeviceUDP::Settings{"lo", 41620, 4});
+  network::NetworkSystem& slot = stack;  // what the game module holds and the pop-ups reach
+  ASSERT_TRUE(slot.startNetworking(network::NetworkStackSystem::kModeLan));
+  EXPECT_TRUE(stack.isNetworking());
+  EXPECT_FALSE(stack.session().isClosed());
+  slot.stopNetworking(true);
+  EXPECT_FALSE(stack.isNetworking());
+  EXPECT_TRUE(stack.session().isClosed());
+  network::NetworkSystem standIn;  // without the network area there is nothing to start
+  EXPECT_FALSE(standIn.startNetworking(0));
+  MenuPageHistory::instance().reset();
+}
+
 TEST(NetworkSystem, APeerSessionPeerLostInTheLobbyReturnsToTheMainMenu) {
   TwoStacks net;
   UiFlow::instance().phase = UiFlow::kFrontEnd;
