@@ -145,7 +145,12 @@ public:
     const int32_t driver = profile != nullptr ? profile->driver.driver : -1;  // none chosen counts as unlocked
     return driver >= 0 && UiCommon::isDriverLocked(driver);
   }
-  void rememberSelectedDriver() override {}
+  // the driver-select page opens on the driver the profile holds, locked as it is
+  void rememberSelectedDriver() override {
+    const PlayerProfile* profile = UiCommon::getLeadProfile();
+    UiCommon* common = UiCommon::instance();
+    if (profile != nullptr && common != nullptr && profile->driver.driver >= 0) common->selectedDriver = profile->driver.driver;
+  }
   void ensureSelectedDriver() override { UiCommon::validateProfileDriver(); }
   void launchEvent() override { UiFlow::instance().launchEvent(); }
   void launchFirstEvent() override { UiFlow::instance().launchFirstEvent(); }
