@@ -33,6 +33,8 @@ constexpr int32_t kButtonControls[MP_MainMenu::kButtons] = {kSingleButton,   kMu
                                                              kCreditsButton, kSocialButton, kGameCentreButton};
 // Background sub-states of the main-menu backdrop.
 constexpr int32_t kBackdropIn = 0, kBackdropAtOnce = 3, kBackdropOut = 4;
+// The help-buttons overlay's button that leads to "mp_system".
+constexpr int32_t kSystemHelpButton = 6;
 constexpr int32_t kFirstCareerPrompt = 0, kEventSelectPrompt = 1, kEnergyUpsellPrompt = 28;
 
 UiPageName g_mainMenuChildren[MP_MainMenu::kChildren];
@@ -257,6 +259,7 @@ void MP_MainMenu::placeSocialButton() {
 
 void MP_MainMenu::preUpdate() {
   if (getState() != kActive || m_subState != kIdleInput) return;
+  if (OverlayPageManager::get().getPressedHelpButton() == kSystemHelpButton) return leave(MenuPageHistory::kSystem, 1);
   // every button is polled; the first press acts
   int32_t pressed = -1;
   for (UiButton& button : m_buttons) {

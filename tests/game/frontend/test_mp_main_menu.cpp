@@ -4,6 +4,7 @@
 // social and game-centre buttons wait for their flows before taking input again.
 #include "frontend/mp_main_menu.h"
 #include "menu_test_world.h"
+#include "overlays/op_help_buttons.h"
 
 #include <string>
 #include <vector>
@@ -177,5 +178,18 @@ TEST_F(MainMenu, TheSocialAndGameCentreButtonsWaitForTheirFlowsThenTakeInputAgai
     EXPECT_EQ(menuPage()->getButton(MP_MainMenu::kSocial).isShown(), c.socialShown);
     EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kFrontEndMainMenu);
   }
+}
+TEST_F(MainMenu, TheSystemHelpButtonLeadsToTheSystemPageOnceTheButtonsAreOut) {
+  enterFrom(MenuPageHistory::kCupSelect);
+  ASSERT_TRUE(runUntil([&] { return idle(); }, 0.25f, 20));
+  const int32_t ids[] = {6};
+  overlays().showHelpButtons(ids, 1);
+  frames(2, 0.1f);
+  overlay<OP_HelpButtons>(OverlayPageManager::kHelpButtons)->press(6);
+  frame(0.1f);
+  EXPECT_EQ(menuPage()->getSubState(), MP_MainMenu::kAnimatingOut) << "the buttons animate out first";
+  EXPECT_EQ(menuPage()->getChosenPage(), MenuPageHistory::kSystem);
+  ASSERT_TRUE(runUntil([&] { return menuPage()->getState() == UiPage::kIdle && !pages().isPageChangePending(); }, 0.1f, 60));
+  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kSystem);
 }
 } // namespace
