@@ -12,6 +12,7 @@
 #include "ui/kt_ui_element_base.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/controls/ui_control_children.h"
+#include "ui/system/ui_flow_manager.h"
 
 MENU_PAGE_DEFINE_TYPE(MP_MainMenu);
 
@@ -82,6 +83,8 @@ void MP_MainMenu::activate(int32_t from, int32_t forward) {
   OverlayPageManager& overlays = OverlayPageManager::get();
   if (UiAudioCues* cues = UiAudioCues::get()) cues->playCue340Pair();
   menu_pages::fireUiEvent("OnEnterFrontend");
+  // the cup-select page's fantasy switch holds only on the way from there into an event
+  if (UiFlowManager* flow = UiFlowManager::instance()) flow->fantasyCups = 0;
   // a replay held for the front end counts its frames from here, however long the boot took
   if (KtTouchReplay* replay = KtTouchReplay::active(); replay != nullptr && replay->isHeld()) {
     replay->restart();

@@ -5,6 +5,7 @@
 #include "frontend/mp_main_menu.h"
 #include "menu_test_world.h"
 #include "overlays/op_help_buttons.h"
+#include "ui/system/ui_flow_manager.h"
 
 #include <string>
 #include <vector>
@@ -84,7 +85,11 @@ TEST_F(MainMenu, ButtonsAnimateInOverTheirTimeOnlyBackFromSettingsCreditsOrBoot)
                {MenuPageHistory::kCupSelect, 1.0f}, {MenuPageHistory::kLoading, 1.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
+    enterFrom(c.from);  // the first entry starts the UI and its flow manager
+    ASSERT_NE(UiFlowManager::instance(), nullptr);
+    UiFlowManager::instance()->fantasyCups = 1;
     enterFrom(c.from);
+    EXPECT_EQ(UiFlowManager::instance()->fantasyCups, 0) << "the fantasy switch is off again";
     frame(0.0f);  // on
     frame(0.25f);
     EXPECT_FLOAT_EQ(singleAnim->frame, c.frameAfterAQuarter);
