@@ -56,10 +56,10 @@ public:
   void chooseCareer() override {
     if (UiFlowManager* flow = UiFlowManager::instance()) flow->eventKind = UiFlowManager::kCareer;
   }
-  void chooseConnection() override {
+  void requestConnectionChoice() override {
     if (UiPopupRequester* requester = UiPopupRequester::instance()) requester->requestSelectConnection();
   }
-  void showEnergyUpsell() override {
+  void requestRemoveEnergyUpsell() override {
     if (UiPopupRequester* requester = UiPopupRequester::instance()) requester->requestRemoveEnergyOffer();
   }
 

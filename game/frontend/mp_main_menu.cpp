@@ -119,7 +119,7 @@ void MP_MainMenu::activate(int32_t from, int32_t forward) {
   if (animateIn)
     if (UiAudioCues* cues = UiAudioCues::get()) cues->playCue401();
   if (services.isPromptDue(kEnergyUpsellPrompt)) {
-    services.showEnergyUpsell();
+    services.requestRemoveEnergyUpsell();
     services.markPromptDone(kEnergyUpsellPrompt);
   }
 }
@@ -166,7 +166,7 @@ void MP_MainMenu::onButton(int32_t id) {
     case kMultiplayer:
       services.ensureSelectedDriver();
       services.reportButton("Play With Friends");
-      if (services.hasPlayerName()) return services.chooseConnection();
+      if (services.hasPlayerName()) return services.requestConnectionChoice();
       // a player still under the default name is offered the social network's first
       services.startSignInFlow();
       m_subState = kAwaitSignIn;
@@ -213,7 +213,7 @@ void MP_MainMenu::updateWaits() {
   switch (m_subState) {
     case kAwaitSignIn:
       if (services.isSocialFlowBusy()) return;
-      services.chooseConnection();
+      services.requestConnectionChoice();
       break;
     case kAwaitConnect:
       if (services.isSocialFlowBusy()) return;

@@ -31,8 +31,8 @@ public:
   // The single-player button's choice: what the pages after it launch is a career event.
   virtual void chooseCareer() = 0;
   // The connection choice (Wi-Fi or Bluetooth) of the multiplayer button.
-  virtual void chooseConnection() = 0;
-  virtual void showEnergyUpsell() = 0;
+  virtual void requestConnectionChoice() = 0;
+  virtual void requestRemoveEnergyUpsell() = 0;
 
   // The social-network flow: the multiplayer button's sign-in (the analytics context "Enter
   // Multiplayer") and the social button's connection (context "Main Menu"); each starts only

@@ -22,8 +22,8 @@ public:
   void launchEvent() override { ++launches; }
   void setPlayMode(int32_t mode) override { playMode = mode; }
   void chooseCareer() override { ++careerChoices; }
-  void chooseConnection() override { ++connectionChoices; }
-  void showEnergyUpsell() override {}
+  void requestConnectionChoice() override { ++connectionChoices; }
+  void requestRemoveEnergyUpsell() override {}
   bool hasPlayerName() override { return playerName; }
   void startSignInFlow() override { calls.push_back("sign-in flow"), socialBusy = true; }
   void startConnectFlow() override { calls.push_back("connect flow"), socialBusy = true; }
