@@ -167,12 +167,7 @@ public:
   void setPlayMode(int32_t mode) override {
     if (UiFlowManager* flow = UiFlowManager::instance()) flow->playMode = mode;
   }
-  void reportStall(int32_t step) override {
-    char text[16];
-    (void)KtString::format(text, sizeof(text), "%d", step);
-    const AnalyticsParameter parameter = {"step", text};
-    AnalyticsEvents::send("BootStall", &parameter, 1);
-  }
+  void reportStall(int32_t step) override { AnalyticsEvents::logBootStall(step); }
   void reportNotificationOpened(const char* payload) override { AnalyticsEvents::logReturnFromNotification(payload); }
   void reportCareerMarker() override { AnalyticsSystem::postTrigger(1); }
   void reportBootLeft() override {

@@ -120,6 +120,16 @@ TEST_F(AnalyticsDispatch, EventsArriveInSendOrderWhenTheMainQueueDrains) {
                       "{\"payload\":\"{  }\"}}");
 }
 
+TEST_F(AnalyticsDispatch, TheMainMenusAchievementsVisitAndABootStallAreReported) {
+  makeManager();
+  AnalyticsEvents::logGameCenterAccessed();
+  AnalyticsEvents::logBootStall(3);
+  const std::vector<std::string> lines = drain();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], analyticsLine("SOCIAL_GameCenterAccessed", ",\"SectionAccessed\":\"Achievements\""));
+  EXPECT_EQ(lines[2], analyticsLine("BootStall", ",\"step\":\"3\""));
+}
+
 TEST_F(AnalyticsDispatch, EventsBeforeTheManagerExistsAreDropped) {
   AnalyticsEvents::send("Early", nullptr, 0);
   AnalyticsBridge::createManager();
