@@ -76,6 +76,8 @@ public:
   static void logAppResume();
   static void logAppConfig();
   static void logDebugLoad(int32_t frontEndState);
+  // "BootStall" with the boot page's step (1-4) when the boot has waited a minute.
+  static void logBootStall(int32_t step);
   // What the platform tells "APP_Config", apart so that any platform's answers can be reported.
   struct AppConfig {
     bool audioOff = false;

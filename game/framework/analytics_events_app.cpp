@@ -138,6 +138,13 @@ void AnalyticsEvents::logDebugLoad(int32_t frontEndState) {
   sendUserProperty(AnalyticsFieldEvent("APP_DebugLoad", {intField("FEState", frontEndState), intField("CloudState", cloudState)}));
 }
 
+void AnalyticsEvents::logBootStall(int32_t step) {
+  char text[16];
+  (void)KtString::format(text, sizeof(text), "%d", step);
+  const AnalyticsParameter parameter = {"step", text};
+  send("BootStall", &parameter, 1);
+}
+
 void AnalyticsEvents::logPageChange(int32_t pageLeft, int32_t pageEntered) {
   if (pageLeft < 0 || pageLeft >= MenuPageHistory::kPages || pageEntered < 0 || pageEntered >= MenuPageHistory::kPages) return;
   const char* left = MenuPageHistory::kPageNames[pageLeft];

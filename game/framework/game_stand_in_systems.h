@@ -63,7 +63,20 @@ public:
   }
 
 namespace network {
-GAME_STAND_IN_SYSTEM(NetworkSystem, GameSubsystem, 1);
+// The network system's place in the game module: the network area's system derives from it and
+// the pages below that area start and stop networking through it. The stand-in has no network.
+class NetworkSystem : public GameSubsystem {
+  GAME_DECLARE_SYSTEM_TYPE()
+
+public:
+  NetworkSystem() { runWhenPaused = 1; }
+  // mode 0 LAN over UDP, 1 GameKit; false when networking could not start (never here).
+  virtual bool startNetworking(uint8_t mode) {
+    (void)mode;
+    return false;
+  }
+  virtual void stopNetworking(bool graceful) { (void)graceful; }
+};
 } // namespace network
 class Entrant;
 class Kart;

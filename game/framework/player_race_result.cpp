@@ -58,6 +58,7 @@ void recordCupEvent(Player& player, int32_t position, const RaceResultContext& c
   const ProfileTables::CupInfo* cup = cupOf(tables, c);
   if (earned > 0 && previous < earned) {
     countRun(player, true);
+    AnalyticsEvents::logStarAwarded(&player, static_cast<int32_t>(earned));
     reportNewStars(player, c, e, earned, unlocks.getTotalCupStars());
   } else if (earned > 0) {
     if (previous < 3) player.lastRaceWithoutProgress = 1;

@@ -105,7 +105,7 @@ KtErrorCode StateSuspendController::update(float dt) {
     m_suspendRequested = 0;
     m_resumeRequested = 0;
   }
-  if (!m_suspending && m_suspended && (SaveSystem::get() == nullptr || !SaveSystem::get()->isResumeHeld())) {
+  if (!m_suspending && m_suspended && (SaveSystem::get() == nullptr || !SaveSystem::get()->isResumeBlocked())) {
     m_suspended = 0;
     KtLog::outputArgs("GAME", "StateSuspendController: resumed\n");
     for (uint32_t i = 0; i < m_resumeCount; ++i) m_resumeCallbacks[i]();

@@ -5,6 +5,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/kt_string.h"
 #include "framework/analytics/analytics_system.h"
+#include "framework/analytics/kova_promo.h"
 #include "framework/analytics_events.h"
 #include "framework/file_groups.h"
 #include "framework/game_module.h"
@@ -17,6 +18,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "framework/save/save_system.h"
+#include "framework/social/facebook.h"
 #include "hud/osd_page_manager.h"
 #include "kart/kart_sample_grid.h"
 #include "overlays/overlay_page_manager.h"
@@ -94,6 +96,11 @@ public:
   void primeProfile() override {
     Player* lead = UiCommon::getLeadPlayer();
     if (lead == nullptr || lead->profile == nullptr) return;
+    ProfileTutorials& tutorials = lead->profile->tutorials;
+    // a player who linked the social network before is signed in again without being asked
+    if (tutorials.get(ProfileTutorials::kHasPlayerLinkedFacebook))
+      if (Facebook* social = Facebook::get()) (void)social->signIn();
+    tutorials.set(ProfileTutorials::kCompletedBoot, true);
     const uint32_t stars = lead->profile->experience.grantInitialStars();
     if (stars != 0) AnalyticsEvents::logCurrencyChange(lead, 0, static_cast<float>(stars), -1, 4, false);
   }
@@ -138,7 +145,12 @@ public:
     const int32_t driver = profile != nullptr ? profile->driver.driver : -1;  // none chosen counts as unlocked
     return driver >= 0 && UiCommon::isDriverLocked(driver);
   }
-  void rememberSelectedDriver() override {}
+  // the driver-select page opens on the driver the profile holds, locked as it is
+  void rememberSelectedDriver() override {
+    const PlayerProfile* profile = UiCommon::getLeadProfile();
+    UiCommon* common = UiCommon::instance();
+    if (profile != nullptr && common != nullptr && profile->driver.driver >= 0) common->selectedDriver = profile->driver.driver;
+  }
   void ensureSelectedDriver() override { UiCommon::validateProfileDriver(); }
   void launchEvent() override { UiFlow::instance().launchEvent(); }
   void launchFirstEvent() override { UiFlow::instance().launchFirstEvent(); }
@@ -155,15 +167,14 @@ public:
   void setPlayMode(int32_t mode) override {
     if (UiFlowManager* flow = UiFlowManager::instance()) flow->playMode = mode;
   }
-  void reportStall(int32_t step) override {
-    char text[16];
-    (void)KtString::format(text, sizeof(text), "%d", step);
-    const AnalyticsParameter parameter = {"step", text};
-    AnalyticsEvents::send("BootStall", &parameter, 1);
-  }
+  void reportStall(int32_t step) override { AnalyticsEvents::logBootStall(step); }
   void reportNotificationOpened(const char* payload) override { AnalyticsEvents::logReturnFromNotification(payload); }
   void reportCareerMarker() override { AnalyticsSystem::postTrigger(1); }
-  void reportBootLeft() override { AnalyticsSystem::postTrigger(0); }
+  void reportBootLeft() override {
+    AnalyticsSystem::postTrigger(0);
+    // the marketing content's update placement after an update, else the main menu's
+    KovaPromoBridge::showPlacement(AnalyticsBridge::hasUpdatedSinceLastLaunch() ? 6 : 0);
+  }
   bool isBootCompletedElsewhere() const override { return UiScript::wasDelivered("BootComplete"); }
   uint32_t appState() const override { return UiFlow::instance().phase < 0 ? 0u : static_cast<uint32_t>(UiFlow::instance().phase); }
   bool isWatermarkOn() const override {

@@ -9,10 +9,14 @@
 #include "framework/game_application_states.h"
 #include "framework/database/driver_database_entries.h"
 #include "framework/gamevalues/game_value.h"
+#include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "framework/race_data_system.h"
+#include "network/network_stack_system.h"
 #include "overlays/overlay_page_manager.h"
 #include "ui/common/ui_common.h"
+#include "ui/framework/ui_race_scores.h"
+#include "ui/framework/ui_service_bridges.h"
 #include "ui/system/ui_flow_manager.h"
 #include "ui/system/ui_tutorial_flags.h"
 
@@ -43,7 +47,7 @@ public:
     const UiCommon* common = UiCommon::instance();
     return common != nullptr && common->hasServerTime();
   }
-  bool hasNetworkLink() const override { return false; }
+  bool hasNetworkLink() const override { return NetworkMessaging::get().isSessionActive(); }
   bool isStateWaiting() const override {
     const UiFlowManager* flow = UiFlowManager::instance();
     return StateLoading::isWaitingForLoadingComplete() && (flow == nullptr || flow->holdLoading == 0);
@@ -123,9 +127,17 @@ public:
     return flow != nullptr ? low + (high - low) * static_cast<float>(flow->getRandom().rangeInt(0, 1000)) / 1000.0f : low;
   }
   const char* localised(const char* key) override { return UiCommon::localised(key); }
-  void stopNetworking() override { KtLog::outputArgs("GAME", "mp_loading: the network session ends\n"); }
+  void stopNetworking() override {
+    KtLog::outputArgs("GAME", "mp_loading: the network session ends\n");
+    UiNetworkRequests::stopNetworking(1);
+    if (UiRaceScores* scores = UiRaceScores::get()) scores->resetScores();
+  }
   void resetNetworkRace() override {}
-  bool isNetworkLinkFinished() const override { return false; }
+  // the link was lost during the race: the way back leads to the main menu, not to the next set-up
+  bool isNetworkLinkFinished() const override {
+    const network::NetworkStackSystem* network = network::NetworkStackSystem::get();
+    return network != nullptr && network->isConnectionLostPending();
+  }
   void clearReturnMarkers() override {}
   void reportLoadingShown() override { AnalyticsSystem::postTrigger(29); }
 };

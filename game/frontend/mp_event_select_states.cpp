@@ -7,6 +7,7 @@
 #include "frontend/mp_event_select_cups.h"
 #include "frontend/mp_event_select_values.h"
 #include "overlays/overlay_page_manager.h"
+#include "platform/ios/analytics_interface.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/common/ui_common.h"
 #include "ui/controls/ui_control_children.h"
@@ -268,7 +269,9 @@ void MP_EventSelect::updateTransitionOn() {
 }
 
 void MP_EventSelect::finishTransitionOn() {
-  // the request for remote notifications goes out once per run, when the platform offers it
+  // the registration for remote notifications is asked for once per run (the glue holds the
+  // run's flag; without analytics there is nobody to ask)
+  if (notificationsRequested == 0) ktAnalyticsRegisterForRemoteNotifications();
   notificationsRequested = 1;
   setState(kActive);
   switch (subState) {

@@ -2,14 +2,17 @@
 #include "frontend/mp_main_menu.h"
 
 #include "base/core/kt_log.h"
+#include "base/math/kt_matrix4.h"
 #include "base/text/kt_hash.h"
 #include "frontend/menu_page_helpers.h"
 #include "frontend/menu_page_manager.h"
 #include "overlays/overlay_page.h"
 #include "overlays/overlay_page_manager.h"
 #include "platform/host/kt_touch_replay.h"
+#include "ui/kt_ui_element_base.h"
 #include "ui/audio/ui_audio_cues.h"
 #include "ui/controls/ui_control_children.h"
+#include "ui/system/ui_flow_manager.h"
 
 MENU_PAGE_DEFINE_TYPE(MP_MainMenu);
 
@@ -31,6 +34,8 @@ constexpr int32_t kButtonControls[MP_MainMenu::kButtons] = {kSingleButton,   kMu
                                                              kCreditsButton, kSocialButton, kGameCentreButton};
 // Background sub-states of the main-menu backdrop.
 constexpr int32_t kBackdropIn = 0, kBackdropAtOnce = 3, kBackdropOut = 4;
+// The help-buttons overlay's button that leads to "mp_system".
+constexpr int32_t kSystemHelpButton = 6;
 constexpr int32_t kFirstCareerPrompt = 0, kEventSelectPrompt = 1, kEnergyUpsellPrompt = 28;
 
 UiPageName g_mainMenuChildren[MP_MainMenu::kChildren];
@@ -39,6 +44,13 @@ const UiPageName* mainMenuChildTable() {
     for (int32_t i = 0; i < MP_MainMenu::kChildren; ++i)
       g_mainMenuChildren[i] = UiPageName{kMainMenuChildNames[i], KtHash::djb2(kMainMenuChildNames[i])};
   return g_mainMenuChildren;
+}
+
+bool worldMatrixOf(const UiControl* control, KtMatrix4& out) {
+  const KtUIElementBase* element = control != nullptr ? control->getDisplayElement(0) : nullptr;
+  if (element == nullptr) return false;
+  element->getWorldMatrix(out, 0);
+  return true;
 }
 
 // Pages the main menu leaves for without a screen wipe.
@@ -71,6 +83,8 @@ void MP_MainMenu::activate(int32_t from, int32_t forward) {
   OverlayPageManager& overlays = OverlayPageManager::get();
   if (UiAudioCues* cues = UiAudioCues::get()) cues->playCue340Pair();
   menu_pages::fireUiEvent("OnEnterFrontend");
+  // the cup-select page's fantasy switch holds only on the way from there into an event
+  if (UiFlowManager* flow = UiFlowManager::instance()) flow->fantasyCups = 0;
   // a replay held for the front end counts its frames from here, however long the boot took
   if (KtTouchReplay* replay = KtTouchReplay::active(); replay != nullptr && replay->isHeld()) {
     replay->restart();
@@ -105,7 +119,7 @@ void MP_MainMenu::activate(int32_t from, int32_t forward) {
   if (animateIn)
     if (UiAudioCues* cues = UiAudioCues::get()) cues->playCue401();
   if (services.isPromptDue(kEnergyUpsellPrompt)) {
-    services.showEnergyUpsell();
+    services.requestRemoveEnergyUpsell();
     services.markPromptDone(kEnergyUpsellPrompt);
   }
 }
@@ -152,7 +166,10 @@ void MP_MainMenu::onButton(int32_t id) {
     case kMultiplayer:
       services.ensureSelectedDriver();
       services.reportButton("Play With Friends");
-      services.chooseConnection();
+      if (services.hasPlayerName()) return services.requestConnectionChoice();
+      // a player still under the default name is offered the social network's first
+      services.startSignInFlow();
+      m_subState = kAwaitSignIn;
       return;
     case kDebug:
       if (cues != nullptr) cues->playConfirm();
@@ -165,16 +182,87 @@ void MP_MainMenu::onButton(int32_t id) {
     case kCredits:
       if (cues != nullptr) cues->playConfirm();
       return leave(MenuPageHistory::kCredits, 0);
+    case kSocial:
+      return onSocialButton();
+    case kGameCentre:
+      return onGameCentreButton();
     default:
-      // the social network and game centre have no service behind them here
-      if (cues != nullptr) cues->playScrollTick();
-      KtLog::outputArgs("GAME", "mp_fe_main_menu: button %d has no service here\n", id);
       return;
   }
 }
 
+void MP_MainMenu::onSocialButton() {
+  MainMenuServices& services = MainMenuServices::get();
+  if (services.isDemoMode()) return;
+  if (UiAudioCues* cues = UiAudioCues::get()) cues->playScrollTick();
+  services.startConnectFlow();
+  m_subState = kAwaitConnect;
+}
+
+void MP_MainMenu::onGameCentreButton() {
+  MainMenuServices& services = MainMenuServices::get();
+  if (UiAudioCues* cues = UiAudioCues::get()) cues->playScrollTick();
+  services.logAchievementsOpened();
+  if (services.isGameCentreSignedIn()) return services.showGameCenterAchievements();
+  services.signInGameCentre();
+  m_subState = kAwaitGameCentre;
+}
+
+void MP_MainMenu::updateWaits() {
+  MainMenuServices& services = MainMenuServices::get();
+  switch (m_subState) {
+    case kAwaitSignIn:
+      if (services.isSocialFlowBusy()) return;
+      services.requestConnectionChoice();
+      break;
+    case kAwaitConnect:
+      if (services.isSocialFlowBusy()) return;
+      if (services.getSocialFlowResult() == 4) m_buttons[kSocial].setShown(false);
+      break;
+    case kAwaitGameCentre:
+      if (services.isGameCentreSigningIn()) return;
+      if (services.isGameCentreSignedIn()) {
+        services.markGameCentreLinked();
+        services.showGameCenterAchievements();
+      } else {
+        services.requestGameCentreError();
+      }
+      break;
+    default:
+      return;
+  }
+  m_subState = kIdleInput;
+}
+
+void MP_MainMenu::placeSocialButton() {
+  MainMenuServices& services = MainMenuServices::get();
+  const bool parked = services.isSocialLinked() || services.isDemoMode();
+  UiControl* container = m_children[kContainer];
+  if (container == nullptr || parked == m_socialParked) return;
+  if (!parked) {
+    container->setMatrix(KtMatrix4());
+    m_socialParked = false;
+    return;
+  }
+  KtMatrix4 world, visible, hidden;
+  // a package without the two marks keeps the button in place
+  if (!worldMatrixOf(container, world) || !worldMatrixOf(m_children[kSocialVisible], visible) ||
+      !worldMatrixOf(m_children[kSocialHidden], hidden))
+    return;
+  // the whole container moves by what separates the two marks, so the other buttons keep their order
+  KtMatrix4 target = world;
+  target.col[3].x += hidden.col[3].x - visible.col[3].x;
+  target.col[3].y += hidden.col[3].y - visible.col[3].y;
+  target.col[3].z += hidden.col[3].z - visible.col[3].z;
+  KtMatrix4 placed;
+  container->getOffsetMatrix(placed, &target);
+  container->setMatrix(placed);
+  m_socialParked = true;
+}
+
 void MP_MainMenu::preUpdate() {
   if (getState() != kActive || m_subState != kIdleInput) return;
+  if (OverlayPageManager::get().getPressedHelpButton() == kSystemHelpButton) return leave(MenuPageHistory::kSystem, 1);
   // every button is polled; the first press acts
   int32_t pressed = -1;
   for (UiButton& button : m_buttons) {
@@ -217,6 +305,7 @@ void MP_MainMenu::update(float dt) {
       break;
     case kActive:
       m_subTimer += dt;
+      updateWaits();
       if (m_subState == kAnimatingIn) {
         if (m_subTimer >= length) setButtonFrame(1.0f), m_subState = kIdleInput, m_subTimer = 0.0f;
         else setButtonFrame(m_subTimer / length);
@@ -247,6 +336,7 @@ void MP_MainMenu::update(float dt) {
     default:
       break;
   }
+  if (getState() != kIdle) placeSocialButton();
 }
 
 void MP_MainMenu::deactivate(int32_t nextPage, uint8_t forward) {

@@ -31,8 +31,32 @@ public:
   // The single-player button's choice: what the pages after it launch is a career event.
   virtual void chooseCareer() = 0;
   // The connection choice (Wi-Fi or Bluetooth) of the multiplayer button.
-  virtual void chooseConnection() = 0;
-  virtual void showEnergyUpsell() = 0;
+  virtual void requestConnectionChoice() = 0;
+  virtual void requestRemoveEnergyUpsell() = 0;
+
+  // The social-network flow: the multiplayer button's sign-in (the analytics context "Enter
+  // Multiplayer") and the social button's connection (context "Main Menu"); each starts only
+  // while the flow is idle.
+  virtual bool hasPlayerName() = 0;
+  virtual void startSignInFlow() = 0;
+  virtual void startConnectFlow() = 0;
+  virtual bool isSocialFlowBusy() = 0;
+  virtual int32_t getSocialFlowResult() = 0;
+  // The user default "demo_mode_enabled": the social button does nothing and stays parked.
+  virtual bool isDemoMode() = 0;
+  // The profile records a link to the social network.
+  virtual bool isSocialLinked() = 0;
+
+  // The game-centre button.
+  virtual void logAchievementsOpened() = 0;
+  virtual bool isGameCentreSignedIn() = 0;
+  virtual bool isGameCentreSigningIn() = 0;
+  virtual void signInGameCentre() = 0;
+  virtual void showGameCenterAchievements() = 0;
+  // The sign-in came to nothing: the pop-up offering the game-centre application.
+  virtual void requestGameCentreError() = 0;
+  // The profile remembers that the player linked the game centre.
+  virtual void markGameCentreLinked() = 0;
 };
 
 class MP_MainMenu : public MenuPage {
@@ -40,7 +64,15 @@ class MP_MainMenu : public MenuPage {
 
 public:
   enum Button : int32_t { kSinglePlayer = 0, kMultiplayer, kDebug, kSettings, kCredits, kSocial, kGameCentre, kButtons };
-  enum SubState : int32_t { kAnimatingIn = 0, kIdleInput = 1, kAnimatingOut = 7, kLeft = 8 };
+  enum SubState : int32_t {
+    kAnimatingIn = 0,
+    kIdleInput = 1,
+    kAwaitSignIn = 2,      // the multiplayer button's social-network sign-in
+    kAwaitConnect = 5,     // the social button's connection
+    kAwaitGameCentre = 6,  // the game-centre sign-in
+    kAnimatingOut = 7,
+    kLeft = 8
+  };
   static constexpr int32_t kChildren = 19;
   static constexpr int32_t kNoPage = 25;
   static constexpr float kBackdropWait = 2.0f;
@@ -65,6 +97,12 @@ public:
 private:
   void setButtonFrame(float frame);
   void leave(int32_t page, uint8_t sound);
+  void onSocialButton();
+  void onGameCentreButton();
+  // The waits of sub-states 2, 5 and 6, each back to taking input once its flow is done.
+  void updateWaits();
+  // The social button sits at its hidden place while parked, else where the package put it.
+  void placeSocialButton();
 
   int32_t m_subState = kIdleInput;
   float m_subTimer = 0.0f;
@@ -75,6 +113,7 @@ private:
   uint8_t m_jumpedToDriverSelect = 0;
   float m_buttonFrame = 1.0f;
   float m_backdropWait = 0.0f;
+  bool m_socialParked = false;
   UiButton m_buttons[kButtons] = {UiButton(this, kSinglePlayer, "lng_fe_singleplayer", true),
                                   UiButton(this, kMultiplayer, "lng_fe_multiplayer", true),
                                   UiButton(this, kDebug),

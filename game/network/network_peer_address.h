@@ -41,6 +41,6 @@ struct NetworkPeerAddress {
   // by port.
   static bool isLess(const NetworkPeerAddress& a, const NetworkPeerAddress& b);
   // "a.b.c.d:port", or "name (id)" for a session address; always terminated, cut to size - 1.
-  // The display name is empty until a peer-session device can be asked for it.
+  // The display name is the peer-session device's, empty without one.
   static void toText(const NetworkPeerAddress& address, char* buffer, size_t size);
 };

@@ -17,6 +17,7 @@
 #include "framework/game_services.h"
 #include "framework/network/network_messaging.h"
 #include "framework/players_system.h"
+#include "network/network_ios_gk_session.h"
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 
@@ -53,6 +54,15 @@ struct NetworkConsoleCommands {
   NETWORK_COMMAND(sessionLock, "net_session_lock")
   NETWORK_COMMAND(sessionUnlock, "net_session_unlock")
   NETWORK_COMMAND(sessionDebug, "net_session_debug")
+  NETWORK_COMMAND(gkSessionDebug, "net_gksession_debug")
+  NETWORK_COMMAND(messageDebug, "net_message_debug")
+  NETWORK_COMMAND(matchmakeHost, "net_matchmake_host")
+  NETWORK_COMMAND(matchmakeSearch, "net_matchmake_search")
+  NETWORK_COMMAND(matchmakeDebug, "net_matchmake_debug")
+  NETWORK_COMMAND(lobbyThrottle, "net_lobby_kartthrottle")
+  NETWORK_COMMAND(lobbyDebug, "net_lobby_debug")
+  NETWORK_COMMAND(clockDebug, "net_clock_debug")
+  NETWORK_COMMAND(loadRace, "net_loadrace")
 #undef NETWORK_COMMAND
 };
 NetworkConsoleCommands g_commands;
@@ -103,6 +113,24 @@ void NetworkStackSystem::registerCommands() {
        &NetworkConsoleCommands::sessionUnlock},
       {"net_session_debug", "Enable/disable rendering of session debug info", "%s[enable|disable|1|0]",
        &NetworkConsoleCommands::sessionDebug},
+      {"net_gksession_debug", "Enable/disable rendering of iOS GKSession API wrapper debug info", "%s[enable|disable|1|0]",
+       &NetworkConsoleCommands::gkSessionDebug},
+      {"net_message_debug", "Enable/disable rendering of message system debug info", "%s[count|data|off]",
+       &NetworkConsoleCommands::messageDebug},
+      {"net_matchmake_host", "Host an empty session", "", &NetworkConsoleCommands::matchmakeHost},
+      {"net_matchmake_search", "Search for and join a session, or create a new one if none exists", "",
+       &NetworkConsoleCommands::matchmakeSearch},
+      {"net_matchmake_debug", "Enable/disable rendering of matchmaking debug info", "%s[enable|disable|1|0]",
+       &NetworkConsoleCommands::matchmakeDebug},
+      {"net_lobby_kartthrottle", "Change the throttle of the local players kart in the lobby", "%f",
+       &NetworkConsoleCommands::lobbyThrottle},
+      {"net_lobby_debug", "Enable/disable rendering of lobby debug info", "%s[enable|disable|1|0]",
+       &NetworkConsoleCommands::lobbyDebug},
+      {"net_clock_debug", "Enable/disable rendering of synchronized clock debug info", "%s[enable|disable|1|0]",
+       &NetworkConsoleCommands::clockDebug},
+      {"net_loadrace",
+       "Fill in local Race Setup data with data from the game host and begin loading into a multi-player race", "",
+       &NetworkConsoleCommands::loadRace},
   };
   for (const Row& row : kRows) {
     const KtErrorCode code = console.registerCommand(row.name, row.help, row.signature,
@@ -129,8 +157,19 @@ KtErrorCode NetworkStackSystem::runCommand(const char* name, const char* argumen
     console.print("Network transport sending data at fixed rate: %f", static_cast<double>(rate));
     return 0;
   }
+  if (std::strcmp(name, "net_lobby_kartthrottle") == 0) {
+    if (count != 1) return KtError::setLast(KtErr::kInvalid);
+    return m_lobby.setLocalReadiness(std::strtof(words[0], nullptr)), 0;
+  }
   const bool isSwitch = std::strstr(name, "_debug") != nullptr;
   if (isSwitch && count != 1) return KtError::setLast(KtErr::kInvalid);
+  if (std::strcmp(name, "net_message_debug") == 0) {
+    const bool counts = std::strcmp(words[0], "count") == 0, data = std::strcmp(words[0], "data") == 0;
+    if (!counts && !data && std::strcmp(words[0], "off") != 0) return console.print("Invalid argument"), KtError::setLast(KtErr::kInvalid);
+    m_wire.setCountPageVisible(counts);
+    m_wire.setDataPageVisible(data);
+    return 0;
+  }
   if (std::strcmp(name, "net_trans_debug") == 0) {
     const bool flow = std::strcmp(words[0], "flow-control") == 0;
     const int32_t on = std::strcmp(words[0], "main") == 0 ? 1 : switchWord(words[0]);
@@ -144,6 +183,25 @@ KtErrorCode NetworkStackSystem::runCommand(const char* name, const char* argumen
     if (on < 0) return console.print("Invalid argument"), KtError::setLast(KtErr::kInvalid);
     if (std::strcmp(name, "net_racesetup_debug") == 0) m_raceSetup.setDebugPageVisible(on == 1);
     else if (std::strcmp(name, "net_session_debug") == 0) m_session.setDebugPageVisible(on == 1);
+    else if (std::strcmp(name, "net_matchmake_debug") == 0) m_matchmaking.setDebugPageVisible(on == 1);
+    else if (std::strcmp(name, "net_lobby_debug") == 0) m_lobby.setDebugPageVisible(on == 1);
+    else if (std::strcmp(name, "net_clock_debug") == 0) m_clock.setDebugPageVisible(on == 1);
+    else if (NetworkIOSGKSessionImplementation* device = NetworkIOSGKSessionImplementation::get())
+      device->setDebugPageVisible(on == 1);
+    return 0;
+  }
+  if (std::strcmp(name, "net_matchmake_host") == 0 || std::strcmp(name, "net_matchmake_search") == 0) {
+    // without networking there is no session to host or join
+    if (!m_networking) return KT_FAIL(KtErr::kFailed, "NetworkSystem: %s needs networking started", name);
+    m_matchmaking.start();
+    if (std::strcmp(name, "net_matchmake_host") == 0) m_session.open(nullptr, 0);
+    else m_matchmaking.startSearching();
+    return 0;
+  }
+  if (std::strcmp(name, "net_loadrace") == 0) {
+    UiFlow::instance().launchEvent();
+    pushFrontEndPage(kLoadingPage);
+    (void)UiEvents::send("BootComplete");
     return 0;
   }
   if (std::strcmp(name, "net_disconnect") == 0) return stopNetworking(true), 0;
@@ -175,6 +233,9 @@ void NetworkStackSystem::stepDebugPage(int32_t direction) {
   m_debugPage = (m_debugPage + (direction < 0 ? kNoDebugPage : 1)) % (kNoDebugPage + 1);
   m_transport.setDebugMainPage(m_debugPage == 0);
   m_transport.setDebugFlowControlPage(m_debugPage == 1);
+  m_wire.setCountPageVisible(m_debugPage == 2);
+  m_wire.setDataPageVisible(m_debugPage == 3);
+  m_matchmaking.setDebugPageVisible(m_debugPage == 4);
   m_session.setDebugPageVisible(m_debugPage == 5);
   m_lobby.setDebugPageVisible(m_debugPage == 6);
   m_clock.setDebugPageVisible(m_debugPage == 7);
@@ -190,7 +251,11 @@ void NetworkStackSystem::subscribeEvents() {
   m_sessionChanged.callback = Callback::fromMember(this, &NetworkStackSystem::onSessionChangedEvent);
   m_peerDisconnect.callback = Callback::fromMember(this, &NetworkStackSystem::onPeerDisconnect);
   m_entrantsChanged.callback = Callback::fromMember(this, &NetworkStackSystem::onEntrantsChanged);
-  if (bus->subscribe(NetworkLobby::kProgressedEvent, &m_lobbyProgressed) != 0 ||
+  m_localInfoChanged.callback = Callback::fromMember(this, &NetworkStackSystem::onLocalInfoChanged);
+  m_sessionDevicePeerLost.callback = Callback::fromMember(this, &NetworkStackSystem::onSessionDevicePeerLost);
+  if (bus->subscribe("NetworkLocalProvidedInfoChanged", &m_localInfoChanged) != 0 ||
+      bus->subscribe(NetworkIOSGKSessionImplementation::kPeerDisconnectEvent, &m_sessionDevicePeerLost) != 0 ||
+      bus->subscribe(NetworkLobby::kProgressedEvent, &m_lobbyProgressed) != 0 ||
       bus->subscribe(NetworkRaceSetup::kProgressedEvent, &m_raceSetupProgressed) != 0 ||
       bus->subscribe(NetworkSession::kSessionChangedEvent, &m_sessionChanged) != 0 ||
       bus->subscribe(NetworkTransport::kPeerDisconnectEvent, &m_peerDisconnect) != 0 ||
@@ -208,6 +273,7 @@ void NetworkStackSystem::pushFrontEndPage(int32_t page) { MenuPageHistory::insta
 void NetworkStackSystem::onLobbyProgressed(MessageRecord* record) {
   (void)record;
   if (!m_networking) return;
+  resetStartBarrier();
   m_session.lock();
   m_raceSetup.enter();
   m_inMultiplayerGame = true;
@@ -242,6 +308,7 @@ void NetworkStackSystem::onRaceSetupProgressed(MessageRecord* record) {
   if (record == nullptr || record->size < sizeof(NetworkRaceSetup::ProgressedRecord)) return;
   const int32_t outcome = reinterpret_cast<const NetworkRaceSetup::ProgressedRecord*>(record)->stage;
   if (outcome == 0) {
+    UiCommon::closeNetworkOverlays();
     if (!m_skipFrontEnd) pushFrontEndPage(kBuyModifiersPage);
     AnalyticsSystem::postTrigger(44);
     return;
@@ -250,7 +317,14 @@ void NetworkStackSystem::onRaceSetupProgressed(MessageRecord* record) {
   logLaunch();
   const bool quickStart = m_skipFrontEnd;
   m_skipFrontEnd = false;
+  UiCommon::beginNetworkRace();
   AnalyticsSystem::postTrigger(45);
+  // Having raced over the network, the players may be offered every race mode from now on.
+  if (PlayersSystem* players = PlayersSystem::get()) {
+    for (uint32_t i = 0; i < players->getLocalPlayerCount(); ++i)
+      if (Player* player = players->getLocalPlayer(i); player != nullptr && player->profile != nullptr)
+        player->profile->unlocks.setNetworkRaceFlag();
+  }
   // A developer run that only checks the agreement ends here.
   uint32_t exitAfterLaunch = 0;
   if (quickStart && m_config != nullptr && m_config->getUnsigned("Network.ExitAfterLaunch", exitAfterLaunch, 0) == 0 &&
@@ -305,6 +379,23 @@ void NetworkStackSystem::onPeerDisconnect(MessageRecord* record) {
     if (NetworkPeerAddress::equals(address, m_recordedPeerAddresses[i])) return connectionLost();
 }
 
+void NetworkStackSystem::onLocalInfoChanged(MessageRecord*) { publishLocalInfo(); }
+
+void NetworkStackSystem::onSessionDevicePeerLost(MessageRecord* record) {
+  struct Payload {
+    MessageRecord header;
+    uint8_t expected;
+  };
+  if (record == nullptr || record->size < sizeof(Payload) || !m_transport.isOpen()) return;
+  MenuPageHistory& pages = MenuPageHistory::instance();
+  // only the lobby gives up on a peer-session peer; a race hears of it through the session
+  if (UiFlow::instance().phase != UiFlow::kFrontEnd || pages.getCurrentPageIndex() != kLobbyPage) return;
+  if (pages.isInHistory(kMainMenuPage)) (void)pages.popPage(kMainMenuPage);
+  stopNetworking(false);
+  if (reinterpret_cast<const Payload*>(record)->expected == 0)
+    if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestConnectionLost();
+}
+
 void NetworkStackSystem::onEntrantsChanged(MessageRecord*) {
   // The local player's choices go to the host (each request only when it changes something):
   // driver, equipped perks, unlocked tracks, and the race modes it may play.
@@ -323,6 +414,7 @@ void NetworkStackSystem::onEntrantsChanged(MessageRecord*) {
   for (uint32_t i = 0; i < trackCount; ++i) tracks[i] = profile.unlocks.isItemUnlocked(kTrackUnlockCategory, static_cast<int32_t>(i)) ? 1 : 0;
   m_raceSetup.setTrackFlags(tracks, trackCount);
   uint8_t modes[NetworkRaceSetupEntrant::kMaxRaceModeFlags] = {};
+  std::fill(std::begin(modes), std::end(modes), profile.unlocks.getNetworkRaceFlag() ? 1 : 0);
   const int32_t elimination = RaceModeTable::findIndex("Elimination");
   if (elimination >= 0 && elimination < static_cast<int32_t>(NetworkRaceSetupEntrant::kMaxRaceModeFlags)) modes[elimination] = 1;
   m_raceSetup.setRaceModeFlags(modes, static_cast<uint32_t>(RaceModeTable::kMaxModes));

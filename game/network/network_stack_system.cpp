@@ -12,6 +12,9 @@
 #include "base/core/memory/kt_pool_new.h"
 #include "framework/network/network_messaging.h"
 #include "framework/network/net_message_send_policy.h"
+#include "framework/network/net_race_coordinator.h"
+#include "framework/network/race_start_barrier.h"
+#include "ui/framework/ui_race_scores.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -197,6 +200,7 @@ void NetworkStackSystem::stopNetworking(bool graceful) {
   m_recordedPeerCount = 0;
   m_mode = kModeLan;
   if (!m_networking) return;
+  resetStartBarrier();
   m_messaging.setLink(nullptr);
   m_lobby.stop();
   m_raceSetup.stop();
@@ -209,6 +213,13 @@ void NetworkStackSystem::stopNetworking(bool graceful) {
   m_transport.close(graceful);
   m_wire.reset();
   m_networking = false;
+  // the scores of the session's race are no one's now
+  if (UiRaceScores* scores = UiRaceScores::get()) scores->resetScores();
+}
+
+void NetworkStackSystem::resetStartBarrier() {
+  NetRaceCoordinator* coordinator = NetRaceCoordinator::get();
+  if (RaceStartBarrier* barrier = coordinator != nullptr ? coordinator->getBarrier() : nullptr) barrier->reset();
 }
 
 int32_t NetworkStackSystem::getGameRole() { return g_liveSystem != nullptr ? g_liveSystem->gameRole() : 2; }

@@ -62,9 +62,9 @@ public:
 
   // Opens the transport and the session with no neighbours and puts the game's sends on the
   // session. False (logged) when the transport cannot open or the mode has no device here.
-  bool startNetworking(uint8_t mode);
+  bool startNetworking(uint8_t mode) override;
   // Back to no link; the session tells its peers and the transport drains first when graceful.
-  void stopNetworking(bool graceful);
+  void stopNetworking(bool graceful) override;
   bool isNetworking() const { return m_networking; }
   // 0 game host, 1 client, 2 not networked: the role of the process's network system's session.
   static int32_t getGameRole();
@@ -123,6 +123,8 @@ private:
   void followSession();
   void onMatchFound(MessageRecord* record);
   static constexpr int32_t kLoadingPage = 3, kMainMenuPage = 7, kEventSelectPage = 10, kBuyModifiersPage = 12, kLobbyPage = 13;
+  // The race coordinator's start barrier back to idle, when there is one.
+  static void resetStartBarrier();
   void subscribeEvents();
   void showConnectionIssues();
   void pushFrontEndPage(int32_t page);
@@ -132,6 +134,9 @@ private:
   void onSessionChangedEvent(MessageRecord* record);
   void onPeerDisconnect(MessageRecord* record);
   void onEntrantsChanged(MessageRecord* record);
+  void onLocalInfoChanged(MessageRecord* record);
+  // A peer-session peer lost while the lobby shows: back to the main menu, stopped at once.
+  void onSessionDevicePeerLost(MessageRecord* record);
   // Back to the main menu and stopped when the front end shows, else only flagged.
   void connectionLost();
   void quickStartStep();
@@ -159,6 +164,7 @@ private:
   NetworkRaceSetupSessionPeers m_setupPeers;
   NetworkRaceSetup m_raceSetup;
   MessageDelegate m_lobbyProgressed, m_raceSetupProgressed, m_sessionChanged, m_peerDisconnect, m_entrantsChanged;
+  MessageDelegate m_localInfoChanged, m_sessionDevicePeerLost;
   std::atomic<bool> m_networking{false};  // read by the network thread
   bool m_startAtBoot = false;
   bool m_inMultiplayerGame = false;

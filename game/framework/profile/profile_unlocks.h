@@ -174,6 +174,15 @@ public:
   // The VIP state; turned on, "ISVIP" is posted. True when the record became VIP just now, which
   // the player reports to analytics.
   bool setVip(bool vip);
+  // Set once the player has started a networked race (saved as "AdvancedMultiplayer"): from then
+  // on the race set-up offers every race mode, before it only elimination.
+  bool getAdvancedMultiplayer() const { return advancedMultiplayer != 0; }
+  void setAdvancedMultiplayer() {
+    advancedMultiplayer = 1;
+    dirty = 1;
+  }
+  bool getNetworkRaceFlag() const { return getAdvancedMultiplayer(); }
+  void setNetworkRaceFlag() { setAdvancedMultiplayer(); }
 
   std::map<int32_t, uint32_t> categories[kUnlockCategoryCount];
   int32_t unlockHistory[kUnlockCategoryCount][kHistory];

@@ -38,7 +38,7 @@ public:
   // A file from a newer build was met: nothing is saved for the rest of the run.
   virtual bool hasFailed() const = 0;
   // Whether a resume must wait for the service; never here.
-  virtual bool isResumeHeld() const { return false; }
+  virtual bool isResumeBlocked() const { return false; }
   // 12 when the list cannot grow; a section added twice is listed once.
   [[nodiscard]] virtual KtErrorCode addSection(SaveSection* section) = 0;
   // 2 when the section is not listed; the others keep their order.

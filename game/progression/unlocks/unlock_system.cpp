@@ -399,6 +399,7 @@ void UnlockSystem::awardAchievement(Player* player, uint32_t id) {
   if (unlocks.isItemUnlocked(kUnlockAchievement, static_cast<int32_t>(id))) return;
   reportComplete(id, 1);
   (void)unlocks.unlockItem(kUnlockAchievement, static_cast<int32_t>(id));
+  AnalyticsEvents::logAchievement(static_cast<int32_t>(id));
   Entrant* entrant = entrantOfPlayer(player);
   if (entrant != nullptr && entrant->unlockCounters != nullptr) entrant->unlockCounters->addAward(kUnlockAchievement, id, 1);
 }

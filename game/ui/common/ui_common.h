@@ -162,6 +162,12 @@ public:
   static void warnTooManyPerks(const UiPopupButtonCallback* closeCallback);
   static bool hasPendingPerkUnlocks();
   static void payForPlayAssists();
+  // A networked race is agreed: the queued pop-ups go and the equipped play assists are paid for
+  // (or their shortfall flagged), as before any launch.
+  static void beginNetworkRace() { payForPlayAssists(); }
+  // The race set-up went back to buying modifiers: the queued pop-ups of kinds 0, 3, 2, 4, 5 and 8
+  // go.
+  static void closeNetworkOverlays();
 
   // ----- store offers and purchases (ui_common_store.cpp) -----
   static constexpr int32_t kExtendedWelcomeLength = 259200;

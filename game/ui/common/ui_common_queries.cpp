@@ -328,6 +328,10 @@ bool UiCommon::hasPendingPerkUnlocks() {
   return profile->unlocks.perkSlotId != 0;
 }
 
+void UiCommon::closeNetworkOverlays() {
+  for (int32_t kind : {0, 3, 2, 4, 5, 8}) UiOverlays::get().cancelQueuedPopups(kind);
+}
+
 void UiCommon::payForPlayAssists() {
   for (int32_t kind : {0, 3, 2, 4, 5, 6, 8}) UiOverlays::get().cancelQueuedPopups(kind);
   Player* lead = getLeadPlayer();

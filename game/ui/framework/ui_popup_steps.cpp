@@ -543,6 +543,8 @@ void UiPopupRequester::equipStep(UiPopupButtonAnswer* answer) {
   const int32_t items = store.getPackItemCount(pack);
   const int32_t first = store.getItemDisplayKind(pack, 0);
   const int32_t defaultDriver = UiCommon::getDefaultDriverIndex();
+  const PlayerProfile* profile = UiCommon::getLeadProfile();
+  const int32_t previous = profile != nullptr ? profile->driver.driver : -1;
   if (pack >= 0 && pack == UiCommon::getWelcomePackOfferId()) {
     for (int32_t i = 0; i < items; ++i) setLiveryHash(store.getItemDisplayKind(pack, i), store, pack, i);
     setDriver(defaultDriver);
@@ -559,6 +561,8 @@ void UiPopupRequester::equipStep(UiPopupButtonAnswer* answer) {
     if (!stay) MenuPageHistory::instance().pushPage(kEventSelect);
     postEntrantsChanged();
   }
+  // the equip offer chose a driver when it changed the current one
+  if (profile != nullptr && profile->driver.driver != previous) UiAnalytics::reportDriverChange(previous, profile->driver.driver);
   close(answer);
 }
 

@@ -8,6 +8,7 @@
 #include "framework/dialogs/rate_app.h"
 #include "framework/local_notifications.h"
 #include "framework/message_system.h"
+#include "framework/game_module.h"
 #include "framework/game_services.h"
 #include "framework/online/sign_in_game_centre.h"
 #include "framework/players_system.h"
@@ -86,8 +87,21 @@ void UiGameCenter::open() {
   record("game center open");
   if (SignInGameCentre* service = SignInGameCentre::get()) service->openGameCenter();
 }
-void UiNetworkRequests::startNetworking(int32_t mode) { record("start networking %d", mode); }
-void UiNetworkRequests::stopNetworking(int32_t flag) { record("stop networking %d", flag); }
+namespace {
+network::NetworkSystem* networkSystem() {
+  GameModule* game = GameModule::getInstance();
+  return game != nullptr ? game->getNetworkSystem() : nullptr;
+}
+} // namespace
+
+void UiNetworkRequests::startNetworking(int32_t mode) {
+  record("start networking %d", mode);
+  if (network::NetworkSystem* network = networkSystem()) (void)network->startNetworking(static_cast<uint8_t>(mode));
+}
+void UiNetworkRequests::stopNetworking(int32_t flag) {
+  record("stop networking %d", flag);
+  if (network::NetworkSystem* network = networkSystem()) network->stopNetworking(flag != 0);
+}
 
 void UiAnalytics::reportPurchase(const Player* player, int32_t category, int32_t pack, int32_t currency, float price) {
   record("purchase %d %d %d %.0f", category, pack, currency, static_cast<double>(price));
@@ -124,4 +138,8 @@ void UiAnalytics::reportManualSessionRefill(int32_t energy) {
   record("session refill %d", energy);
   AnalyticsEvents::logManualSessionRefill(PlayersSystem::findLocalPlayer(0), energy);
 }
-void UiAnalytics::reportDriverChange(int32_t previousDriver, int32_t driver) { record("driver change %d %d", previousDriver, driver); }
+void UiAnalytics::reportDriverChange(int32_t previousDriver, int32_t driver) {
+  record("driver change %d %d", previousDriver, driver);
+  // the profile already holds the new driver, which the report names
+  if (previousDriver != driver) AnalyticsEvents::logDriverSelected(PlayersSystem::findLocalPlayer(0), previousDriver);
+}

@@ -271,6 +271,7 @@ void UiFacebookFlow::updateLinked() {
     return;
   }
   setTutorialFlag(player, Tutorial::kHasPlayerLinkedFacebook);
+  AnalyticsEvents::logFacebookLinked(player);
   if ((flags & kNoLinkReward) != 0) {
     saveProfile();
     nameStep();
@@ -514,6 +515,7 @@ void UiFacebookFlow::onPostFinished(MessageRecord* record) {
   // {u32 kind, success}
   const uint8_t* payload = reinterpret_cast<const uint8_t*>(record + 1);
   const bool success = record->size >= sizeof(MessageRecord) + 5 && payload[4] != 0;
+  if (mode == kPost) AnalyticsEvents::logShare(leadPlayer(), success ? "Success" : "Failed", postIndex, "Facebook");
   if (!success) {
     showError();
     return;

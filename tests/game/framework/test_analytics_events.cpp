@@ -120,6 +120,16 @@ TEST_F(AnalyticsDispatch, EventsArriveInSendOrderWhenTheMainQueueDrains) {
                       "{\"payload\":\"{  }\"}}");
 }
 
+TEST_F(AnalyticsDispatch, TheMainMenusAchievementsVisitAndABootStallAreReported) {
+  makeManager();
+  AnalyticsEvents::logGameCenterAccessed();
+  AnalyticsEvents::logBootStall(3);
+  const std::vector<std::string> lines = drain();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], analyticsLine("SOCIAL_GameCenterAccessed", ",\"SectionAccessed\":\"Achievements\""));
+  EXPECT_EQ(lines[2], analyticsLine("BootStall", ",\"step\":\"3\""));
+}
+
 TEST_F(AnalyticsDispatch, EventsBeforeTheManagerExistsAreDropped) {
   AnalyticsEvents::send("Early", nullptr, 0);
   AnalyticsBridge::createManager();
@@ -250,8 +260,8 @@ TEST_F(AnalyticsDispatch, LastVersionPlayedGivesTheUpdatedFlag) {
   EXPECT_STREQ(AnalyticsBridge::gameStateDescription(text, sizeof(text)), "Analytics not initialised");
 }
 
-// A cup race that raises the stars of its event reports them once; a repeat that earns no more
-// reports nothing.
+// A cup race that raises the stars of its event reports them once (the stars awarded, then the
+// cup's new total); a repeat that earns no more reports nothing.
 TEST_F(AnalyticsDispatch, NewCupStarsAreReportedOnlyWhenTheyImprove) {
   makeManager();
   RaceEventState::current() = RaceEventState();
@@ -268,8 +278,10 @@ TEST_F(AnalyticsDispatch, NewCupStarsAreReportedOnlyWhenTheyImprove) {
   std::vector<std::string> events;
   for (const std::string& line : drain())
     if (line.find("\"client\":\"analytics\"") != std::string::npos) events.push_back(line);
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0], analyticsLine("GAME_CupStarsEarned", ",\"Cup\":\"0\",\"Event\":\"1\",\"Stars\":\"2\",\"TotalStars\":\"5\""));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NE(events[0].find("\"name\":\"GAME_StarAwarded\""), std::string::npos) << events[0];
+  EXPECT_NE(events[0].find("\"NumberOfStars\":\"2\""), std::string::npos) << events[0];
+  EXPECT_EQ(events[1], analyticsLine("GAME_CupStarsEarned", ",\"Cup\":\"0\",\"Event\":\"1\",\"Stars\":\"2\",\"TotalStars\":\"5\""));
   player.recordRaceResult(true, 60, 1, cup);
   EXPECT_TRUE(drain().empty()) << "the same place again is no improvement";
   RaceEventState::current() = RaceEventState();

@@ -3,6 +3,13 @@
 // panel frames, pins, globe placement), the timed sub-states and the trophy awards.
 #include "event_select_page_fixture.h"
 
+#include "platform/host/kt_host_event.h"
+#include "platform/host/kt_service_bridge.h"
+#include "platform/host/kt_user_defaults.h"
+#include "platform/ios/analytics_interface.h"
+
+#include <memory>
+
 TEST_F(EventSelectPage, FromTheMainMenuItShowsTheCurrentCupAndItsNextEvent) {
   startPage();
   stars(0, 3);
@@ -391,3 +398,22 @@ TEST_F(EventSelectPage, ALocationsAnglesComeFromTheGlobesPinAndTheRecordsOffset)
 }
 
 // ----- pins, card, buttons, daily panel, launch, arrival and input -----
+
+TEST_F(EventSelectPage, TheFirstArrivalAsksOnceForTheRemoteNotificationRegistration) {
+  KtUserDefaults defaults{nullptr};
+  std::unique_ptr<KtServiceBridge> bridge(KtServiceBridge::create("null"));
+  KtHostEventQueue mainQueue;
+  ktAnalyticsCreate(defaults, *bridge, mainQueue, "Living room");
+  ASSERT_NE(ktAnalyticsGetInstance(), nullptr);
+  startPage();
+  arriveFrom(History::kFrontEndMainMenu);
+  runToRest();
+  leaveTo(History::kDriverSelect);
+  comeBack();
+  runToRest();
+  EXPECT_EQ(eventSelect().notificationsRequested, 1);
+  int registrations = 0;
+  for (KtHostEvent event; mainQueue.pop(0, event);) registrations += event.kind == KtHostEvent::kRegisterRemoteNotifications ? 1 : 0;
+  EXPECT_EQ(registrations, 1) << "badge, sound and alert, once per run";
+  ktAnalyticsDestroy();
+}

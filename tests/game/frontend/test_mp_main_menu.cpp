@@ -1,8 +1,11 @@
 // The main menu over scripted services: each button leads to its page, the buttons animate in
-// when coming back from settings or credits and are there at once from elsewhere, and a busy
-// unlock system leaves the single-player button with its analytics only.
+// when coming back from settings or credits and are there at once from elsewhere, a busy
+// unlock system leaves the single-player button with its analytics only, and the multiplayer,
+// social and game-centre buttons wait for their flows before taking input again.
 #include "frontend/mp_main_menu.h"
 #include "menu_test_world.h"
+#include "overlays/op_help_buttons.h"
+#include "ui/system/ui_flow_manager.h"
 
 #include <string>
 #include <vector>
@@ -19,9 +22,26 @@ public:
   void launchEvent() override { ++launches; }
   void setPlayMode(int32_t mode) override { playMode = mode; }
   void chooseCareer() override { ++careerChoices; }
-  void chooseConnection() override { ++connectionChoices; }
-  void showEnergyUpsell() override {}
+  void requestConnectionChoice() override { ++connectionChoices; }
+  void requestRemoveEnergyUpsell() override {}
+  bool hasPlayerName() override { return playerName; }
+  void startSignInFlow() override { calls.push_back("sign-in flow"), socialBusy = true; }
+  void startConnectFlow() override { calls.push_back("connect flow"), socialBusy = true; }
+  bool isSocialFlowBusy() override { return socialBusy; }
+  int32_t getSocialFlowResult() override { return socialResult; }
+  bool isDemoMode() override { return demoMode; }
+  bool isSocialLinked() override { return false; }
+  void logAchievementsOpened() override { calls.push_back("achievements analytics"); }
+  bool isGameCentreSignedIn() override { return gcSignedIn; }
+  bool isGameCentreSigningIn() override { return gcSigningIn; }
+  void signInGameCentre() override { calls.push_back("game-centre sign-in"), gcSigningIn = true; }
+  void showGameCenterAchievements() override { calls.push_back("achievements view"); }
+  void requestGameCentreError() override { calls.push_back("game-centre error"); }
+  void markGameCentreLinked() override { calls.push_back("game-centre linked"); }
 
+  bool playerName = true, socialBusy = false, demoMode = false, gcSignedIn = false, gcSigningIn = false;
+  int32_t socialResult = 0;
+  std::vector<std::string> calls;
   bool unlockBusy = false, firstCareer = false, eventSelect = false;
   std::vector<std::string> reports;
   int32_t launches = 0, playMode = -1, connectionChoices = 0, careerChoices = 0;
@@ -65,7 +85,11 @@ TEST_F(MainMenu, ButtonsAnimateInOverTheirTimeOnlyBackFromSettingsCreditsOrBoot)
                {MenuPageHistory::kCupSelect, 1.0f}, {MenuPageHistory::kLoading, 1.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
+    enterFrom(c.from);  // the first entry starts the UI and its flow manager
+    ASSERT_NE(UiFlowManager::instance(), nullptr);
+    UiFlowManager::instance()->fantasyCups = 1;
     enterFrom(c.from);
+    EXPECT_EQ(UiFlowManager::instance()->fantasyCups, 0) << "the fantasy switch is off again";
     frame(0.0f);  // on
     frame(0.25f);
     EXPECT_FLOAT_EQ(singleAnim->frame, c.frameAfterAQuarter);
@@ -115,5 +139,62 @@ TEST_F(MainMenu, WithTheUnlockSystemBusySinglePlayerOnlyReportsAnalytics) {
   EXPECT_EQ(menu.careerChoices, 0);
   EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kFrontEndMainMenu);
   EXPECT_TRUE(idle()) << "still taking input";
+}
+TEST_F(MainMenu, TheSocialAndGameCentreButtonsWaitForTheirFlowsThenTakeInputAgain) {
+  using Calls = std::vector<std::string>;
+  const struct {
+    const char* what;
+    int32_t button;
+    bool playerName, demoMode, gcSignedIn;
+    int32_t waitState;     // the sub-state while the flow runs, 1 for none
+    bool signedInAtEnd;    // the game-centre sign-in's outcome
+    int32_t socialResult;  // the social flow's outcome
+    Calls calls;           // what the services were asked, in order, once input is back
+    int32_t connectionChoices;
+    bool socialShown;
+  } cases[] = {
+      {"multiplayer, own name", MP_MainMenu::kMultiplayer, true, false, false, 1, false, 0, {}, 1, true},
+      {"multiplayer, default name", MP_MainMenu::kMultiplayer, false, false, false, 2, false, 0, {"sign-in flow"}, 1, true},
+      {"social, connected", MP_MainMenu::kSocial, true, false, false, 5, false, 4, {"connect flow"}, 0, false},
+      {"social, not connected", MP_MainMenu::kSocial, true, false, false, 5, false, 2, {"connect flow"}, 0, true},
+      {"social, demo mode", MP_MainMenu::kSocial, true, true, false, 1, false, 0, {}, 0, true},
+      {"game centre, signed in", MP_MainMenu::kGameCentre, true, false, true, 1, false, 0,
+       {"achievements analytics", "achievements view"}, 0, true},
+      {"game centre, signs in", MP_MainMenu::kGameCentre, true, false, false, 6, true, 0,
+       {"achievements analytics", "game-centre sign-in", "game-centre linked", "achievements view"}, 0, true},
+      {"game centre, sign-in fails", MP_MainMenu::kGameCentre, true, false, false, 6, false, 0,
+       {"achievements analytics", "game-centre sign-in", "game-centre error"}, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    menu = ScriptedMainMenu();
+    menu.playerName = c.playerName, menu.demoMode = c.demoMode, menu.gcSignedIn = c.gcSignedIn;
+    enterFrom(MenuPageHistory::kCupSelect);
+    ASSERT_TRUE(runUntil([&] { return idle(); }, 0.25f, 20));
+    menuPage()->onButton(c.button);
+    frames(3, 0.1f);
+    EXPECT_EQ(menuPage()->getSubState(), c.waitState) << "waiting while the flow runs";
+    menu.socialResult = c.socialResult, menu.socialBusy = false;
+    menu.gcSignedIn = c.gcSignedIn || c.signedInAtEnd, menu.gcSigningIn = false;
+    frame(0.1f);
+    EXPECT_TRUE(idle()) << "taking input again";
+    EXPECT_EQ(menu.calls, c.calls);
+    EXPECT_EQ(menu.connectionChoices, c.connectionChoices);
+    EXPECT_EQ(menuPage()->getButton(MP_MainMenu::kSocial).isShown(), c.socialShown);
+    EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kFrontEndMainMenu);
+  }
+}
+TEST_F(MainMenu, TheSystemHelpButtonLeadsToTheSystemPageOnceTheButtonsAreOut) {
+  enterFrom(MenuPageHistory::kCupSelect);
+  ASSERT_TRUE(runUntil([&] { return idle(); }, 0.25f, 20));
+  const int32_t ids[] = {6};
+  overlays().showHelpButtons(ids, 1);
+  frames(2, 0.1f);
+  overlay<OP_HelpButtons>(OverlayPageManager::kHelpButtons)->press(6);
+  frame(0.1f);
+  EXPECT_EQ(menuPage()->getSubState(), MP_MainMenu::kAnimatingOut) << "the buttons animate out first";
+  EXPECT_EQ(menuPage()->getChosenPage(), MenuPageHistory::kSystem);
+  ASSERT_TRUE(runUntil([&] { return menuPage()->getState() == UiPage::kIdle && !pages().isPageChangePending(); }, 0.1f, 60));
+  EXPECT_EQ(pages().getCurrentPageIndex(), MenuPageHistory::kSystem);
 }
 } // namespace

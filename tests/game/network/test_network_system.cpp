@@ -5,8 +5,15 @@
 
 #include "base/core/kt_clock.h"
 #include "framework/game_services.h"
+#include "network/network_ios_gk_session.h"
 #include "network/network_stack_system.h"
+#include "framework/database/race_mode_table.h"
+#include "framework/network/net_race_coordinator.h"
+#include "framework/network/race_start_barrier.h"
+#include "framework/players_system.h"
+#include "framework/profile/profile_unlocks.h"
 #include "support/kt_capture_log.h"
+#include "ui/framework/ui_race_scores.h"
 
 #include <gtest/gtest.h>
 
@@ -185,4 +192,125 @@ TEST(NetworkSystem, AMissingNetworkPoolFailsInitialisation) {
       EXPECT_TRUE(log.contains(c.missing)) << log.text();
     }
   }
+}
+
+TEST(NetworkSystem, AStartedNetworkedRaceOffersEveryRaceModeFromTheNextSetUpOn) {
+  PlayersSystem players;
+  Player* lead = players.createLeadPlayer();
+  ASSERT_NE(lead, nullptr);
+  ASSERT_NE(lead->profile, nullptr);
+  TwoStacks net;
+  net[0].raceSetup().setStageTimes(30000, 10000);
+  net.completeLobby();
+  // The host's view of every human's flags: only elimination before any networked race.
+  const auto modesOffered = [&] {
+    uint32_t offered = 0;
+    for (uint32_t i = 0; i < net[0].raceSetup().getEntrantCount(); ++i) {
+      const NetworkRaceSetupEntrant& e = net[0].raceSetup().getEntrant(i);
+      if (e.isAI()) continue;
+      for (uint32_t m = 0; m < NetworkRaceSetupEntrant::kMaxRaceModeFlags; ++m) offered += e.getRaceModeFlag(m) ? 1 : 0;
+    }
+    return offered;
+  };
+  MessageRecord changed;
+  net.bus.post(&changed, NetworkRaceSetup::kEntrantsChangedEvent, sizeof(changed));
+  net.run(1000);
+  const uint32_t before = modesOffered();
+  EXPECT_FALSE(lead->profile->unlocks.getNetworkRaceFlag());
+  NetworkRaceSetup::ProgressedRecord launched;
+  launched.stage = 1;
+  net.bus.post(&launched.header, NetworkRaceSetup::kProgressedEvent, sizeof(launched));
+  EXPECT_TRUE(lead->profile->unlocks.getNetworkRaceFlag());
+  EXPECT_NE(lead->profile->unlocks.dirty, 0) << "the flag is saved";
+  net.bus.post(&changed, NetworkRaceSetup::kEntrantsChangedEvent, sizeof(changed));
+  net.run(1000);
+  EXPECT_GT(modesOffered(), before);
+  EXPECT_EQ(modesOffered(), 2u * static_cast<uint32_t>(RaceModeTable::kMaxModes)) << "every mode for both players";
+  players.removeAllPlayers();
+}
+
+TEST(NetworkSystem, TheDebugAndMatchmakingCommandsSwitchTheirModules) {
+  KtCaptureLog log;
+  NetworkMessaging messaging;
+  network::NetworkStackSystem system(&messaging, NetworkDeviceUDP::Settings{"lo", 41500, 4});
+  EXPECT_EQ(system.runCommand("net_message_debug", "count"), 0);
+  EXPECT_TRUE(system.wire().isCountPageVisible());
+  EXPECT_EQ(system.runCommand("net_message_debug", "data"), 0);
+  EXPECT_FALSE(system.wire().isCountPageVisible());
+  EXPECT_TRUE(system.wire().isDataPageVisible());
+  EXPECT_EQ(system.runCommand("net_message_debug", "off"), 0);
+  EXPECT_FALSE(system.wire().isDataPageVisible());
+  EXPECT_EQ(system.runCommand("net_message_debug", "some"), KtErr::kInvalid);
+  EXPECT_TRUE(log.contains("Invalid argument")) << log.text();
+  for (const char* name : {"net_matchmake_debug", "net_lobby_debug", "net_clock_debug", "net_gksession_debug"}) {
+    EXPECT_EQ(system.runCommand(name, "enable"), 0) << name;
+    EXPECT_EQ(system.runCommand(name, "0"), 0) << name;
+    EXPECT_EQ(system.runCommand(name, ""), KtErr::kInvalid) << name << ": one argument";
+    EXPECT_EQ(system.runCommand(name, "perhaps"), KtErr::kInvalid) << name;
+  }
+  EXPECT_EQ(system.runCommand("net_lobby_kartthrottle", ""), KtErr::kInvalid);
+  EXPECT_NE(system.runCommand("net_matchmake_host", ""), 0) << "no session to host without networking";
+  ASSERT_TRUE(system.startNetworking(network::NetworkStackSystem::kModeLan));
+  EXPECT_EQ(system.runCommand("net_matchmake_search", ""), 0);
+  EXPECT_TRUE(system.matchmaking().isSearching());
+  EXPECT_EQ(system.runCommand("net_matchmake_host", ""), 0);
+  EXPECT_FALSE(system.session().isClosed());
+  system.stopNetworking(true);
+  MenuPageHistory::instance().reset();
+}
+
+TEST(NetworkSystem, StoppingNetworkingResetsTheRaceScoresAndTheStartBarrier) {
+  struct Scores : UiRaceScores {
+    Scores() { setCurrent(this); }
+    ~Scores() { setCurrent(nullptr); }
+    void resetScores() override { ++resets; }
+    int resets = 0;
+  } scores;
+  NetRaceCoordinator coordinator;
+  ASSERT_EQ(coordinator.initialise(), 0);
+  ASSERT_NE(coordinator.getBarrier(), nullptr);
+  NetworkMessaging messaging;
+  network::NetworkStackSystem system(&messaging, NetworkDeviceUDP::Settings{"lo", 41600, 4});
+  system.stopNetworking(true);
+  EXPECT_EQ(scores.resets, 0) << "nothing was networking";
+  ASSERT_TRUE(system.startNetworking(network::NetworkStackSystem::kModeLan));
+  coordinator.getBarrier()->arrive();
+  ASSERT_TRUE(coordinator.getBarrier()->isReleased());
+  system.stopNetworking(true);
+  EXPECT_EQ(scores.resets, 1);
+  EXPECT_FALSE(coordinator.getBarrier()->isReleased()) << "the next race waits afresh";
+  EXPECT_EQ(coordinator.shutdown(), 0);
+  MenuPageHistory::instance().reset();
+}
+
+TEST(NetworkSystem, ThePagesBelowTheNetworkAreaStartAndStopItThroughTheGameModulesSlot) {
+  NetworkMessaging messaging;
+  network::NetworkStackSystem stack(&messaging, NetworkDeviceUDP::Settings{"lo", 41620, 4});
+  network::NetworkSystem& slot = stack;  // what the game module holds and the pop-ups reach
+  ASSERT_TRUE(slot.startNetworking(network::NetworkStackSystem::kModeLan));
+  EXPECT_TRUE(stack.isNetworking());
+  EXPECT_FALSE(stack.session().isClosed());
+  slot.stopNetworking(true);
+  EXPECT_FALSE(stack.isNetworking());
+  EXPECT_TRUE(stack.session().isClosed());
+  network::NetworkSystem standIn;  // without the network area there is nothing to start
+  EXPECT_FALSE(standIn.startNetworking(0));
+  MenuPageHistory::instance().reset();
+}
+
+TEST(NetworkSystem, APeerSessionPeerLostInTheLobbyReturnsToTheMainMenu) {
+  TwoStacks net;
+  UiFlow::instance().phase = UiFlow::kFrontEnd;
+  const int32_t toLobby[] = {2, 7, 13};
+  ASSERT_EQ(MenuPageHistory::instance().replaceStack(toLobby, 3), 2);
+  MenuPageHistory::instance().update(0.0f);
+  struct {
+    MessageRecord header;
+    uint8_t expected[4] = {};
+  } lost;
+  net.bus.post(&lost.header, NetworkIOSGKSessionImplementation::kPeerDisconnectEvent, sizeof(lost));
+  EXPECT_FALSE(net[0].isNetworking());
+  EXPECT_FALSE(net[1].isNetworking());
+  MenuPageHistory::instance().update(0.0f);
+  EXPECT_EQ(MenuPageHistory::instance().getCurrentPageIndex(), 7);
 }

@@ -295,6 +295,18 @@ TEST_F(UnlockSystemTest, APlayerMonitorAwardsItsAchievementToTheLeadPlayerOnly) 
   EXPECT_EQ(entrants[0].unlockCounters->awards[0].count, 1u) << "awarded once";
 }
 
+TEST_F(UnlockSystemTest, AnAwardedAchievementIsReportedOnceByItsReference) {
+  achievementRows(6);
+  ready();
+  KtCaptureLog log;
+  unlocks->awardAchievement(lead, 4);
+  unlocks->awardAchievement(lead, 4);
+  int reports = 0;
+  for (const KtLogLine& line : log.lines()) reports += line.text.rfind("Analytics: GAME_PlayerAchievement", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(reports, 1) << log.text();
+  EXPECT_TRUE(log.contains("AchievementID^ref4^")) << log.text();
+}
+
 TEST_F(UnlockSystemTest, ACountryMissingFromTheCountriesNeverHolds) {
   rows("tracks.Countries", "Country", 2);
   value("tracks.Countries.Country_0._metadata_", "Spain");

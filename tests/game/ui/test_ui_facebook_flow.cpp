@@ -5,6 +5,7 @@
 #include "ui/dialogs/enter_name_alert.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_social_stand_ins.h"
+#include "support/kt_capture_log.h"
 #include "ui_test_world.h"
 
 #include <functional>
@@ -150,6 +151,29 @@ TEST_F(UiSocial, TheLikeIncentiveIsLoadedWithTheFlowsValues) {
   EXPECT_STREQ(flow.getIncentiveTag(), "lng_like_reward");
   EXPECT_EQ(flow.getIncentiveLikeValue(), 25);
   EXPECT_STREQ(flow.getIncentiveLikeText(), "") << "not in the data";
+}
+
+TEST_F(UiSocial, TheFirstLinkAndEachFinishedPostAreReported) {
+  KtCaptureLog log;
+  const auto reported = [&](const char* event) {
+    int n = 0;
+    for (const KtLogLine& line : log.lines()) n += line.text.rfind(std::string("Analytics: ") + event, 0) == 0 ? 1 : 0;
+    return n;
+  };
+  flow.startSignIn(0);
+  frames(3);
+  ASSERT_TRUE(popups.press(0));
+  flow.startSignIn(0);
+  frames(3);
+  EXPECT_EQ(reported("SOCIAL_LinkedFacebook"), 1) << "linked once, signed in twice";
+  flow.startPost(kLevelUp, "[LEVEL]", "12", nullptr, nullptr, nullptr, nullptr, 0);
+  frame();
+  ASSERT_TRUE(popups.press(1));
+  frames(2);
+  ASSERT_EQ(reported("SOCIAL_Share1"), 1) << log.text();
+  EXPECT_TRUE(log.contains("SharedContent^Player Level Up^")) << log.text();
+  EXPECT_TRUE(log.contains("Status^Success^")) << log.text();
+  EXPECT_TRUE(log.contains("SocialNetwork^Facebook^")) << log.text();
 }
 
 TEST_F(UiSocial, ALikeWhenAlreadyLikedEndsAtOnce) {

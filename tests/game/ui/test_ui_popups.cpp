@@ -6,7 +6,9 @@
 #include "base/text/kt_hash.h"
 #include "framework/store_catalogue.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 #include <functional>
 
 namespace {
@@ -268,6 +270,39 @@ TEST_F(UiStorePopups, EquippingTheWelcomePackWearsItsLiveries) {
   EXPECT_EQ(profile.driver.driver, 0) << "the Default driver wears them";
   EXPECT_EQ(common.committedDriver, 0);
   EXPECT_EQ(cuesPlayed(228), 1);
+}
+
+TEST_F(UiStorePopups, TheEquipOfferReportsTheDriverItChangesTo) {
+  const auto reported = [] {
+    return std::count_if(UiCallLog::s_calls.begin(), UiCallLog::s_calls.end(),
+                         [](const std::string& call) { return call.rfind("services driver change", 0) == 0; });
+  };
+  const struct {
+    const char* what;
+    uint32_t pack;
+    int32_t driverBefore;
+    const char* expected;  // the report, none when empty
+  } cases[] = {
+      {"use the bought driver", 2, 0, "services driver change 0 1"},
+      {"already driving it", 2, 1, ""},
+      {"the welcome pack puts on the default driver", 0, 1, "services driver change 1 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    popups.queue.clear();
+    profile.driver.driver = c.driverBefore;
+    requester.requestEquipUpsell(c.pack, 1);
+    UiCallLog::s_calls.clear();
+    UiCallLog::s_recording = true;
+    ASSERT_TRUE(popups.press(1));
+    UiCallLog::s_recording = false;
+    if (c.expected[0] == 0) {
+      EXPECT_EQ(reported(), 0);
+    } else {
+      EXPECT_EQ(reported(), 1);
+      EXPECT_NE(std::find(UiCallLog::s_calls.begin(), UiCallLog::s_calls.end(), c.expected), UiCallLog::s_calls.end());
+    }
+  }
 }
 
 TEST_F(UiStorePopups, PackPurchaseConfirmsNamesAndBuys) {
