@@ -79,7 +79,6 @@ struct AIKartPose {
   KtMatrix4 world;          // the body's transform
   KtVector3 velocity;
   float speed = 0.0f;       // along its heading
-  float headingError = 0.0f;  // radians between the kart's heading and its track node's
   float offTrack = 0.0f;      // 0 on the road, up to 1 off it
   TrackSpaceVolume* node = nullptr;  // the track node under the kart
   bool hasRoute = false;
@@ -145,6 +144,9 @@ public:
   // What driving reads; the defaults answer as a race with nothing in it.
   // False when there is no kart at index; out is then left as it was.
   virtual bool getKartPose(int32_t kartIndex, AIKartPose& out) const { return (void)kartIndex, (void)out, false; }
+  // Radians between the kart's heading and its track node's, 0 off the route; apart from the
+  // pose, which most readers take for other karts, as it costs two arc tangents.
+  virtual float getHeadingError(int32_t kartIndex) const { return (void)kartIndex, 0.0f; }
   // The pose's position alone (world.col[3], w 0), for passes that rule most karts out by where they are.
   virtual bool getKartPosition(int32_t kartIndex, KtVector3& out) const {
     AIKartPose pose;

@@ -166,11 +166,6 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
   out.speed = out.velocity.x * f.x + out.velocity.y * f.y + out.velocity.z * f.z;
   out.node = kart->getProgress().getCurrentVolume();
   out.hasRoute = out.node != nullptr;
-  if (out.node != nullptr) {
-    const KtVector4& nf = out.node->getStartTransform().col[2];
-    out.headingError = KtVector3::heading(vec3(f)) - KtVector3::heading(vec3(nf));
-    out.headingError = std::remainder(out.headingError, 6.2831853f);
-  }
   out.offTrack = offTrackDistance(out.node, out.world.col[3]);
   out.wet = kart->isRoadWet();
   out.boostActive = kart->getBoostTimeLeft() > 0.0f;
@@ -181,6 +176,15 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
   out.racePosition = kart->getRacePosition().position;
   out.entrantCount = m_system->getKartCount();
   return true;
+}
+
+float KartAIView::getHeadingError(int32_t kartIndex) const {
+  const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  const TrackSpaceVolume* node = kart != nullptr ? kart->getProgress().getCurrentVolume() : nullptr;
+  if (node == nullptr) return 0.0f;
+  const KtVector4& f = kart->getPhysics().getTransform().col[2];
+  const KtVector4& nf = node->getStartTransform().col[2];
+  return std::remainder(KtVector3::heading(vec3(f)) - KtVector3::heading(vec3(nf)), 6.2831853f);
 }
 
 float KartAIView::getTuning(int32_t kartIndex, AITuning key) const {

@@ -211,6 +211,11 @@ private:
   friend struct KartTestAccess;
 };
 
+// Inline: the computer drivers and the karts ask for karts by index many times a step.
+inline Kart* KartSystem::getKart(int32_t index) const {
+  return m_karts != nullptr && index >= 0 && static_cast<uint32_t>(index) < m_karts->count() ? (*m_karts)[index] : nullptr;
+}
+
 // A walk over the karts in index order, from begin until current is end(nullptr).current (null).
 struct KartIterator {
   Kart* current = nullptr;
