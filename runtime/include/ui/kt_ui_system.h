@@ -115,6 +115,9 @@ public:
   std::recursive_mutex& getMutex() { return m_renderLock; }
   // Where drawn geometry goes; null walks the trees without submitting.
   void setGeometrySink(KtIUIGeometrySink* sink) { m_geometrySink = sink; }
+  // Off where nothing shows the UI: the draw pass still lays the trees out (bounds, texts,
+  // centring, the touch areas) but hands no geometry on.
+  void setDrawsGeometry(bool on) { m_drawsGeometry = on; }
 
   // The UI module feeds one camera per viewport every update.
   void setCamera(const char* name, const float viewport[4], float fovY, float aspect, float nearZ, float farZ,
@@ -288,6 +291,7 @@ private:
   KtUIElementOverrideTable m_overrides;
   double m_lastFrameTime = 0;
   KtIUIGeometrySink* m_geometrySink = nullptr;
+  bool m_drawsGeometry = true;
   const KtDebugConsole* m_console = nullptr;
   KtInputActionSource* m_menuInput = nullptr;
   KtVector<AnimDatabase> m_animDatabases;
