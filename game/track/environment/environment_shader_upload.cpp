@@ -110,11 +110,18 @@ void EnvironmentSystem::applyPostProcessChains() {
   };
   enable(2, 0);
   enable(3, 0);
-  if (!isFrontendState()) return;
+  if (!isFrontendState()) {
+    // A race entered from the menus gets back the radial blur the front end turned off: left off,
+    // the race went unblurred and the final pass read the blur's stale target, the menu's picture.
+    if (m_raceBlurOffForFrontend) enable(0, 1), enable(1, 1);
+    m_raceBlurOffForFrontend = false;
+    return;
+  }
   enable(2, 1);
   enable(3, 1);
   enable(0, 0);
   enable(1, 0);
+  m_raceBlurOffForFrontend = true;
 }
 
 // Front-end blur in the front end; the pause settings over the radial and grading values in game.

@@ -225,6 +225,7 @@ private:
   uint16_t m_steps[4] = {kNoStep, kNoStep, kNoStep, kNoStep};  // radial_blur, radial_blur2, fe_blur, fe_blur2
   KtRnBinding m_grading;  // what colourGrading points at once resolved
   bool m_stepsResolved = false;
+  bool m_raceBlurOffForFrontend = false;  // the front end turned the race's radial blur steps off
 
   enum Fixed : uint32_t { kFixedDefault, kFixedFrontend, kFixedGlobe, kFixedPodium, kFixedCount };
   Property_Rendering* m_fixed[kFixedCount] = {};

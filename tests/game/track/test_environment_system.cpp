@@ -352,6 +352,17 @@ TEST_F(Environment, PostProcessPassesSwitchOnTheFrontEnd) {
   EXPECT_EQ(chain->passes[1].enabled, 0);
   EXPECT_EQ(chain->passes[2].enabled, 1);
   EXPECT_EQ(chain->passes[3].enabled, 1);
+  // A race started from the menus has its radial blur back and the menu's blur off.
+  UiFlow::instance().phase = 3;
+  environment.applyPostProcessChains();
+  EXPECT_EQ(chain->passes[0].enabled, 1);
+  EXPECT_EQ(chain->passes[1].enabled, 1);
+  EXPECT_EQ(chain->passes[2].enabled, 0);
+  EXPECT_EQ(chain->passes[3].enabled, 0);
+  // A race that turned a radial step off for itself keeps it off.
+  chain->passes[1].enabled = 0;
+  environment.applyPostProcessChains();
+  EXPECT_EQ(chain->passes[1].enabled, 0);
   environment.setPipeline(nullptr);
   pipeline.releaseGraphics();
 }
