@@ -95,6 +95,17 @@ struct AIKartPose {
   int32_t currency = 0;       // its race currency of kind 3
 };
 
+// What avoidance reads of another kart: a few fields of its pose and state, as the drivers ask
+// it of every kart in range each step.
+struct AIKartNeighbour {
+  KtVector3 velocity;
+  bool teleporting = false;
+  bool hitReaction = false;
+  bool tailwindZone = false;
+  int32_t heldPowerup = 19;  // PowerupKind; 19 none
+  int32_t team = 0;          // 0: in no team
+};
+
 // An object on a track node that a driver may collect or avoid (gates, stars, pick-ups, boost jumps).
 struct AITrackObject {
   KtVector3 position;
@@ -152,6 +163,18 @@ public:
     AIKartPose pose;
     if (!getKartPose(kartIndex, pose)) return false;
     out = {pose.world.col[3].x, pose.world.col[3].y, pose.world.col[3].z, 0.0f};
+    return true;
+  }
+  // The neighbour's fields as its pose and state give them; false when there is no kart at index.
+  virtual bool getKartNeighbour(int32_t kartIndex, AIKartNeighbour& out) const {
+    AIKartPose pose;
+    if (!getKartPose(kartIndex, pose)) return false;
+    out = AIKartNeighbour{};
+    out.velocity = pose.velocity;
+    out.teleporting = pose.teleporting;
+    out.hitReaction = pose.hitReaction;
+    out.tailwindZone = pose.tailwindZone;
+    if (AIKartState state; getKartState(kartIndex, state)) out.heldPowerup = state.heldPowerup, out.team = state.team;
     return true;
   }
   // The kart's tuning value (its class blend applied); 0 when absent. Curves are sampled at x.

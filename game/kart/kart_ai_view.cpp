@@ -178,6 +178,18 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
   return true;
 }
 
+bool KartAIView::getKartNeighbour(int32_t kartIndex, AIKartNeighbour& out) const {
+  const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  if (kart == nullptr) return false;
+  out = AIKartNeighbour{};
+  out.velocity = vec3(kart->getPhysics().getLinearVelocity());
+  out.teleporting = kart->wasResetThisFrame();
+  out.hitReaction = kart->getHitReaction() != 0;
+  out.heldPowerup = kart->getPowerupModule().heldKind;
+  if (const Entrant* entrant = kart->getEntrant()) out.team = entrant->team;
+  return true;
+}
+
 float KartAIView::getHeadingError(int32_t kartIndex) const {
   const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
   const TrackSpaceVolume* node = kart != nullptr ? kart->getProgress().getCurrentVolume() : nullptr;
