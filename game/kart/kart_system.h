@@ -76,6 +76,8 @@ public:
   // Null when index is not below the list size.
   Kart* getKart(int32_t index) const;
   int32_t getKartCount() const { return m_kartCount; }
+  // False where the device discards drawing: presentation nothing reads (a wheel's spin) is left out.
+  bool drawsScenes() const { return m_drawsScenes; }
   // The first listed kart of that entrant id; null when none.
   Kart* findKartByEntrantId(uint32_t id) const;
   // Viewport 0's chase camera: on the kart of viewport 0's entrant while a loaded race has karts.
@@ -178,6 +180,7 @@ private:
   void onPodiumBegin(MessageRecord* record);
   void onPodiumEnd(MessageRecord* record);
   void onNothing(MessageRecord*) {}
+  bool m_drawsScenes = true;  // the renderer's answer, taken each presentation step
   // The animation controllers, the drivers, one step of the networks, then the controllers' root
   // motion and the drivers' places (kart/presentation/kart_presentation_step.cpp).
   void updatePresentation(float dt);
