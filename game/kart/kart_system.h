@@ -180,7 +180,6 @@ private:
   void onPodiumBegin(MessageRecord* record);
   void onPodiumEnd(MessageRecord* record);
   void onNothing(MessageRecord*) {}
-  bool m_drawsScenes = true;  // the renderer's answer, taken each presentation step
   // The animation controllers, the drivers, one step of the networks, then the controllers' root
   // motion and the drivers' places (kart/presentation/kart_presentation_step.cpp).
   void updatePresentation(float dt);
@@ -211,6 +210,7 @@ private:
   KartNetMessages m_netMessages;           // the karts' race messages, on the game's router
   RaceSyncMessages m_raceSyncMessages;     // the entrants' points and away state, the same way
   bool m_netMessagesBound = false;
+  bool m_drawsScenes = true;  // the renderer's answer, taken each presentation step
   friend struct KartTestAccess;
 };
 
