@@ -170,7 +170,7 @@ void AIPerception::sensePose(const AIKartPose& pose) {
 
 void AIPerception::senseSurface(const AIKartPose& pose, float dt) {
   const float previous = offTrack;
-  headingError = pose.headingError;
+  headingError = view()->getHeadingError(driver->kartIndex);
   offTrack = pose.offTrack;
   if (offTrack != 0.0f) {
     offTrackTimer = 0.0;

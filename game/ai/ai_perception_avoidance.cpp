@@ -101,13 +101,12 @@ bool AIPerception::avoidKarts() {
     const KtVector3 off = sub(at, position);
     // Where the kart is rules most out before its whole pose is read.
     if (dot(off, travelDirection) < 0.0f || dot(off, off) > range) continue;
-    AIKartPose other;
-    if (!v->getKartPose(i, other) || other.teleporting) continue;
+    AIKartNeighbour other;
+    if (!v->getKartNeighbour(i, other) || other.teleporting) continue;
     if (tailwindZone != 0 && !other.tailwindZone) continue;
-    AIKartState state;
-    if (v->getKartState(i, state) && !(teams && hasSelf && self.team != 0 && self.team == state.team)) {
-      if (state.heldPowerup == 3) (void)addNearby(AINearbyEntry::kBounceKart, dot(off, off), at);  // Bounce
-      if (state.tailwindOpen) (void)addNearby(AINearbyEntry::kTailwindKart, dot(off, off), at);
+    if (!(teams && hasSelf && self.team != 0 && self.team == other.team)) {
+      if (other.heldPowerup == 3) (void)addNearby(AINearbyEntry::kBounceKart, dot(off, off), at);  // Bounce
+      if (other.tailwindOpen) (void)addNearby(AINearbyEntry::kTailwindKart, dot(off, off), at);
     }
     float radius = r;
     if (boostJumpTarget || unique) {

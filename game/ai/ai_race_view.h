@@ -80,7 +80,6 @@ struct AIKartPose {
   KtMatrix4 world;          // the body's transform
   KtVector3 velocity;
   float speed = 0.0f;       // along its heading
-  float headingError = 0.0f;  // radians between the kart's heading and its track node's
   float offTrack = 0.0f;      // 0 on the road, up to 1 off it
   TrackSpaceVolume* node = nullptr;  // the track node under the kart
   bool hasRoute = false;
@@ -95,6 +94,18 @@ struct AIKartPose {
   int32_t racePosition = 0;   // 0 for the leader
   int32_t entrantCount = 0;
   int32_t currency = 0;       // its race currency of kind 3
+};
+
+// What avoidance reads of another kart: a few fields of its pose and state, as the drivers ask
+// it of every kart in range each step.
+struct AIKartNeighbour {
+  KtVector3 velocity;
+  bool teleporting = false;
+  bool hitReaction = false;
+  bool tailwindZone = false;
+  bool tailwindOpen = false;  // its Tailwind is running
+  int32_t heldPowerup = 19;  // PowerupKind; 19 none
+  int32_t team = 0;          // 0: in no team
 };
 
 // An object on a track node that a driver may collect or avoid (gates, stars, pick-ups, boost jumps).
@@ -170,11 +181,27 @@ public:
   // What driving reads; the defaults answer as a race with nothing in it.
   // False when there is no kart at index; out is then left as it was.
   virtual bool getKartPose(int32_t kartIndex, AIKartPose& out) const { return (void)kartIndex, (void)out, false; }
+  // Radians between the kart's heading and its track node's, 0 off the route; apart from the
+  // pose, which most readers take for other karts, as it costs two arc tangents.
+  virtual float getHeadingError(int32_t kartIndex) const { return (void)kartIndex, 0.0f; }
   // The pose's position alone (world.col[3], w 0), for passes that rule most karts out by where they are.
   virtual bool getKartPosition(int32_t kartIndex, KtVector3& out) const {
     AIKartPose pose;
     if (!getKartPose(kartIndex, pose)) return false;
     out = {pose.world.col[3].x, pose.world.col[3].y, pose.world.col[3].z, 0.0f};
+    return true;
+  }
+  // The neighbour's fields as its pose and state give them; false when there is no kart at index.
+  virtual bool getKartNeighbour(int32_t kartIndex, AIKartNeighbour& out) const {
+    AIKartPose pose;
+    if (!getKartPose(kartIndex, pose)) return false;
+    out = AIKartNeighbour{};
+    out.velocity = pose.velocity;
+    out.teleporting = pose.teleporting;
+    out.hitReaction = pose.hitReaction;
+    out.tailwindZone = pose.tailwindZone;
+    if (AIKartState state; getKartState(kartIndex, state))
+      out.heldPowerup = state.heldPowerup, out.team = state.team, out.tailwindOpen = state.tailwindOpen;
     return true;
   }
   // The kart's tuning value (its class blend applied); 0 when absent. Curves are sampled at x.

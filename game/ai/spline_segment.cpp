@@ -34,6 +34,19 @@ inline KtVector3 combine(const KtMatrix4& m, float w0, float w1, float w2, float
           0.5f * (c[0].z * w0 + c[1].z * w1 + c[2].z * w2 + c[3].z * w3), 0.0f};
 }
 
+// The nearest-point searches evaluate these dozens of times a query: kept inline so each costs
+// its arithmetic alone, the same operations in the same order as the members that call them.
+__attribute__((always_inline)) inline KtVector3 pointAt(const KtMatrix4& c, float t) { return combine(c, 1.0f, t, t * t, t * t * t); }
+__attribute__((always_inline)) inline float distanceFrom(const KtMatrix4& c, float t, const KtVector3& point) {
+  const KtVector3 d = sub(pointAt(c, t), point);
+  return std::sqrt(dot(d, d));
+}
+__attribute__((always_inline)) inline float quadraticAt(float x, float a0, float a1, float a2, float b0, float b1, float b2) {
+  if (a0 == a1 || a0 == a2 || a1 == a2) return FLT_MAX;
+  return b0 * (x - a1) * (x - a2) / ((a0 - a1) * (a0 - a2)) + b1 * (x - a0) * (x - a2) / ((a1 - a0) * (a1 - a2)) +
+         b2 * (x - a0) * (x - a1) / ((a2 - a0) * (a2 - a1));
+}
+
 // The vertex abscissa of the parabola through three pairs; false when they make none.
 bool parabolaVertex(const float t[3], const float d[3], float& v) {
   const float num = (t[1] * t[1] - t[2] * t[2]) * d[0] + (t[2] * t[2] - t[0] * t[0]) * d[1] + (t[0] * t[0] - t[1] * t[1]) * d[2];
@@ -98,7 +111,7 @@ bool SplineSegment::mayComeWithin(const KtVector3& point, float horizontalSquare
   return !(dx * dx + dz * dz > horizontalSquared * 1.0001f);
 }
 
-KtVector3 SplineSegment::position(float t) const { return combine(positionCoefficients, 1.0f, t, t * t, t * t * t); }
+KtVector3 SplineSegment::position(float t) const { return pointAt(positionCoefficients, t); }
 
 KtVector3 SplineSegment::derivative(float t) const {
   return combine(positionCoefficients, 0.0f, 1.0f, 2.0f * t, 3.0f * t * t);
@@ -142,35 +155,32 @@ float SplineSegment::length() {
 }
 
 float SplineSegment::interpolateQuadratic(float x, float a0, float a1, float a2, float b0, float b1, float b2) {
-  if (a0 == a1 || a0 == a2 || a1 == a2) return FLT_MAX;
-  return b0 * (x - a1) * (x - a2) / ((a0 - a1) * (a0 - a2)) + b1 * (x - a0) * (x - a2) / ((a1 - a0) * (a1 - a2)) +
-         b2 * (x - a0) * (x - a1) / ((a2 - a0) * (a2 - a1));
+  return quadraticAt(x, a0, a1, a2, b0, b1, b2);
 }
 
-float SplineSegment::distanceTo(float t, const KtVector3& point) const {
-  const KtVector3 d = sub(position(t), point);
-  return std::sqrt(dot(d, d));
-}
+float SplineSegment::distanceTo(float t, const KtVector3& point) const { return distanceFrom(positionCoefficients, t, point); }
 
 float SplineSegment::coarseParameter(const KtVector3& point) const {
-  const KtVector3 p0 = position(0.0f), chord = sub(position(1.0f), p0);
+  const KtMatrix4& c = positionCoefficients;
+  const auto from = [&c, &point](float t) { return distanceFrom(c, t, point); };
+  const KtVector3 p0 = pointAt(c, 0.0f), chord = sub(pointAt(c, 1.0f), p0);
   const float c2 = dot(chord, chord);
   float e = c2 > 0.0f ? dot(sub(point, p0), chord) / c2 : 0.5f;
   e = e < 0.0001f ? 0.0001f : (e > 0.9999f ? 0.9999f : e);
   float t[3] = {0.0f, e, 1.0f};
-  float d[3] = {distanceTo(0.0f, point), distanceTo(e, point), distanceTo(1.0f, point)};
+  float d[3] = {from(0.0f), from(e), from(1.0f)};
   float best = 0.0f, bestDistance = d[0];
   for (int i = 1; i < 3; ++i)
     if (d[i] < bestDistance) best = t[i], bestDistance = d[i];
   for (int iteration = 0; iteration < 8; ++iteration) {
     float v;
     if (!parabolaVertex(t, d, v)) break;
-    const float dv = distanceTo(v, point);
+    const float dv = from(v);
     if (dv < bestDistance && v >= 0.0f && v <= 1.0f) best = v, bestDistance = dv;
-    const float r = interpolateQuadratic(v, t[0], t[1], t[2], d[0], d[1], d[2]);
-    const float q[3] = {interpolateQuadratic(t[0], v, t[1], t[2], dv, d[1], d[2]),
-                        interpolateQuadratic(t[1], t[0], v, t[2], d[0], dv, d[2]),
-                        interpolateQuadratic(t[2], t[0], t[1], v, d[0], d[1], dv)};
+    const float r = quadraticAt(v, t[0], t[1], t[2], d[0], d[1], d[2]);
+    const float q[3] = {quadraticAt(t[0], v, t[1], t[2], dv, d[1], d[2]),
+                        quadraticAt(t[1], t[0], v, t[2], d[0], dv, d[2]),
+                        quadraticAt(t[2], t[0], t[1], v, d[0], d[1], dv)};
     int worst = 0;
     for (int i = 1; i < 3; ++i)
       if (q[i] > q[worst]) worst = i;
@@ -182,11 +192,12 @@ float SplineSegment::coarseParameter(const KtVector3& point) const {
 }
 
 float SplineSegment::closestParameter(const KtVector3& point) const {
+  const auto from = [this, &point](float t) { return distanceFrom(positionCoefficients, t, point); };
   float t = coarseParameter(point);
   t = t < kStep ? kStep : (t > 1.0f - kStep ? 1.0f - kStep : t);
   float best = t, bestDistance = FLT_MAX;
   for (int iteration = 0; iteration < 4; ++iteration) {
-    const float here = distanceTo(t, point), ahead = distanceTo(t + kStep, point), behind = distanceTo(t - kStep, point);
+    const float here = from(t), ahead = from(t + kStep), behind = from(t - kStep);
     if (here < bestDistance) best = t, bestDistance = here;
     if (ahead < bestDistance) best = t + kStep, bestDistance = ahead;
     if (behind < bestDistance) best = t - kStep, bestDistance = behind;

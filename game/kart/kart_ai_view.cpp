@@ -170,11 +170,6 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
   out.speed = out.velocity.x * f.x + out.velocity.y * f.y + out.velocity.z * f.z;
   out.node = kart->getProgress().getCurrentVolume();
   out.hasRoute = out.node != nullptr;
-  if (out.node != nullptr) {
-    const KtVector4& nf = out.node->getStartTransform().col[2];
-    out.headingError = KtVector3::heading(vec3(f)) - KtVector3::heading(vec3(nf));
-    out.headingError = std::remainder(out.headingError, 6.2831853f);
-  }
   out.offTrack = offTrackDistance(out.node, out.world.col[3]);
   out.wet = kart->isRoadWet();
   out.boostActive = kart->getBoostTimeLeft() > 0.0f;
@@ -185,6 +180,28 @@ bool KartAIView::getKartPose(int32_t kartIndex, AIKartPose& out) const {
   out.racePosition = kart->getRacePosition().position;
   out.entrantCount = m_system->getKartCount();
   return true;
+}
+
+bool KartAIView::getKartNeighbour(int32_t kartIndex, AIKartNeighbour& out) const {
+  const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  if (kart == nullptr) return false;
+  out = AIKartNeighbour{};
+  out.velocity = vec3(kart->getPhysics().getLinearVelocity());
+  out.teleporting = kart->wasResetThisFrame();
+  out.hitReaction = kart->getHitReaction() != 0;
+  out.heldPowerup = kart->getPowerupModule().heldKind;
+  out.tailwindOpen = kart->getTailwindEffect().active;
+  if (const Entrant* entrant = kart->getEntrant()) out.team = entrant->team;
+  return true;
+}
+
+float KartAIView::getHeadingError(int32_t kartIndex) const {
+  const Kart* kart = m_system != nullptr && kartIndex >= 0 ? m_system->getKart(kartIndex) : nullptr;
+  const TrackSpaceVolume* node = kart != nullptr ? kart->getProgress().getCurrentVolume() : nullptr;
+  if (node == nullptr) return 0.0f;
+  const KtVector4& f = kart->getPhysics().getTransform().col[2];
+  const KtVector4& nf = node->getStartTransform().col[2];
+  return std::remainder(KtVector3::heading(vec3(f)) - KtVector3::heading(vec3(nf)), 6.2831853f);
 }
 
 float KartAIView::getTuning(int32_t kartIndex, AITuning key) const {

@@ -21,6 +21,8 @@ public:
   AIRaceSettings getRaceSettings() const override;
   bool getKartPose(int32_t kartIndex, AIKartPose& out) const override;
   bool getKartPosition(int32_t kartIndex, KtVector3& out) const override;
+  bool getKartNeighbour(int32_t kartIndex, AIKartNeighbour& out) const override;
+  float getHeadingError(int32_t kartIndex) const override;
   float getTuning(int32_t kartIndex, AITuning key) const override;
   float sampleTuning(int32_t kartIndex, AITuning key, float x) const override;
   bool castRay(int32_t kartIndex, const KtVector3& from, const KtVector3& to) const override;

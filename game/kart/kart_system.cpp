@@ -321,10 +321,6 @@ KtErrorCode KartSystem::shutdown() {
   return GameSubsystem::shutdown();
 }
 
-Kart* KartSystem::getKart(int32_t index) const {
-  return m_karts != nullptr && index >= 0 && static_cast<uint32_t>(index) < m_karts->count() ? (*m_karts)[index] : nullptr;
-}
-
 Kart* KartSystem::findKartByEntrantId(uint32_t id) const {
   for (int32_t i = 0; m_karts != nullptr && i < m_kartCount; ++i)
     if ((*m_karts)[i]->getEntrantId() == id) return (*m_karts)[i];

@@ -78,6 +78,8 @@ public:
   // Null when index is not below the list size.
   Kart* getKart(int32_t index) const;
   int32_t getKartCount() const { return m_kartCount; }
+  // False where the device discards drawing: presentation nothing reads (a wheel's spin) is left out.
+  bool drawsScenes() const { return m_drawsScenes; }
   // The first listed kart of that entrant id; null when none.
   Kart* findKartByEntrantId(uint32_t id) const;
   // Viewport 0's chase camera: on the kart of viewport 0's entrant while a loaded race has karts.
@@ -210,8 +212,14 @@ private:
   KartNetMessages m_netMessages;           // the karts' race messages, on the game's router
   RaceSyncMessages m_raceSyncMessages;     // the entrants' points and away state, the same way
   bool m_netMessagesBound = false;
+  bool m_drawsScenes = true;  // the renderer's answer, taken each presentation step
   friend struct KartTestAccess;
 };
+
+// Inline: the computer drivers and the karts ask for karts by index many times a step.
+inline Kart* KartSystem::getKart(int32_t index) const {
+  return m_karts != nullptr && index >= 0 && static_cast<uint32_t>(index) < m_karts->count() ? (*m_karts)[index] : nullptr;
+}
 
 // A walk over the karts in index order, from begin until current is end(nullptr).current (null).
 struct KartIterator {

@@ -100,6 +100,18 @@ TEST(PhysicsPrimitivesTest, ClosestPointCases) {
   EXPECT_FLOAT_EQ(KtPhysics::closestPointOnTriangle(point(1, 1, 0), c, flat), 1.0f) << "degenerate triangle";
 }
 
+// The ray walks' bounds answer as the library does: NaN only from two NaNs, zeros equal in value.
+TEST(PhysicsPrimitivesTest, MinAndMaxAnswerAsTheLibrary) {
+  const float nan = std::nanf(""), inf = INFINITY;
+  const float values[] = {0.0f, -0.0f, 1.5f, -2.25f, 1e-38f, -1e-45f, inf, -inf, nan, 3.4e38f};
+  const auto same = [](float got, float want) { return std::isnan(want) ? std::isnan(got) : got == want; };
+  for (float a : values)
+    for (float b : values) {
+      EXPECT_TRUE(same(KtPhysicsMath::minOf(a, b), std::fmin(a, b))) << a << " " << b;
+      EXPECT_TRUE(same(KtPhysicsMath::maxOf(a, b), std::fmax(a, b))) << a << " " << b;
+    }
+}
+
 TEST(PhysicsPrimitivesTest, BoundsThatShareAFaceOverlap) {
   const KtCollisionBounds a = {point(0, 0, 0), point(1, 1, 1)};
   const KtCollisionBounds b = {point(1, 0, 0), point(2, 1, 1)};

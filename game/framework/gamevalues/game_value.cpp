@@ -72,28 +72,10 @@ uint32_t GameValueFloat::firstWord() const {
   return word;
 }
 
-float GameValueFloat::read(const GameValue* value, float fallback) {
-  return value && value->getType() == GameValueType::kFloat ? static_cast<const GameValueFloat*>(value)->value
-                                                            : fallback;
-}
-
 float GameValueFloat::readEntry(const GameValueEntry* entry) { return entry != nullptr ? read(entry->value, 0.0f) : 0.0f; }
 
 float GameValueFloat::readEntryNumber(const GameValueEntry* entry) {
   return entry != nullptr ? readNumber(entry->value) : 0.0f;
-}
-
-float GameValueFloat::readNumber(const GameValue* value, float fallback) {
-  if (value == nullptr) return fallback;
-  // One type query: the handling reads many values a frame.
-  const GameValueType type = value->getType();
-  if (type == GameValueType::kFloat) return static_cast<const GameValueFloat*>(value)->value;
-  return type == GameValueType::kInt ? static_cast<float>(static_cast<const GameValueInt*>(value)->value) : fallback;
-}
-
-int32_t GameValueInt::read(const GameValue* value, int32_t fallback) {
-  return value && value->getType() == GameValueType::kInt ? static_cast<const GameValueInt*>(value)->value
-                                                          : fallback;
 }
 
 const char* GameValueString::readEntry(const GameValueEntry* entry) { return read(entry->value); }

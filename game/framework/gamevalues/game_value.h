@@ -44,7 +44,8 @@ inline constexpr uint8_t kLastKnown = 12;
 class GameValue {
 public:
   virtual ~GameValue() = default;
-  virtual GameValueType getType() const = 0;
+  // Kept in the value, not asked of it: the handling reads many values a step.
+  GameValueType getType() const { return m_type; }
   // The first payload word as the database ORs it over layers (Int masks); 0 for kinds
   // without a scalar word.
   virtual uint32_t firstWord() const { return 0; }
@@ -54,12 +55,17 @@ public:
   static GameValue* create(KtIAllocPool* pool, uint8_t typeCode, const char* text);
   // Destroys a value made by create and gives its block back to pool.
   static void destroy(KtIAllocPool* pool, GameValue* value);
+
+protected:
+  explicit GameValue(GameValueType type) : m_type(type) {}
+
+private:
+  GameValueType m_type;
 };
 
 class GameValueFloat : public GameValue {
 public:
-  explicit GameValueFloat(float v) : value(v) {}
-  GameValueType getType() const override { return GameValueType::kFloat; }
+  explicit GameValueFloat(float v) : GameValue(GameValueType::kFloat), value(v) {}
   uint32_t firstWord() const override;
   // The float of value, or fallback when value is missing or of another kind.
   static float read(const GameValue* value, float fallback = 0.0f);
@@ -73,17 +79,33 @@ public:
 
 class GameValueInt : public GameValue {
 public:
-  explicit GameValueInt(int32_t v) : value(v) {}
-  GameValueType getType() const override { return GameValueType::kInt; }
+  explicit GameValueInt(int32_t v) : GameValue(GameValueType::kInt), value(v) {}
   uint32_t firstWord() const override { return static_cast<uint32_t>(value); }
   static int32_t read(const GameValue* value, int32_t fallback = 0);
   int32_t value;
 };
 
+// Inline: the handling and the AI read many values a step.
+inline float GameValueFloat::read(const GameValue* value, float fallback) {
+  return value != nullptr && value->getType() == GameValueType::kFloat ? static_cast<const GameValueFloat*>(value)->value
+                                                                       : fallback;
+}
+
+inline int32_t GameValueInt::read(const GameValue* value, int32_t fallback) {
+  return value != nullptr && value->getType() == GameValueType::kInt ? static_cast<const GameValueInt*>(value)->value
+                                                                     : fallback;
+}
+
+inline float GameValueFloat::readNumber(const GameValue* value, float fallback) {
+  if (value == nullptr) return fallback;
+  const GameValueType type = value->getType();
+  if (type == GameValueType::kFloat) return static_cast<const GameValueFloat*>(value)->value;
+  return type == GameValueType::kInt ? static_cast<float>(static_cast<const GameValueInt*>(value)->value) : fallback;
+}
+
 class GameValueString : public GameValue {
 public:
-  explicit GameValueString(KtIAllocPool* pool) : text(pool) {}
-  GameValueType getType() const override { return GameValueType::kString; }
+  explicit GameValueString(KtIAllocPool* pool) : GameValue(GameValueType::kString), text(pool) {}
   // The characters of a String value; "" when missing or of another kind (never read as text).
   static const char* read(const GameValue* value);
   // read of a kept entry's value; the entry must exist.
@@ -93,8 +115,7 @@ public:
 
 class GameValueBool : public GameValue {
 public:
-  explicit GameValueBool(bool v) : value(v ? 1 : 0) {}
-  GameValueType getType() const override { return GameValueType::kBool; }
+  explicit GameValueBool(bool v) : GameValue(GameValueType::kBool), value(v ? 1 : 0) {}
   uint32_t firstWord() const override { return value; }
   static bool read(const GameValue* value, bool fallback = false);
   uint8_t value;
@@ -103,7 +124,7 @@ public:
 // A one-shot switch: a reader that finds it set acts once and clears it.
 class GameValueTrigger : public GameValue {
 public:
-  GameValueType getType() const override { return GameValueType::kTrigger; }
+  GameValueTrigger() : GameValue(GameValueType::kTrigger) {}
   uint32_t firstWord() const override { return flag; }
   // True once per setting: answers the flag and clears it. False for other kinds.
   static bool take(GameValue* value);
@@ -112,8 +133,7 @@ public:
 
 class GameValueFloatList : public GameValue {
 public:
-  explicit GameValueFloatList(KtIAllocPool* pool) : list(pool) {}
-  GameValueType getType() const override { return GameValueType::kFloatList; }
+  explicit GameValueFloatList(KtIAllocPool* pool) : GameValue(GameValueType::kFloatList), list(pool) {}
   // The list of a FloatList value; null when missing or of another kind.
   static const KtVector<float>* getList(const GameValue* value);
   KtVector<float> list;
@@ -121,8 +141,7 @@ public:
 
 class GameValueIntList : public GameValue {
 public:
-  explicit GameValueIntList(KtIAllocPool* pool) : list(pool) {}
-  GameValueType getType() const override { return GameValueType::kIntList; }
+  explicit GameValueIntList(KtIAllocPool* pool) : GameValue(GameValueType::kIntList), list(pool) {}
   static const KtVector<int32_t>* getList(const GameValue* value);
   KtVector<int32_t> list;
 };
@@ -130,8 +149,7 @@ public:
 // Bytes in memory red, green, blue, alpha (KtColourRgba).
 class GameValueColour : public GameValue {
 public:
-  explicit GameValueColour(uint32_t word) : colour(word) {}
-  GameValueType getType() const override { return GameValueType::kColour; }
+  explicit GameValueColour(uint32_t word) : GameValue(GameValueType::kColour), colour(word) {}
   uint32_t firstWord() const override { return colour; }
   // Pointer to the colour word; null when missing or of another kind.
   static const uint32_t* getColour(const GameValue* value);

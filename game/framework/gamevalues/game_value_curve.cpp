@@ -21,7 +21,7 @@ void GameValueControlCurve::clear() {
   count = 0.0f;
 }
 
-GameValueCurve::GameValueCurve(KtIAllocPool* pool, const char* text) : curve(pool) {
+GameValueCurve::GameValueCurve(KtIAllocPool* pool, const char* text) : GameValue(GameValueType::kCurve), curve(pool) {
   curve.clear();
   GameValueText::forEachToken(text, [&](const char* token) { (void)curve.append(GameValueText::toFloat(token)); });
 }

@@ -22,7 +22,6 @@ class GameValueCurve : public GameValue {
 public:
   // Control values from comma-separated text; a value that cannot be stored is skipped.
   GameValueCurve(KtIAllocPool* pool, const char* text);
-  GameValueType getType() const override { return GameValueType::kCurve; }
 
   // The control values of a Curve value; null when missing or of another kind.
   static const GameValueControlCurve* getControlPoints(const GameValue* value);

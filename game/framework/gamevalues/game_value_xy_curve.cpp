@@ -4,7 +4,7 @@
 #include "framework/gamevalues/game_value_text.h"
 
 
-GameValueXYCurve::GameValueXYCurve(const char* text) {
+GameValueXYCurve::GameValueXYCurve(const char* text) : GameValue(GameValueType::kXYCurve) {
   float xs[GameValueXYCurveData::kMaxPoints] = {};
   float ys[GameValueXYCurveData::kMaxPoints] = {};
   uint32_t numbers = 0;

@@ -12,7 +12,6 @@ public:
   // Points from text alternating x and y. Only whole pairs are kept (a last x without its y is
   // dropped) and at most the first five.
   explicit GameValueXYCurve(const char* text);
-  GameValueType getType() const override { return GameValueType::kXYCurve; }
 
   static const GameValueXYCurveData* getCurve(const GameValue* value);
   // Copies count points (at most five) and precomputes the factors.

@@ -6,8 +6,13 @@
 #include "kart/presentation/kart_driver_component.h"
 #include "kart/presentation/kart_skinning_test.h"
 #include "logic/animation/kt_anim_morpheme_module.h"
+#include "render/kt_renderer.h"
+#include "world/render/kt_renderer_module.h"
 
 void KartSystem::updatePresentation(float dt) {
+  const KtRendererModule* module = owner != nullptr ? owner->getKtRendererModule() : nullptr;
+  const KtRenderer* renderer = module != nullptr ? module->getRenderer() : nullptr;
+  m_drawsScenes = renderer == nullptr || renderer->drawsScenes();
   ComponentList* controllers = m_lists[0];
   ComponentList* drivers = m_lists[1];
   if (controllers != nullptr)

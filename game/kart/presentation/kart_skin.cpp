@@ -7,6 +7,7 @@
 #include "framework/gamevalues/game_value_database.h"
 #include "kart/kart.h"
 #include "kart/kart_handling_math.h"
+#include "kart/kart_system.h"
 #include "kart/presentation/kart_driver_component.h"
 #include "logic/animation/kt_morpheme_component.h"
 #include "progression/entrants/entrant.h"
@@ -282,6 +283,9 @@ void KartSkinningTest::placeWheel(int32_t w, float angle) {
     setBoneTransform(Utils::boneChange(*hub, target), hubBone[w]);
   }
   pose->flags &= ~1u;
+  // The spin is only seen (the physics reads the hubs): where nothing draws it is left out. Each
+  // frame's spin starts from the network's pose, so frames drawn after undrawn ones show it whole.
+  if (system != nullptr && !system->drawsScenes()) return;
   if (KtBoneTransform* wheel = getBoneTransformForWrite(wheelBone[w])) wheel->rotation = turnAboutAxle(wheel->rotation, angle);
 }
 

@@ -10,6 +10,7 @@
 #include "game_module.h"
 #include "gamevalues/game_value.h"
 #include "gamevalues/game_value_database.h"
+#include "render/kt_renderer.h"
 #include "track/effects/skid_marks_pass.h"
 #include "ui/utils/utils.h"
 #include "ui/utils/utils_material.h"
@@ -107,6 +108,9 @@ void KartSkidMarksSystem::loadMaterials() {
 }
 
 KtErrorCode KartSkidMarksSystem::update(float dt) {
+  const KtRendererModule* module = owner != nullptr ? owner->getKtRendererModule() : nullptr;
+  const KtRenderer* renderer = module != nullptr ? module->getRenderer() : nullptr;
+  m_drawn = renderer == nullptr || renderer->drawsScenes();
   if (m_renderer != nullptr) m_renderer->age(dt);
   return 0;
 }
@@ -145,12 +149,13 @@ uint32_t KartSkidMarksSystem::addPoint(uint32_t trail, const KtVector4& position
 }
 
 int32_t KartSkidMarksSystem::allocateStrip(uint32_t skidType) {
-  return m_renderer != nullptr ? m_renderer->allocateStrip(skidType) : -1;
+  // where the device discards drawing no strip is laid: nothing would ever show it
+  return m_renderer != nullptr && m_drawn ? m_renderer->allocateStrip(skidType) : -1;
 }
 
 uint32_t KartSkidMarksSystem::addStripPoint(int32_t strip, const KtVector4& position, const KtVector4& normal,
                                             const KtVector4& direction, float side) {
-  if (m_renderer == nullptr || strip < 0 || strip >= static_cast<int32_t>(SkidMarksRenderer::kStrips)) return 0;
+  if (m_renderer == nullptr || !m_drawn || strip < 0 || strip >= static_cast<int32_t>(SkidMarksRenderer::kStrips)) return 0;
   return m_renderer->addStripPoint(strip, position, normal, direction, side);
 }
 

@@ -55,6 +55,7 @@ public:
   void reloadMaterials() override;
   void clearAll() override;
 
+  // A strip for the skid type; -1 without a renderer, with none free or where nothing draws.
   int32_t allocateStrip(uint32_t skidType);
   uint32_t addStripPoint(int32_t strip, const KtVector4& position, const KtVector4& normal, const KtVector4& direction,
                          float side);
@@ -94,6 +95,7 @@ private:
   SkidMarksRenderer* m_renderer = nullptr;
   AOInterface* m_blobs = nullptr;
   SkidMarksPass* m_pass = nullptr;
+  bool m_drawn = true;  // the renderer draws scenes (taken each update); strips are laid only then
   const Database* m_table = nullptr;
   MaterialLookup m_lookup = nullptr;
   void* m_lookupUser = nullptr;

@@ -13,13 +13,6 @@
 
 namespace Utils {
 
-float length(const KtVector4& a) { return std::sqrt(dot(a, a)); }
-
-KtVector4 normalise(const KtVector4& a) {
-  const float l = length(a);
-  return l > 0.0f ? scale(a, 1.0f / l) : KtVector4{};
-}
-
 namespace {
 
 inline __m128 lanes(float x, float y, float z, float w) { return _mm_setr_ps(x, y, z, w); }

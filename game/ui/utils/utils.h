@@ -6,6 +6,7 @@
 #include "base/math/kt_quaternion.h"
 #include "base/math/kt_vector4.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace Utils {
@@ -18,9 +19,13 @@ inline float dot(const KtVector4& a, const KtVector4& b) { return a.x * b.x + a.
 inline KtVector4 cross(const KtVector4& a, const KtVector4& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
 }
-// The unit vector along a; the zero vector for a zero a.
-KtVector4 normalise(const KtVector4& a);
-float length(const KtVector4& a);
+inline float length(const KtVector4& a) { return std::sqrt(dot(a, a)); }
+// The unit vector along a; the zero vector for a zero a. Inline: the handling and the drivers
+// take a few hundred a frame.
+inline KtVector4 normalise(const KtVector4& a) {
+  const float l = length(a);
+  return l > 0.0f ? scale(a, 1.0f / l) : KtVector4{};
+}
 
 // Frames: axes in col[0..2], translation in col[3].
 // out = blend of a (t = 0) and b (t = 1): rotations by quaternion slerp, translation linearly.

@@ -123,6 +123,9 @@ public:
                    const KtVector4& ambient);
   void setLight(uint32_t cameraId, uint8_t overlay, uint32_t index, uint32_t mask, const KtVector4& direction,
                 const KtVector4& position, const KtVector4& colour, const KtVector4& attenuation, const KtVector4& cone);
+  // Off where nothing shows the UI: the draw pass still lays the trees out (bounds, texts,
+  // centring, the touch areas) but hands no geometry on.
+  void setDrawsGeometry(bool on) { m_drawsGeometry = on; }
 
   // The UI module feeds one camera per viewport every update.
   void setCamera(const char* name, const float viewport[4], float fovY, float aspect, float nearZ, float farZ,
@@ -296,6 +299,7 @@ private:
   KtUIElementOverrideTable m_overrides;
   double m_lastFrameTime = 0;
   KtIUIGeometrySink* m_geometrySink = nullptr;
+  bool m_drawsGeometry = true;
   const KtDebugConsole* m_console = nullptr;
   KtInputActionSource* m_menuInput = nullptr;
   KtVector<AnimDatabase> m_animDatabases;

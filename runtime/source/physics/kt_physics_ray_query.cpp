@@ -31,10 +31,10 @@ struct KtRayWalk {
 
 namespace {
 void updateSegmentBounds(KtRayWalk& walk) {
-  walk.low = {std::fmin(walk.start.x, walk.current.x), std::fmin(walk.start.y, walk.current.y),
-              std::fmin(walk.start.z, walk.current.z), 0.0f};
-  walk.high = {std::fmax(walk.start.x, walk.current.x), std::fmax(walk.start.y, walk.current.y),
-               std::fmax(walk.start.z, walk.current.z), 0.0f};
+  walk.low = {minOf(walk.start.x, walk.current.x), minOf(walk.start.y, walk.current.y),
+              minOf(walk.start.z, walk.current.z), 0.0f};
+  walk.high = {maxOf(walk.start.x, walk.current.x), maxOf(walk.start.y, walk.current.y),
+               maxOf(walk.start.z, walk.current.z), 0.0f};
 }
 
 // A cell holds every geometry within many metres of a ray: most are apart from the segment's
@@ -83,8 +83,8 @@ KtCollisionGeometry* KtPhysicsCollisionSystem::castRay(const KtVector4& start, c
   walk.group = groupByte & 63u;
   walk.staticOnly = (groupByte & kPhysicsRayStaticOnly) != 0;
   const float margin = 20.0f;
-  const int32_t low = cellOf(std::fmin(start.x, end.x) - margin, std::fmin(start.z, end.z) - margin) - 1;
-  const int32_t high = cellOf(std::fmax(start.x, end.x) + margin, std::fmax(start.z, end.z) + margin) - 1;
+  const int32_t low = cellOf(minOf(start.x, end.x) - margin, minOf(start.z, end.z) - margin) - 1;
+  const int32_t high = cellOf(maxOf(start.x, end.x) + margin, maxOf(start.z, end.z) + margin) - 1;
   const int32_t c0 = low % m_columns;
   const int32_t r0 = low / m_columns;
   const int32_t c1 = high % m_columns;

@@ -337,7 +337,8 @@ void KtUIElementBase::draw(const KtUIDrawContext& context) {
   const float saved = s_drawAlpha;
   float alpha = saved;
   if (m_elementSet != nullptr) alpha *= static_cast<float>(m_elementSet->getAlpha()) / 65535.0f;
-  const KtUIElementOverride* record = drawsOverrideItself() ? nullptr : drawOverride();
+  // without a sink the overrides' colours and matrices reach nothing: only the layout matters
+  const KtUIElementOverride* record = drawsOverrideItself() || context.sink == nullptr ? nullptr : drawOverride();
   if (record != nullptr) applyOverrideColours(*record, colours, alpha);
   s_drawAlpha = alpha;
   if (m_animationCount != 0) applyAnimations(context, colours);

@@ -259,7 +259,7 @@ void KtUISystem::drawLoadedPackages() {
     KtUIDrawContext context;
     context.parentMatrix = &identity;
     context.resolution = &KtUIResolution::record();
-    context.sink = m_geometrySink;
+    context.sink = m_drawsGeometry ? m_geometrySink : nullptr;
     root->draw(context);
   }
 }

@@ -459,7 +459,7 @@ void KtUITextElement::draw(const KtUIDrawContext& context) {
   } else if (!isAlwaysActive()) {
     return;
   }
-  if (!(m_flags & kLaidOut)) return;
+  if (!(m_flags & kLaidOut) || context.sink == nullptr) return;
   const float saved = getDrawAlpha();
   float alpha = saved;
   if (m_elementSet != nullptr) alpha *= float(m_elementSet->getAlpha()) / 65535.0f;

@@ -64,6 +64,7 @@ struct KartTestAccess {
   template <class K> static auto& useCount(K& k) { return k.useCount; }
   // The kart system's latched device readings (a system with no device handlers latches zeros).
   template <class S> static auto& deviceReadings(S& s) { return s.m_deviceReadings; }
+  template <class S> static auto& drawsScenes(S& s) { return s.m_drawsScenes; }
   template <class K> static auto& useHeld(K& k) { return k.useHeld; }
   template <class K> static auto& visualOrientation(K& k) { return k.visualOrientation; }
   template <class K> static auto& visualUp(K& k) { return k.visualUp; }

@@ -455,6 +455,33 @@ TEST_F(KartPresentationTest, RightWheelsTurnOppositeToLeftOnes) {
   EXPECT_EQ(hub.w, 1.0f);
 }
 
+// Where nothing draws the wheels keep the network's rotation (their spin is only seen), while the
+// hubs the physics reads are placed as ever; drawn again, a frame shows the whole spin.
+TEST_F(KartPresentationTest, WhereNothingDrawsTheWheelsDoNotSpinButTheHubsStillAnswer) {
+  Object& k = kartObject(0, false);
+  activate(k);
+  KartSkinningTest* c = controllerOf(k);
+  KartSystem karts;
+  KartTestAccess::drawsScenes(karts) = false;
+  KartSystem* const own = c->system;
+  c->system = &karts;
+  networkOf(k)->copyNetworkOutput();
+  const KtQuaternion rest = c->getBoneTransformForWrite(c->wheelBone[0])->rotation;
+  c->wheelTravel = 0.4962f;  // one radian
+  c->onPoseUpdated(nullptr, nullptr, nullptr);
+  expectQuat(c->getBoneTransformForWrite(c->wheelBone[0])->rotation, rest.x, rest.y, rest.z, rest.w);
+  KtVector4 hub;
+  ASSERT_TRUE(c->getWheelPosition(1, hub));
+  EXPECT_NEAR(hub.x, 0.6f, 1e-5f);
+
+  KartTestAccess::drawsScenes(karts) = true;
+  networkOf(k)->copyNetworkOutput();
+  c->wheelTravel = 0.4962f;
+  c->onPoseUpdated(nullptr, nullptr, nullptr);
+  expectQuat(c->getBoneTransformForWrite(c->wheelBone[0])->rotation, std::sin(0.5f), 0, 0, std::cos(0.5f), 1e-4f);
+  c->system = own;
+}
+
 TEST_F(KartPresentationTest, AnAxleWithThreeEqualComponentsStillGetsAFrame) {
   // the shortest turn taking X to (1, 1, 1) / sqrt 3: about (0, -1, 1) / sqrt 2 by acos(1 / sqrt 3)
   const float half = 0.5f * std::acos(1.0f / std::sqrt(3.0f)), s = std::sin(half) / std::sqrt(2.0f);

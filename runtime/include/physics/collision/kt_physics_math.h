@@ -47,6 +47,10 @@ inline KtVector4 radialOffset(const KtVector4& d, float rho) {
   const float len = length3(d);
   return len > 1e-6f ? direction(d.x * (rho / len), d.y * (rho / len), d.z * (rho / len)) : direction(rho, 0, 0);
 }
+// std::fmin and std::fmax without the library call the compiler makes for them (the ray walks
+// take several per node): a NaN loses to a number; of two zeros either may come back, as there.
+inline float minOf(float a, float b) { return a < b ? a : (b == b ? b : a); }
+inline float maxOf(float a, float b) { return a > b ? a : (b == b ? b : a); }
 // a x b.
 inline KtMatrix4 product(const KtMatrix4& a, const KtMatrix4& b) {
   KtMatrix4 out;

@@ -70,10 +70,10 @@ struct SegmentBox {
   KtVector4 lo, hi;
   SegmentBox(const KtVector4& from, const KtVector4& delta) {
     const KtVector4 to = add(from, delta);
-    lo = {std::fmin(from.x, to.x) - kSegmentMargin, std::fmin(from.y, to.y) - kSegmentMargin,
-          std::fmin(from.z, to.z) - kSegmentMargin, 0.0f};
-    hi = {std::fmax(from.x, to.x) + kSegmentMargin, std::fmax(from.y, to.y) + kSegmentMargin,
-          std::fmax(from.z, to.z) + kSegmentMargin, 0.0f};
+    lo = {minOf(from.x, to.x) - kSegmentMargin, minOf(from.y, to.y) - kSegmentMargin,
+          minOf(from.z, to.z) - kSegmentMargin, 0.0f};
+    hi = {maxOf(from.x, to.x) + kSegmentMargin, maxOf(from.y, to.y) + kSegmentMargin,
+          maxOf(from.z, to.z) + kSegmentMargin, 0.0f};
   }
   // True only when all three corners lie beyond one face (a NaN anywhere keeps the triangle).
   bool misses(const KtVector4* p) const {
@@ -220,10 +220,10 @@ KtCollisionTerrain::KtCollisionTerrain(const KtCollisionGeometryDesc* desc, cons
   }
   for (uint32_t i = 0; i < h.vertexCount; ++i) {
     const KtVector4 v = getVertex(i);
-    localBoundsMin = {std::fmin(localBoundsMin.x, v.x), std::fmin(localBoundsMin.y, v.y),
-                      std::fmin(localBoundsMin.z, v.z), 1.0f};
-    localBoundsMax = {std::fmax(localBoundsMax.x, v.x), std::fmax(localBoundsMax.y, v.y),
-                      std::fmax(localBoundsMax.z, v.z), 1.0f};
+    localBoundsMin = {minOf(localBoundsMin.x, v.x), minOf(localBoundsMin.y, v.y),
+                      minOf(localBoundsMin.z, v.z), 1.0f};
+    localBoundsMax = {maxOf(localBoundsMax.x, v.x), maxOf(localBoundsMax.y, v.y),
+                      maxOf(localBoundsMax.z, v.z), 1.0f};
   }
   // The marker stays only while no triangle is both steep and tall.
   setFlag(KtCollisionGeometryFlags::terrainMarker, true);
@@ -232,7 +232,7 @@ KtCollisionTerrain::KtCollisionTerrain(const KtCollisionGeometryDesc* desc, cons
     getTriangle(i, p);
     const KtVector4 n = cross(sub(p[1], p[0]), sub(p[2], p[0]));
     const float l = length3(n);
-    const float span = std::fmax(p[0].y, std::fmax(p[1].y, p[2].y)) - std::fmin(p[0].y, std::fmin(p[1].y, p[2].y));
+    const float span = maxOf(p[0].y, maxOf(p[1].y, p[2].y)) - minOf(p[0].y, minOf(p[1].y, p[2].y));
     if (l > 0.0f && std::fabs(n.y / l) < 0.49999997f && span >= 0.3f) {
       setFlag(KtCollisionGeometryFlags::terrainMarker, false);
       break;
@@ -505,18 +505,18 @@ bool KtCollisionTerrain::rayLocal(const KtVector4& from, const KtVector4& to, fl
   {
     // The segment's rectangle as the walk below first takes it (fraction is 1 until a leaf).
     const KtVector4 seg = KtPhysicsMath::scale(full, fraction);
-    stack[top++] = startNode(std::fmin(from.x, from.x + seg.x), std::fmin(from.z, from.z + seg.z),
-                             std::fmax(from.x, from.x + seg.x), std::fmax(from.z, from.z + seg.z));
+    stack[top++] = startNode(minOf(from.x, from.x + seg.x), minOf(from.z, from.z + seg.z),
+                             maxOf(from.x, from.x + seg.x), maxOf(from.z, from.z + seg.z));
   }
   while (top > 0) {
     const QuadEntry e = stack[--top];
     const uint16_t word = nodeWord(e.node);
     const KtVector4 seg = KtPhysicsMath::scale(full, fraction);
     if ((word & 0x8000u) == 0) {
-      const float minX = std::fmin(from.x, from.x + seg.x);
-      const float maxX = std::fmax(from.x, from.x + seg.x);
-      const float minZ = std::fmin(from.z, from.z + seg.z);
-      const float maxZ = std::fmax(from.z, from.z + seg.z);
+      const float minX = minOf(from.x, from.x + seg.x);
+      const float maxX = maxOf(from.x, from.x + seg.x);
+      const float minZ = minOf(from.z, from.z + seg.z);
+      const float maxZ = maxOf(from.z, from.z + seg.z);
       QuadEntry kept[4];
       uint32_t n = 0;
       for (uint32_t i = 0; i < 4; ++i) {

@@ -282,6 +282,8 @@ void KtUIModule::attachRenderHook() {
     m_partners.renderer = nullptr;
     return;
   }
+  // a device that discards drawing shows no UI either: the trees are laid out, not drawn
+  if (m_uiSystem != nullptr) m_uiSystem->setDrawsGeometry(renderer->drawsScenes());
   // The renderer's names and pipeline may already be built: taken here, and again on rebuilds.
   m_renderHook->registerNames(renderer->nameTables());
   m_renderHook->setPipeline(renderer->getPipeline());
