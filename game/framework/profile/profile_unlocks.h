@@ -135,8 +135,6 @@ public:
 
   void addPerkUnlock(uint32_t perkId);
   void clearPerkUnlocks();
-  bool getAdvancedMultiplayer() const { return advancedMultiplayer != 0; }
-  void setAdvancedMultiplayer() { advancedMultiplayer = 1, dirty = 1; }
   void addOldShopPack(uint32_t hash);
   void clearOldShopPacks() { oldShopPacks.clear(); }
   bool hasOldShopPack(uint32_t hash) const;
