@@ -9,6 +9,7 @@
 #include "base/app/kt_app_messages.h"
 #include "world/loading/kt_bundle_set.h"
 #include "world/loading/kt_world_control_module.h"
+#include "world/render/kt_renderer_module.h"
 
 #include <cstring>
 #include <string>
@@ -87,6 +88,26 @@ TEST_F(WorldControl, AGroupLoadHoldsExitUntilTheNextUpdateWithNothingGlobal) {
   frame();
   frame();
   EXPECT_EQ(object.refusals, 0);
+}
+
+// Scene groups are looked up under the renderer's current scene-settings GUID (0 without one).
+TEST_F(WorldControl, SceneGroupsFollowTheRenderersSceneSettings) {
+  const char* const groups = R"(<g>
+  <group name="lit"><scenesettings guid="0x2a"><b name="lit_a"/></scenesettings></group>
+</g>)";
+  ASSERT_EQ(control.shutdown(), 0);
+  KtRendererModule renderer;
+  KtWorldControlModule::Pools pools{&heap(), &heap(), &heap(), &heap(), &heap(), &heap()};
+  KtWorldControlModule::Partners partners{&module, &builder, nullptr, nullptr, nullptr, &renderer};
+  ASSERT_EQ(control.initialiseWith(pools, partners, &loader, groups, static_cast<uint32_t>(std::strlen(groups))), 0);
+  EXPECT_EQ(control.getSceneGuid(), 0u) << "no scene settings loaded yet";
+  EXPECT_FALSE(control.isAssetGroupKnown("lit"));
+  renderer.onSceneSettingsCreated(nullptr, 0x2a);
+  EXPECT_EQ(control.getSceneGuid(), 0x2au);
+  EXPECT_TRUE(control.isAssetGroupKnown("lit"));
+  renderer.onSceneSettingsUnplugged();
+  EXPECT_FALSE(control.isAssetGroupKnown("lit")) << "the settings went";
+  ASSERT_EQ(control.shutdown(), 0);
 }
 
 TEST_F(WorldControl, TrackedOperationsEndInListOrderAlsoForUnknownGroups) {

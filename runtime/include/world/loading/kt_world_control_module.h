@@ -16,6 +16,7 @@ class KtBundleSet;
 class KtEventModuleBase;
 class KtGameObjectBuilderModule;
 class KtInputModuleBase;
+class KtRendererModule;
 class KtStorageSystem;
 class KtStreamingSystemModule;
 class KtWorldObjectControlModule;
@@ -45,13 +46,15 @@ public:
     KtInputModuleBase* input = nullptr;
     KtEventModuleBase* events = nullptr;
     KtStreamingSystemModule* streaming = nullptr;  // optional
+    KtRendererModule* renderer = nullptr;          // optional: the current scene-settings GUID
   };
 
   KtWorldControlModule() = default;
   ~KtWorldControlModule() override;
 
   // "Application", "EventSystem", "GameObjectBuilder", "WorldObjects", "InputSystem" and
-  // "WorldObjectControl" are required in this order (22); "StreamingSystem" is optional.
+  // "WorldObjectControl" are required in this order (22); "StreamingSystem" and "RendererModule"
+  // are optional.
   KtErrorCode resolveModules(KtModuleSystem* system) override;
   KtErrorCode initialise() override;
   KtErrorCode updateStep(const KtFrameTime& time) override;
@@ -100,7 +103,9 @@ public:
   bool isStreamingEnabled() const { return m_streamingEnabled; }
   bool isExitDisallowed() const { return m_exitDisallowed; }
   // The scene settings asset groups are looked up with (0 until a renderer gives one).
-  uint64_t getSceneGuid() const { return 0; }
+  // The renderer's current scene-settings GUID, which scene groups are listed under; 0 without
+  // a renderer module or while no scene settings is loaded.
+  uint64_t getSceneGuid() const;
 
 private:
   struct TrackedOp {

@@ -30,6 +30,7 @@
 #include "world/loading/kt_streaming_planner.h"
 #include "world/loading/kt_streaming_system_module.h"
 #include "world/loading/kt_world_object_control_module.h"
+#include "world/render/kt_renderer_module.h"
 
 KT_DEFINE_TYPE(KtWorldControlModule, "WorldControl", &KtModule::s_typeInfo);
 KT_DEFINE_MODULE_FACTORY(KtWorldControlModule);
@@ -58,7 +59,12 @@ KtErrorCode KtWorldControlModule::resolveModules(KtModuleSystem* system) {
   m_worldObjectControl = ktFindModule<KtWorldObjectControlModule>(system, "WorldObjectControl");
   KT_FAIL_IF(m_worldObjectControl == nullptr, KtErr::kInvalid, "WorldControl: no \"WorldObjectControl\" module");
   m_partners.streaming = ktFindModule<KtStreamingSystemModule>(system, "StreamingSystem");
+  m_partners.renderer = ktFindModule<KtRendererModule>(system, "RendererModule");
   return 0;
+}
+
+uint64_t KtWorldControlModule::getSceneGuid() const {
+  return m_partners.renderer != nullptr ? m_partners.renderer->getSceneSettingsGuid() : 0;
 }
 
 KtErrorCode KtWorldControlModule::initialise() {
