@@ -324,8 +324,8 @@ void MP_DriverPerks::updateActive(float dt) {
     m_subState = kList, m_subStateTimer = 0.0f;
     if (m_tutorialStep == kGoBack) {
       const OverlayPageManager& overlays = OverlayPageManager::get();
-      dp::showHint("lng_fe_tutorial_first_perk_backto_driver_summary", overlays.getHelpButtonAnchor(dp::kBackButton, 0),
-                   overlays.getHelpButtonAnchor(dp::kBackButton, 1), 1, 0);
+      dp::showHint("lng_fe_tutorial_first_perk_backto_driver_summary", overlays.getHelpButtonScreenPosition(dp::kBackButton, 0),
+                   overlays.getHelpButtonScreenPosition(dp::kBackButton, 1), 1, 0);
     }
     break;
   case kEquipped:

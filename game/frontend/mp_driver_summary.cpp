@@ -309,7 +309,7 @@ void MP_DriverSummary::showTutorialHint() {
       dp::showHint("lng_fe_tutorial_update_sessions_2", m_panel->getButtonTutorialPoint(0), m_panel->getButtonTutorialPoint(1), 0, 4);
   } else if (perk == 2 || driver == 2) {
     const OverlayPageManager& overlays = OverlayPageManager::get();
-    dp::showHint("lng_fe_tutorial_first_perk_backto_driver_select", overlays.getHelpButtonAnchor(dp::kBackButton, 0),
-                 overlays.getHelpButtonAnchor(dp::kBackButton, 1), 1, 0);
+    dp::showHint("lng_fe_tutorial_first_perk_backto_driver_select", overlays.getHelpButtonScreenPosition(dp::kBackButton, 0),
+                 overlays.getHelpButtonScreenPosition(dp::kBackButton, 1), 1, 0);
   }
 }

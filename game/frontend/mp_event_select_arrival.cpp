@@ -119,7 +119,7 @@ bool MP_EventSelect::showTutorialPrompt() {
   PlayerProfile* profile = UiCommon::getLeadProfile();
   const auto atHelpButton = [&](const char* key, int32_t button) {
     overlays.setHelpButtonsEnabled(false), overlays.setHelpButtonEnabled(button, true);
-    overlays.showHelpHint(key, overlays.getHelpButtonAnchor(button, 0), overlays.getHelpButtonAnchor(button, 1), 0, 3, 1, -1, 0, 0, 10);
+    overlays.showHelpHint(key, overlays.getHelpButtonScreenPosition(button, 0), overlays.getHelpButtonScreenPosition(button, 1), 0, 3, 1, -1, 0, 0, 10);
     promptShown = 1;
   };
   UiTutorialFlags* flags = UiTutorialFlags::instance();

@@ -47,7 +47,9 @@ void OP_Fade::startFade(float duration, uint32_t targetColour, const uint32_t* s
   m_start = startColour != nullptr ? *startColour : m_current;
   m_target = targetColour;
   m_elapsed = 0.0f;
-  m_duration = duration;
+  // A negative duration sets the target at once like 0: kept, it would never end, and callers
+  // waiting for the progress to reach 1 would wait for ever.
+  m_duration = duration > 0.0f ? duration : 0.0f;
   m_current = duration <= 0.0f ? m_target : m_start;
 }
 

@@ -276,11 +276,11 @@ int32_t OP_HelpButtons::slotOf(int32_t id) const {
   return -1;
 }
 
-void OP_HelpButtons::setAllEnabled(bool enabled) {
+void OP_HelpButtons::setAllButtonsEnabled(bool enabled) {
   for (UiButtonHelp& button : m_buttons) button.setEnabled(enabled);
 }
 
-void OP_HelpButtons::setEnabled(int32_t id, bool enabled) {
+void OP_HelpButtons::setButtonEnabled(int32_t id, bool enabled) {
   for (int32_t i = 0; i < kMaxButtons; ++i)
     if (m_current[i] == id) m_buttons[i].setEnabled(enabled);
 }

@@ -65,11 +65,13 @@ public:
   int32_t getTabState(int32_t slot) const { return slot >= 0 && slot < kMaxButtons ? m_buttons[slot].tabState : kClosed; }
   float getTabFrame(int32_t slot) const { return slot >= 0 && slot < kMaxButtons ? m_buttons[slot].getAnimationFrame() : 0.0f; }
   const UiButtonHelp* getButton(int32_t slot) const { return slot >= 0 && slot < kMaxButtons ? &m_buttons[slot] : nullptr; }
-  void setAllEnabled(bool enabled);
-  void setEnabled(int32_t id, bool enabled);
+  void setAllButtonsEnabled(bool enabled);
+  // Every position showing the kind.
+  void setButtonEnabled(int32_t id, bool enabled);
   bool isEnabled(int32_t id) const;
-  // The kind pressed this frame, -1 for none.
-  int32_t getPressed() const { return m_pressed; }
+  // The kind pressed this frame, -1 for none; none once the row has begun to leave, though the
+  // press was seen while it was on.
+  int32_t getPressedButton() const { return getState() == kActive ? m_pressed : -1; }
   void clearPressed() { m_pressed = -1; }
   // A press of the button of that kind as a finger on it would make, seen by the next update:
   // it counts only while the row is on and the kind's tab is open and enabled.

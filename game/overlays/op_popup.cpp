@@ -240,7 +240,12 @@ void OP_Popup::enqueue(const Slot& slot) {
   for (int32_t i = 0; i < kSlots && free < 0; ++i)
     if (m_slots[i].inUse == 0) free = i;
   if (free < 0) {
-    // never dropped: it waits behind the queue in order
+    if (m_overflow.size() >= kOverflowCapacity) {
+      KtLog::warning("GAME", "op_popup: %u requests already wait behind the queue; a request of kind %d is dropped\n",
+                     unsigned(m_overflow.size()), static_cast<int>(kind));
+      return;
+    }
+    // not dropped: it waits behind the queue in order
     m_overflow.push_back(slot);
     KtLog::outputArgs("GAME", "op_popup: %u requests wait behind the queue\n", unsigned(m_overflow.size()));
     return;
@@ -396,6 +401,12 @@ void OP_Popup::deactivate(int32_t nextPage, uint8_t parameter) {
     const int32_t free = freeWaitingSlot();
     if (free >= 0) m_slots[free] = front;
     else m_overflow.insert(m_overflow.begin(), front);
+    if (m_overflow.size() > kOverflowCapacity) {
+      // the pre-empted request keeps its turn; the newest waiting one makes room
+      KtLog::warning("GAME", "op_popup: the queue is full; a waiting request of kind %d is dropped\n",
+                     static_cast<int>(m_overflow.back().request.contentKind));
+      m_overflow.pop_back();
+    }
   }
   sortQueue(false);
   pullOverflow(false);

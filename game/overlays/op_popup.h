@@ -51,6 +51,9 @@ class OP_Popup : public OverlayPage {
 
 public:
   static constexpr int32_t kSlots = 5;
+  // Requests that may wait behind the five slots; one more is refused with a log line, so a
+  // caller posting every frame cannot grow the queue without end.
+  static constexpr uint32_t kOverflowCapacity = 32;
   static constexpr int32_t kUniqueKind = 7;  // at most one request of this kind in the queue
   static constexpr uint32_t kChildren = 317;
   static_assert(PopupChild::kChildCount == kChildren);

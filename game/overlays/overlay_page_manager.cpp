@@ -349,7 +349,7 @@ void OverlayPageManager::showHelpButtons(const int32_t* ids, int32_t count) {
 
 int32_t OverlayPageManager::getPressedHelpButton() const {
   const OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons);
-  const int32_t pressed = buttons != nullptr ? buttons->getPressed() : -1;
+  const int32_t pressed = buttons != nullptr ? buttons->getPressedButton() : -1;
   if (pressed != -1) return pressed;
   OP_Currency* currency = overlayAs<OP_Currency>(*this, kCurrency);
   if (currency == nullptr) return -1;
@@ -363,14 +363,14 @@ void OverlayPageManager::clearHelpButtonsPressed() {
 }
 
 void OverlayPageManager::setHelpButtonsEnabled(bool enabled) {
-  if (OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons)) buttons->setAllEnabled(enabled);
+  if (OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons)) buttons->setAllButtonsEnabled(enabled);
 }
 
 void OverlayPageManager::setHelpButtonEnabled(int32_t id, bool enabled) {
-  if (OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons)) buttons->setEnabled(id, enabled);
+  if (OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons)) buttons->setButtonEnabled(id, enabled);
 }
 
-const KtVector4* OverlayPageManager::getHelpButtonAnchor(int32_t id, int32_t node) const {
+const KtVector4* OverlayPageManager::getHelpButtonScreenPosition(int32_t id, int32_t node) const {
   const OP_HelpButtons* buttons = overlayAs<OP_HelpButtons>(*this, kHelpButtons);
   return buttons != nullptr ? buttons->getButtonScreenPosition(id, node) : nullptr;
 }

@@ -120,7 +120,7 @@ public:
   void clearHelpButtonsPressed();
   void setHelpButtonsEnabled(bool enabled);
   void setHelpButtonEnabled(int32_t id, bool enabled);
-  const KtVector4* getHelpButtonAnchor(int32_t id, int32_t node) const;
+  const KtVector4* getHelpButtonScreenPosition(int32_t id, int32_t node) const;
   // The tutorial image of that id on; true while it is on or coming on.
   void showImageTutorial(int32_t image);
   bool isImageTutorialShown() const;

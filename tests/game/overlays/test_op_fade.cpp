@@ -38,6 +38,7 @@ TEST_F(OverlayFade, FadesRunAsTheTableSays) {
     std::vector<bool> covered;
   } cases[] = {
       {"duration 0 sets the target at once", 0.0f, -1, 255, -1.0f, 0.1f, {255}, {1.0f}, {true}},
+      {"a negative duration is over at once as 0 is", -1.0f, -1, 0, -1.0f, 0.1f, {0, 0}, {1.0f, 1.0f}, {false, false}},
       {"transparent to opaque black over 0.5 s", 0.5f, 0, 255, -1.0f, 0.25f, {127, 255}, {0.5f, 1.0f}, {true, true}},
       {"a maximum step of 0.1 with 0.5 s frames", 0.5f, 0, 255, 0.1f, 0.5f, {51, 102, 153}, {0.2f, 0.4f, 0.6f},
        {true, true, true}},

@@ -184,7 +184,7 @@ TEST_F(OpHelpButtonControlsTest, AButtonsScreenPositionIsItsTutorialPointOnThatD
                      {2, 1, &static_cast<PointControl&>(child(1, UiControlHelpButton::kTutorialPoint)).at[1]},
                      {4, 0, nullptr},
                      {7, 0, &special.at[0]}};
-  for (const Case& c : cases) EXPECT_EQ(overlays().getHelpButtonAnchor(c.kind, c.display), c.expected) << c.kind << " on " << c.display;
+  for (const Case& c : cases) EXPECT_EQ(overlays().getHelpButtonScreenPosition(c.kind, c.display), c.expected) << c.kind << " on " << c.display;
   EXPECT_EQ(special.getShown(), 1) << "shown while the row is on";
 }
 

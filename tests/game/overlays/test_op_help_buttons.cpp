@@ -93,6 +93,17 @@ TEST_F(OpHelpButtonsTest, APressCountsOnlyOnAnOpenEnabledTab) {
   }
 }
 
+TEST_F(OpHelpButtonsTest, APressSeenJustBeforeTheRowLeavesIsNotReported) {
+  begin();
+  show({1});
+  openAll();
+  buttons().press(1);
+  frame(0.125f);
+  overlays().hideHelpButtons();
+  ASSERT_EQ(buttons().getState(), UiPage::kOff);
+  EXPECT_EQ(overlays().getPressedHelpButton(), -1) << "a page reading after the row began to leave";
+}
+
 TEST_F(OpHelpButtonsTest, TheLastKindAskedForWhileATabClosesIsTheOneThatOpens) {
   begin();
   show({2});

@@ -248,6 +248,23 @@ TEST_F(OpPopupTest, RequestsBeyondFiveWaitInOrderAndNoneIsLost) {
   EXPECT_EQ(popup().getState(), UiPage::kIdle);
 }
 
+TEST_F(OpPopupTest, TheWaitBehindTheQueueIsBoundedAndARefusedRequestIsLogged) {
+  KtCaptureLog log;
+  const uint32_t accepted = OP_Popup::kSlots + OP_Popup::kOverflowCapacity;
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i <= accepted; ++i) names.push_back("p" + std::to_string(i));
+  for (const std::string& name : names) post(name.c_str(), 2, 3);
+  EXPECT_EQ(popup().getOverflowCount(), OP_Popup::kOverflowCapacity);
+  EXPECT_TRUE(log.contains("requests already wait behind the queue; a request of kind 3 is dropped")) << log.text();
+  for (uint32_t i = 0; i < accepted; ++i) {
+    settle();
+    ASSERT_STREQ(frontKey(), names[i].c_str()) << "the accepted ones keep their order";
+    probes[i]->closeNow = 1;
+  }
+  settle();
+  EXPECT_EQ(popup().getState(), UiPage::kIdle) << "the refused one never comes";
+}
+
 TEST_F(OpPopupTest, AFullQueueDoesNotPreEmptTheFront) {
   post("front", 5);
   settle();
