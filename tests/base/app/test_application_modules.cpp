@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -79,14 +80,19 @@ TEST_F(KtAppFixture, TheBootScriptRunsThroughTheScriptSystemWhenTheModulesActiva
 TEST_F(KtAppFixture, TheBootScriptNeedsItsModulesAndItsPool) {
   struct Case {
     const char* name;
-    const char* cut;        // a line of the module map, or of the update memory map
+    const char* find;     // a line of the module map, or of the update memory map
+    const char* replace;  // what stands there instead; null cuts the line
     const char* file;
     const char* logged;
+    KtErrorCode code;
   } cases[] = {
-      {"no script system", "<module name=\"ScriptSystem\" type=\"KtTestScriptHost\" contextMask=\"ALWAYS\"/>",
-       "data/system/modules.xml", "no \"ScriptSystem\" module that runs scripts"},
-      {"no scripting pool", "  <HEAP name=\"VYR_SCRIPTING\"", "data/system/memory_map_update.xml",
-       "no pool VYR_SCRIPTING in map UPDATE"},
+      {"a script system that runs no scripts", "type=\"KtTestScriptHost\"", "type=\"KtWorldMessageDispatcherModule\"",
+       "data/system/modules.xml", "no \"ScriptSystem\" module that runs scripts", KtErr::kMissingObject},
+      {"no scripting pool", "  <HEAP name=\"VYR_SCRIPTING\"", nullptr, "data/system/memory_map_update.xml",
+       "no pool VYR_SCRIPTING in map UPDATE", KtErr::kMissingObject},
+      // a program built without scripting still starts
+      {"no script system at all", "<module name=\"ScriptSystem\" type=\"KtTestScriptHost\" contextMask=\"ALWAYS\"/>", "",
+       "data/system/modules.xml", "no \"ScriptSystem\": no boot script runs", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,15 +101,19 @@ TEST_F(KtAppFixture, TheBootScriptNeedsItsModulesAndItsPool) {
                                root / "data/system/memory_map_update.xml",
                                std::filesystem::copy_options::overwrite_existing);
     std::string text = readFile(root / c.file);
-    const size_t at = text.find(c.cut);
+    const size_t at = text.find(c.find);
     ASSERT_NE(at, std::string::npos);
-    const size_t end = text.find_first_of(">\n", at);
-    text.erase(at, end + 1 - at);
+    if (c.replace != nullptr) {
+      text.replace(at, std::strlen(c.find), c.replace);
+    } else {
+      const size_t end = text.find_first_of(">\n", at);
+      text.erase(at, end + 1 - at);
+    }
     write(c.file, text);
     KtCaptureLog log;
     KtApplication app;
-    EXPECT_EQ(start(app), KtErr::kMissingObject);
-    EXPECT_STREQ(app.startupFailure().file.c_str(), "system/modules.xml, module \"BootScript\"");
+    EXPECT_EQ(start(app), c.code) << log.text();
+    if (c.code != 0) EXPECT_STREQ(app.startupFailure().file.c_str(), "system/modules.xml, module \"BootScript\"");
     EXPECT_TRUE(log.contains(c.logged)) << log.text();
   }
 }

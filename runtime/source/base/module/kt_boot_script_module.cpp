@@ -25,6 +25,13 @@ void KtBootScriptModule::freeScript() {
 KtErrorCode KtBootScriptModule::resolveModules(KtModuleSystem* system) {
   m_application = ktFindModule<KtApplicationModule>(system, "Application");
   KT_FAIL_IF(m_application == nullptr, KtErr::kInvalid, "BootScript: no \"Application\" module of its class");
+  // A program built without scripting makes no "ScriptSystem" at all: it starts, with nothing to
+  // run its boot script. A module of that name that runs no scripts is a broken map.
+  if (system->findModule("ScriptSystem") == nullptr) {
+    m_scriptSystem = nullptr;
+    KtLog::outputArgs("ENGINE", "BootScript: this program has no \"ScriptSystem\": no boot script runs\n");
+    return 0;
+  }
   m_scriptSystem = ktFindModule<KtScriptHostModule>(system, "ScriptSystem");
   KT_FAIL_IF(m_scriptSystem == nullptr, KtErr::kInvalid, "BootScript: no \"ScriptSystem\" module that runs scripts");
   return 0;
