@@ -66,6 +66,11 @@ float AIAbilities::getAbility(AIAbility ability, float level) const {
   return aiSampleCurve(m_abilities[i], std::clamp(level / 100.0f, 0.0f, 1.0f), 0.0f);
 }
 
+bool AIAbilities::hasAbility(AIAbility ability) const {
+  const uint32_t i = static_cast<uint32_t>(ability);
+  return i < kAbilities && m_abilities[i] != nullptr && m_abilities[i] != GameValueDatabase::missingEntry();
+}
+
 float AIAbilities::getPositionProbability(AIPositionProbability which, float x) const {
   const uint32_t i = static_cast<uint32_t>(which);
   if (i >= kPositions) return 0.0f;

@@ -52,6 +52,8 @@ public:
 
   // The skill's curve at clamp(level / 100, 0, 1); 0 without the key.
   float getAbility(AIAbility ability, float level) const;
+  // Whether the data gives the ability's curve at all.
+  bool hasAbility(AIAbility ability) const;
   // low + c (high - low), c the curve at x (1 without the curve), low and high 0 when absent.
   float getPositionProbability(AIPositionProbability which, float x) const;
   // curve_min + c (curve_max - curve_min), c the curve at x; 0 without the curve.

@@ -145,6 +145,11 @@ float AIDriver::getAbility(AIAbility ability) const {
   return abilities != nullptr ? abilities->getAbility(ability, level) : 0.0f;
 }
 
+bool AIDriver::hasAbility(AIAbility ability) const {
+  const AIAbilities* abilities = worldSystem != nullptr ? worldSystem->getAbilities() : nullptr;
+  return abilities != nullptr && abilities->hasAbility(ability);
+}
+
 float AIDriver::getSpread(AISpread spread) const {
   const AIAbilities* abilities = worldSystem != nullptr ? worldSystem->getAbilities() : nullptr;
   return abilities != nullptr ? abilities->getSpread(spread, (6.0f - positionFactor) / 6.0f) : 0.0f;

@@ -55,6 +55,7 @@ public:
 
   // The ability's curve at the level in effect; 0 without the AI world's tuning.
   float getAbility(AIAbility ability) const;
+  bool hasAbility(AIAbility ability) const;
   // A spread value at (6 - positionFactor) / 6.
   float getSpread(AISpread spread) const;
 

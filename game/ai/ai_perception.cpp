@@ -99,9 +99,13 @@ void AIPerception::sense(float dt) {
   senseFuel(known ? &kart : nullptr);
   if (known && !kart.finished) {
     currency = pose.currency;
-    // a track without gated lanes asks 0, which any amount covers
+    // a track without gated lanes asks 0, which any amount covers; data without the ability's
+    // curve weighs nothing, so every lane stays open (the pit decision waits on this flag too)
     const float a = driver->getAbility(AIAbility::kShortcutGates);
-    laneOpen = std::floor(static_cast<float>(currency) * a) >= static_cast<float>(v->getGatedLanePrice(driver->kartIndex)) ? 1 : 0;
+    laneOpen = !driver->hasAbility(AIAbility::kShortcutGates) ||
+                       std::floor(static_cast<float>(currency) * a) >= static_cast<float>(v->getGatedLanePrice(driver->kartIndex))
+                   ? 1
+                   : 0;
     canPayPit = currency >= v->getPitPrice() ? 1 : 0;
   } else {
     currency = 0, laneOpen = canPayPit = 0;

@@ -23,6 +23,7 @@ public:
   }
   void setInt(const char* name, int v) { set(name, GameValueCode::kInt, std::to_string(v).c_str()); }
   void setCurve(const char* name, const char* values) { set(name, GameValueCode::kCurve, values); }
+  void remove(const char* name) { m_pending.erase(GameValueDatabase::hashName(name)); }
   // One instance per name of collection path/type: slot i named names[i].
   void setInstances(const char* path, const char* type, std::initializer_list<const char*> names) {
     char key[160];

@@ -112,6 +112,17 @@ TEST_F(AiPerceiving, AGatedLaneIsOpenWhileTheWeightedCurrencyCoversItsPriceAndTh
   EXPECT_EQ(p().canPayPit, 0);
 }
 
+// Data without the ability's curve weighs no lane: every lane stays open, so a damaged computer
+// driver still takes the pit, which waits on the same flag.
+TEST_F(AiPerceiving, WithoutTheShortcutGatesAbilityEveryLaneIsOpen) {
+  values.remove("ai.abilities.shortcut_gates");
+  publish();
+  view.poses[1].currency = 0;
+  view.lanePrice = 50;
+  p().sense(kStep);
+  EXPECT_TRUE(p().isLaneOpen());
+}
+
 TEST_F(AiPerceiving, TargetsAreChosenByCategoryRulesAndScore) {
   // a single star is not enough; three are
   objects(AvoidanceCategory::kStars) = {object(0.0f, 10.0f)};
