@@ -1,7 +1,8 @@
 #!/bin/sh
 # The lobby as a player sees it: three kova processes on the loopback interface gather in a LAN
 # session on the lobby page, and each leaves once peer a's race is loading (given up after 120 s);
-# drawn at 640x480, a frame in 15 dumped; peer a's frames are read. On the dumps whose title reads
+# drawn at 640x480, a frame in 5 dumped (the lobby may last only a second); peer a's frames are
+# read. On the dumps whose title reads
 # "Lobby" (OCR, sparse text), the ready button reads "Hold to get ready" (on three in four at
 # least: the reader misses a line now and then), and the help row shows its
 # Back tab alone: the white of the tab's square and label (boxes in 1024x768 pixels) stands at the
@@ -25,7 +26,7 @@ leave() {
 # all three draw alike: a peer far quicker than the others hosts alone before they come
 run() {  # NAME
   leave | "$kova" --resources "$dir/$1" --documents "$dir/$1/docs" --log --console --sound null --fps 30 --lan lo \
-    --karts 4 --screen 640x480 --dump-frames "$dir/$1/frames" --dump-every 15 --draw-dumped-only > "$dir/$1/log.txt" 2>&1
+    --karts 4 --screen 640x480 --dump-frames "$dir/$1/frames" --dump-every 5 --draw-dumped-only > "$dir/$1/log.txt" 2>&1
   echo "$1 exit $?"
 }
 run a & run b & run c &
