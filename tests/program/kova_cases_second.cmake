@@ -92,10 +92,10 @@ add_test(NAME KovaRender.DebugPagesShowOverTheRaceAndGoAgain
 set_tests_properties(KovaRender.DebugPagesShowOverTheRaceAndGoAgain PROPERTIES
   PASS_REGULAR_EXPRESSION "VRAM page on.*particle pages on.*PVS page on.*VRAM page off.*particle pages off.*PVS page off.*PAGES_SHOWN_AND_GONE"
   TIMEOUT 600)
-# The karts cast shadows through the cascade the stand-in scene settings ask for: in the grid
-# camera's frames the road around them holds the shadow's colour (the road's at 0.65), and in the
-# same frames of a run where "dv toggleShadow" turned the shadows off it holds none
-# (tests/program/kova_shadow_frames.sh; measured: 800 to 1060 pixels in the band with shadows, 0 without).
+# The karts cast shadows through the cascade the stand-in scene settings ask for: in the race's
+# frames before the start lights the road around kart 0 holds the shadow's colour (the road's at
+# 0.65), and in the same frames of a run where "dv toggleShadow" turned the shadows off it holds none
+# (tests/program/kova_shadow_frames.sh; measured: 5,500 pixels in the band's middle with shadows, 61 without).
 add_test(NAME KovaRender.KartsCastShadowsUntilToggleShadowTurnsThemOff
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/program/kova_shadow_frames.sh $<TARGET_FILE:kova>
     ${CMAKE_CURRENT_BINARY_DIR}/kova_shadows ${PROJECT_SOURCE_DIR} $<TARGET_FILE:kt_frame_probe>)

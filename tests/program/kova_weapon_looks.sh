@@ -15,10 +15,11 @@ rm -rf "$dir" && mkdir -p "$dir/wave" "$dir/balloons" || exit 1
 frame_of() {
   awk -v text="$2" '/^\[SOUNDKIT\] frame [0-9]+:/ { f = $3 + 0 } index($0, text) { print f; exit }' "$1"
 }
-# a set number of frames on the fixed step: the Bounce comes at frame 400 or so, and the wave is
-# over 48 frames later
-"$kova" --resources "$source" --documents "$dir/wave_docs" --log --log-frames --gl egl --gfx gles --fps 0 --fixed-step --bubbles \
-  --screen 640x480 --frames 480 --dump-frames "$dir/wave" --dump-every 6 --draw-dumped-only > "$dir/wave.txt" 2>&1 || echo "wave run exit $?"
+# the race starts through the menus' launch, after a loading of its own length: the runs wait on
+# the log, not on a number of frames. The wave is over 48 frames after the Bounce.
+sh "$source/tests/program/kova_console_steps.sh" "$kova" "$dir/wave_docs" 'wait:a Bounce by kart 0' 'frames:60' 'send:exit' -- \
+  --resources "$source" --gl egl --gfx gles --fps 0 --fixed-step --console --bubbles \
+  --screen 640x480 --dump-frames "$dir/wave" --dump-every 6 --draw-dumped-only > "$dir/wave.txt" 2>&1 || echo "wave run exit $?"
 grep -m 1 'a Bounce by kart 0' "$dir/wave.txt"
 bounce=$(frame_of "$dir/wave.txt" 'a Bounce by kart 0')
 for f in "$dir"/wave/*.png; do
@@ -35,10 +36,13 @@ done | awk -v from="${bounce:--1}" '
     if (dumps >= 6 && flat == 0) print "NO_FLAT_DISC"
     if (light >= 6000) print "WAVE_LIGHT_DRAWN"
   }'
-# the safety car comes out at frame 340 or so, the balloons before it
-"$kova" --resources "$source" --documents "$dir/balloon_docs" --log --gl egl --gfx gles --fps 0 --fixed-step --balloon-rocket \
-  --screen 640x480 --frames 440 --dump-frames "$dir/balloons" --dump-every 6 --draw-dumped-only > "$dir/balloons.txt" 2>&1 ||
+# the safety car comes out a second or so after the balloons; only the race's dumps count (the
+# main menu's backdrop has balloons of its own)
+sh "$source/tests/program/kova_console_steps.sh" "$kova" "$dir/balloon_docs" 'wait:a safety car from kart 3' 'frames:100' 'send:exit' -- \
+  --resources "$source" --gl egl --gfx gles --fps 0 --fixed-step --console --balloon-rocket \
+  --screen 640x480 --dump-frames "$dir/balloons" --dump-every 6 --draw-dumped-only > "$dir/balloons.txt" 2>&1 ||
   echo "balloon run exit $?"
+green=$(frame_of "$dir/balloons.txt" 'green light')
 grep -m 2 'balloons from kart 1\|a safety car from kart 3' "$dir/balloons.txt"
 for f in "$dir"/balloons/*.png; do
   n=${f##*frame_}
@@ -47,7 +51,8 @@ for f in "$dir"/balloons/*.png; do
     "$("$probe" "$f" --as 1024x768 --near 0,140,83,25 | cut -d' ' -f1)" \
     "$("$probe" "$f" --as 1024x768 --near 0,210,125,30 | cut -d' ' -f1)" \
     "$("$probe" "$f" --as 1024x768 --near 230,225,0,40 | cut -d' ' -f1)" "$("$probe" "$f" --as 1024x768 --near 170,165,0,30 | cut -d' ' -f1)"
-done | awk '
+done | awk -v from="${green:--1}" '
+  from < 0 || $1 + 0 < from { next }
   { print "balloon dump " $0; if ($2 >= 2000 && $3 >= 500) shaded = 1; if ($4 >= 20000) flat = 1
     if ($5 + $6 > car) car = $5 + $6; if ($2 + $3 + $4 > green) green = $2 + $3 + $4 }
   END {
