@@ -79,3 +79,21 @@ TEST_F(Analytics, CreatedOnceAndRegistrationQueuedOnce) {
   ASSERT_TRUE(queue.pop(0, event));
   EXPECT_EQ(event.kind, KtHostEvent::kRegisterRemoteNotifications);
 }
+
+TEST_F(Analytics, ThePropertySettersReachTheCGettersAndAnOverlongIdIsCut) {
+  ktAnalyticsCreate(defaults, *bridge, queue, "player phone");
+  AnalyticsInterface* shared = ktAnalyticsGetInstance();
+  ASSERT_NE(shared, nullptr);
+  shared->setPlayerUUID("0123456789ABCDEF0123456789ABCDEF0123-tail");
+  EXPECT_STREQ(ktAnalyticsGetPlayerId(), "0123456789ABCDEF0123456789ABCDEF0123");
+  shared->setPlayerUUID(nullptr);
+  EXPECT_STREQ(ktAnalyticsGetPlayerId(), "");
+  shared->setEnabled(false);
+  shared->setIsDevDevice(true);
+  shared->setABTesting(nullptr);
+  shared->setABTestingMessages(nullptr);
+  EXPECT_FALSE(ktAnalyticsIsEnabled());
+  EXPECT_TRUE(ktAnalyticsIsDevDevice());
+  EXPECT_EQ(ktAnalyticsGetClient(), nullptr);
+  EXPECT_EQ(ktAnalyticsGetMessageController(), nullptr);
+}

@@ -27,6 +27,13 @@ public:
   bool Enabled = false;
   bool IsDevDevice = false;
 
+  // The property setters; the fields above are their getters. A longer id keeps its first 36 characters.
+  void setABTesting(KtServiceHandle client) { ABTesting = client; }
+  void setABTestingMessages(KtServiceHandle controller) { ABTestingMessages = controller; }
+  void setPlayerUUID(const char* id);
+  void setEnabled(bool enabled) { Enabled = enabled; }
+  void setIsDevDevice(bool dev) { IsDevDevice = dev; }
+
   KtServiceBridge& bridge() const { return m_bridge; }
   KtHostEventQueue& mainQueue() const { return m_mainQueue; }
 

@@ -44,11 +44,13 @@ bool AnalyticsInterface::isDevDevice(const char* deviceName) {
   return false;
 }
 
+void AnalyticsInterface::setPlayerUUID(const char* id) { KtString::copyBounded(PlayerUUID, id ? id : "", sizeof(PlayerUUID)); }
+
 // The vendor identifier: a random UUID made once and kept in the user defaults.
 void AnalyticsInterface::loadPlayerId() {
   const char* kept = m_defaults.getString(kVendorIdKey);
   if (kept && KtString::length(kept) == 36) {
-    KtString::copyBounded(PlayerUUID, kept, sizeof(PlayerUUID));
+    setPlayerUUID(kept);
     return;
   }
   uint8_t bytes[16] = {};
