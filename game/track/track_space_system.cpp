@@ -265,16 +265,16 @@ KtErrorCode TrackSpaceSystem::buildTrackSpace(uint32_t n) {
 void TrackSpaceSystem::fileRacingLine(uint32_t n) {
   Spline* line = n == 0 && m_aiWorld != nullptr ? m_aiWorld->getTrackLine() : nullptr;
   if (line == nullptr) return;
-  (void)line->setRouteVolumes(trackSpaces[0], nullptr, nullptr);
+  (void)line->setVolumeRange(trackSpaces[0], nullptr, nullptr);
   trackSpaces[0]->logLine(*line);
 }
 
 void TrackSpaceSystem::releaseLineGrids() {
   // The grids key on volumes about to go: emptied, so a later track's volumes never match them.
   Spline* racingLine = m_aiWorld != nullptr ? m_aiWorld->getTrackLine() : nullptr;
-  if (racingLine != nullptr) (void)racingLine->setRouteVolumes(nullptr, nullptr, nullptr);
+  if (racingLine != nullptr) (void)racingLine->setVolumeRange(nullptr, nullptr, nullptr);
   for (uint32_t i = 0; m_splineSet != nullptr && i < m_splineSet->getPowerupSplineCount(); ++i)
-    (void)m_splineSet->getPowerupSpline(i)->setRouteVolumes(nullptr, nullptr, nullptr);
+    (void)m_splineSet->getPowerupSpline(i)->setVolumeRange(nullptr, nullptr, nullptr);
 }
 
 void TrackSpaceSystem::unloadTrackSpace(uint32_t n) {

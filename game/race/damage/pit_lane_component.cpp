@@ -11,6 +11,7 @@
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
 #include "physics/components/kt_static_physics_component.h"
+#include "progression/entrants/currency_change_log.h"
 #include "progression/entrants/entrant.h"
 #include "race/objects/kart_overlap_triggers.h"
 #include "race/pickups/pickup_component.h"
@@ -26,6 +27,7 @@ KT_DEFINE_TYPE(PitLaneComponent, "PitLaneComponent", &KtGameComponent::s_typeInf
 namespace {
 const char* const kMarker = "pickup_pitmarker";
 const GameValueEntry* s_cost = nullptr;  // null until a pit lane looked it up
+constexpr int32_t kPitlaneReason = 7;  // the currency report's "Pitlane"
 
 Player* playerOf(const Kart& kart) { return kart.getEntrant() != nullptr ? kart.getEntrant()->player : nullptr; }
 } // namespace
@@ -114,6 +116,7 @@ void PitLaneComponent::startPitRepair(Kart& kart, bool simulating) {
   if (simulating && !finished && entrant != nullptr) {
     entrant->currencies.requestSpend(RaceCurrencyWallet::kStars, stars, RaceCurrencies::Callback(), true);
     KtLog::outputArgs("GAME", "Damage: kart %d pays %u stars for a pit repair\n", kart.getIndex(), stars);
+    GateSupport::logCurrencyChange(entrant, -static_cast<int32_t>(stars), kPitlaneReason);
   }
   AnalyticsEvents::addSessionCounter(playerOf(kart), 6, 1);
   PickupPostRecord record;
