@@ -134,7 +134,7 @@ struct Circuit {
     (void)space->finalise();
     space->loaded = 1;
     line.buildSegments(knots.data(), static_cast<uint32_t>(knots.size()));
-    (void)line.setRouteVolumes(space, nullptr, nullptr);
+    (void)line.setVolumeRange(space, nullptr, nullptr);
     route->powerupLine = &line;
   }
   TrackSpaceSystem system;

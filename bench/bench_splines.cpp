@@ -246,7 +246,7 @@ struct Race {
       knots.push_back({150.0f * std::cos(a), 0.0f, 100.0f * std::sin(a), 0.0f});
     }
     line.buildSegments(knots.data(), static_cast<uint32_t>(knots.size()));
-    (void)line.setRouteVolumes(&space, nullptr, nullptr);
+    (void)line.setVolumeRange(&space, nullptr, nullptr);
     for (int k = 0; k < kKarts; ++k) {
       const float a = 6.2831853f * static_cast<float>(k) / kKarts + 0.01f;
       queries[k].position = {(150.0f + 3.0f) * std::cos(a), 0.5f, (100.0f - 2.0f) * std::sin(a), 0.0f};

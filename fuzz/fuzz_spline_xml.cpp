@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (spline.getSegmentCount() > 64) return 0;  // bounded work per input; the reading is what is fuzzed
   spline.computeDistances();
   (void)spline.computeTurning(0, spline.getSegmentCount());
-  (void)spline.setRouteVolumes(&space, space.getRouteVolume(nullptr, 1), nullptr);
+  (void)spline.setVolumeRange(&space, space.getRouteVolume(nullptr, 1), nullptr);
   SplinePoint point;
   (void)spline.sampleAtDistance(spline.getLength() * 0.5f, point);
   (void)spline.sampleAtDistance(spline.getLength(), point);

@@ -196,7 +196,7 @@ bool Spline::addSegmentsToGrid(const SplineVolumeSpace* space, uint32_t first, u
   return end >= segments.count();
 }
 
-bool Spline::setRouteVolumes(const SplineVolumeSpace* space, TrackSpaceVolume* entry, TrackSpaceVolume* exit) {
+bool Spline::setVolumeRange(const SplineVolumeSpace* space, TrackSpaceVolume* entry, TrackSpaceVolume* exit) {
   entryVolume = entry;
   exitVolume = exit;
   computeDistances();

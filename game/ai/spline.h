@@ -72,7 +72,7 @@ public:
   // The segment indexes filed under volume, null when it has no cell.
   const KtVector<uint32_t>* getGridCell(TrackSpaceVolume* volume);
   // Stores the volumes, measures again and files every segment afresh.
-  bool setRouteVolumes(const SplineVolumeSpace* space, TrackSpaceVolume* entry, TrackSpaceVolume* exit);
+  bool setVolumeRange(const SplineVolumeSpace* space, TrackSpaceVolume* entry, TrackSpaceVolume* exit);
 
   const char* getName() const { return name; }
   int32_t getKind() const { return kind; }

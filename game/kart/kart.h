@@ -695,14 +695,19 @@ private:
   void stepTimersAndModifiers(float dt);
   // False when the body's transform was not a number: the body is rebuilt and the frame ends.
   bool stepBodyAndHandling(float dt);
-  // A remote kart's body steered toward the states its peer sends: new velocities, or a snap.
-  void applyNetworkCorrection();
+  // A remote kart's body steered toward the states its peer sends (new velocities, or a snap;
+  // none while a weapon holds it), its steer and lean read from its sideways motion.
+  void updateNetworkReplica(float dt);
+  // The drawn lean eases toward the steer.
+  void leanWithSteer(float dt);
   // A local kart's visual up eases toward the ground's normal (the body's up in the air).
-  void followGroundNormal(const KtMatrix4& body, float dt);
+  void updateVisualUp(const KtMatrix4& body, float dt);
   void stepBubbleAudioAndModules(float dt);
   void stepHeldUse(float dt);
   void stepSafeTransform(float dt);
   void stepGhostingAndMaterial(float dt);
+  // A player's kart shows its finish, ghost or chrome look (the material module's mode).
+  void updateMaterialMode(float dt);
   void stepSplineJumpAndOverdrive(float dt);
   void stepLocalPlayer(float dt);
   // Binds the rig to the object's pose on the first frame (every component is there by then),

@@ -44,7 +44,7 @@ float toward0(float value, float step) { return value > 0.0f ? (value > step ? v
 } // namespace
 
 KartHandling::KartHandling()
-    : m_startLights(MessageDelegate::Callback::fromMember(this, &KartHandling::onStartLightsChanged)) {
+    : startLightsDelegate(MessageDelegate::Callback::fromMember(this, &KartHandling::onStartLightsChanged)) {
   for (int i = 0; i < kMultipliers; ++i) multipliers[i] = previousMultipliers[i] = 1.0f;
 }
 
@@ -67,7 +67,7 @@ KtErrorCode KartHandling::initialise(Kart* owner, KartClassParameters* params) {
         dashboard.addPanel("kartsteeringaid", DebugDashboard::PanelCallback::fromMember(this, &KartHandling::printAssistPage), 0) != 0)
       KtLog::outputArgs("GAME", "Kart 0: the dashboard has no room for the handling pages\n");
   }
-  if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kStartLightsEvent, &m_startLights);  // no lights without a bus
+  if (MessageSystem* bus = MessageSystem::get()) (void)bus->subscribe(kStartLightsEvent, &startLightsDelegate);  // no lights without a bus
   resetStates();
   return 0;
 }
@@ -78,9 +78,9 @@ void KartHandling::shutdown() {
     DebugDashboard::get().removePanel("kartsteeringaid");
     m_pagesAdded = false;
   }
-  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_startLights.hash != 0)
-    bus->unsubscribe(m_startLights.hash, &m_startLights);
-  m_startLights.hash = 0;
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && startLightsDelegate.hash != 0)
+    bus->unsubscribe(startLightsDelegate.hash, &startLightsDelegate);
+  startLightsDelegate.hash = 0;
 }
 
 void KartHandling::resetStates() {

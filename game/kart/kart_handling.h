@@ -234,5 +234,5 @@ private:
   void decay(float dt, bool airborne);
   float slip() const;
 
-  MessageDelegate m_startLights;
+  MessageDelegate startLightsDelegate;
 };

@@ -125,7 +125,7 @@ void Kart::updateInputFlags(float dt) {
   note(KartTraceStep::InputFlags);
   if (m_local) {
     steerAmount = std::fmax(-1.0f, std::fmin(1.0f, handling.steerInput));
-    visualLean += (1.0f - std::pow(0.7f, kRateBase * dt)) * (-0.47123894f * steerAmount - visualLean);
+    leanWithSteer(dt);
     braking = handling.brakeInput > 0.0f;
     accelerating = handling.throttleInput > 0.0f;
   } else {
@@ -211,7 +211,7 @@ bool Kart::stepBodyAndHandling(float dt) {
   physics.update(dt, handling.localVelocity.z, probeAll);
   resetThisFrame = false;
   note(KartTraceStep::VisualTransform);
-  if (m_local) followGroundNormal(body, dt);
+  if (m_local) updateVisualUp(body, dt);
   setVisualTransform(body);
   note(KartTraceStep::Handling);
   if (heldBy != nullptr) {
@@ -219,7 +219,7 @@ bool Kart::stepBodyAndHandling(float dt) {
   } else {
     handling.step(dt);
   }
-  if (!m_local) applyNetworkCorrection();
+  if (!m_local) updateNetworkReplica(dt);
   return true;
 }
 
@@ -230,23 +230,36 @@ void Kart::takeOverFromPeer() {
   handling.velocity.w = 0.0f;
 }
 
-void Kart::applyNetworkCorrection() {
+void Kart::leanWithSteer(float dt) {
+  visualLean += (1.0f - std::pow(0.7f, kRateBase * dt)) * (-0.47123894f * steerAmount - visualLean);
+}
+
+void Kart::updateNetworkReplica(float dt) {
   netSmoothing.update(physics.getTransform(), physics.getLinearVelocity(), physics.getAngularVelocity(),
                       static_cast<uint32_t>(resetCounter));
   KtMatrix4 placed;
   uint8_t snap = 0;
   KtVector4 linear, angular;
-  if (netSmoothing.getCorrection(placed, snap, linear, angular) != 1) return;  // no target: its own motion
-  if (snap != 0) {
-    physics.setTransform(placed);
-    ++netSnapCount;
-    KtLog::outputArgs("GAME", "Kart %d: placed at its peer's state (snap %u)\n", kartIndex, netSnapCount);
+  // without a target the body keeps its own motion; a held kart goes where its weapon takes it
+  if (heldBy == nullptr && netSmoothing.getCorrection(placed, snap, linear, angular) == 1) {
+    if (snap != 0) {
+      physics.setTransform(placed);
+      ++netSnapCount;
+      KtLog::outputArgs("GAME", "Kart %d: placed at its peer's state (snap %u)\n", kartIndex, netSnapCount);
+    }
+    physics.setLinearVelocity(linear);
+    physics.setAngularVelocity(angular);
   }
-  physics.setLinearVelocity(linear);
-  physics.setAngularVelocity(angular);
+  const KtVector4 v = physics.getLinearVelocity();
+  const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  const KtVector4 right = physics.getTransform().col[0];
+  const float side = speed > 0.0f ? (right.x * v.x + right.y * v.y + right.z * v.z) / speed : 0.0f;
+  steerAmount = std::fmax(-1.0f, std::fmin(1.0f, -2.0f * side));
+  leanWithSteer(dt);
+  handling.steerInput = handling.throttleInput = handling.brakeInput = handling.pedalSum = 0.0f;
 }
 
-void Kart::followGroundNormal(const KtMatrix4& body, float dt) {
+void Kart::updateVisualUp(const KtMatrix4& body, float dt) {
   if (physics.inAir != 0) {
     visualUp = body.col[1];
     return;
@@ -310,6 +323,10 @@ void Kart::stepGhostingAndMaterial(float dt) {
   note(KartTraceStep::Visibility);
   note(KartTraceStep::Ghosting);
   updateGhosting(dt);
+  updateMaterialMode(dt);
+}
+
+void Kart::updateMaterialMode(float dt) {
   if (entrant == nullptr || entrant->player == nullptr) return;
   const bool ghosted = ghostFlags.flags != 0;
   const int32_t mode = finished ? 1 : ghosted ? 4 : entrant->score.chrome != 0 ? 2 : 1;

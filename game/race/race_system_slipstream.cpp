@@ -122,7 +122,8 @@ KtErrorCode RaceSystemSlipstream::update(float dt) {
     m_position[i] = kart.getPhysics().getTransform().col[3];
     const KtVector4 velocity = kart.isLocal() ? kart.getHandling().velocity : kart.getNetSmoothing().getNewestVelocity();
     const float speed = std::sqrt(velocity.x * velocity.x + velocity.y * velocity.y + velocity.z * velocity.z);
-    m_speed[i] = speed;
+    // a kart simulated here is as fast as it drives forward: sliding or reversing does not count
+    m_speed[i] = kart.isLocal() ? kart.getSpeed() : speed;
     m_direction[i] = speed > 0.0f ? KtVector4{velocity.x / speed, velocity.y / speed, velocity.z / speed, 0.0f} : KtVector4{};
   }
   int32_t count = karts->getKartCount();

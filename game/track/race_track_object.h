@@ -25,9 +25,11 @@ public:
 
   // The first reference stores the distance and files the object in its manager's list; later
   // ones only count.
-  inline void addTrackReference(float distance);
+  inline void trackAdd(float distance);
   // The last release takes the object out of the list and sets its distance to -1.
-  inline void releaseTrackReference();
+  inline void trackRemove();
+  // The object's position (fourth component 0), what the track space and the AI place it by.
+  KtVector4 getTrackPosition() const { return {worldTransform.col[3].x, worldTransform.col[3].y, worldTransform.col[3].z, 0.0f}; }
   float getTrackDistance() const { return m_trackDistance; }
   bool isListed() const { return m_listed; }
   uint32_t getTrackReferenceCount() const { return m_references; }
@@ -72,13 +74,13 @@ private:
   uint32_t m_count = 0;
 };
 
-inline void RaceTrackObject::addTrackReference(float distance) {
+inline void RaceTrackObject::trackAdd(float distance) {
   if (m_references++ != 0) return;
   m_trackDistance = distance;
   if (manager != nullptr) manager->insert(this);
 }
 
-inline void RaceTrackObject::releaseTrackReference() {
+inline void RaceTrackObject::trackRemove() {
   if (m_references == 0 || --m_references != 0) return;
   if (manager != nullptr) manager->remove(this);
   m_trackDistance = -1.0f;

@@ -276,8 +276,7 @@ bool searches(int32_t routeType, uint32_t registry) {
 } // namespace
 
 void TrackSpace::registerObject(RaceTrackObject* object, Registry registry) {
-  KtVector4 position = object->worldTransform.col[3];
-  position.w = 0.0f;
+  const KtVector4 position = object->getTrackPosition();
   for (TrackSpaceVolumeList* route : routes) {
     if (!searches(route->type, registry)) continue;
     TrackSpaceVolume* volume =
@@ -287,7 +286,7 @@ void TrackSpace::registerObject(RaceTrackObject* object, Registry registry) {
       KtLog::warning("GAME", "TrackSpace: no room to register an object in volume %u\n", volume->id);
       continue;
     }
-    if (registry >= kStarPickups) object->addTrackReference(volume->getTrackDistance(object->worldTransform));
+    if (registry >= kStarPickups) object->trackAdd(volume->getTrackDistance(object->worldTransform));
   }
 }
 
@@ -299,7 +298,7 @@ void TrackSpace::unregisterObject(RaceTrackObject* object, Registry registry) {
       for (uint32_t i = 0; i < list.count(); ++i) {
         if (list[i] != object) continue;
         list.remove(i);
-        if (registry >= kStarPickups) object->releaseTrackReference();
+        if (registry >= kStarPickups) object->trackRemove();
         break;
       }
       if (list.isEmpty() && list.capacity() != 0) (void)list.setCapacity(0, KtVector<RaceTrackObject*>::kUnbounded);

@@ -140,7 +140,7 @@ void TrackSpace::fileLines() {
     // A branch line's route runs from its second volume to its last; the main line has neither.
     const uint32_t n = route->volumes.count();
     const bool branch = isBranch(route) && n > 0;
-    (void)line->setRouteVolumes(this, branch ? route->volumes[n > 1 ? 1 : 0] : nullptr, branch ? route->volumes[n - 1] : nullptr);
+    (void)line->setVolumeRange(this, branch ? route->volumes[n > 1 ? 1 : 0] : nullptr, branch ? route->volumes[n - 1] : nullptr);
     logLine(*line);
   }
 }

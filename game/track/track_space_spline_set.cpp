@@ -216,9 +216,9 @@ KtErrorCode TrackSpaceSplineSet::buildPaths() {
 
 void TrackSpaceSplineSet::releasePaths() {
   for (TrackSpaceSplineRecord* record : trackSpaceSplines)
-    if (record->path != nullptr) record->path->freeSegments();
+    if (record->path != nullptr) record->path->releaseSegments();
   for (TrackSpaceSplineRecord* record : aiSplines)
-    if (record->path != nullptr) record->path->freeSegments();
+    if (record->path != nullptr) record->path->releaseSegments();
 }
 
 int TrackSpaceSplineSet::getTransformAt(const TrackSpaceSplineRecord* record, float t, KtMatrix4& out) const {

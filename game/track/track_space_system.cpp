@@ -86,43 +86,43 @@ KtErrorCode TrackSpaceSystem::create(KtIAllocPool* trackSpaceHeap, KtIAllocPool*
   m_trackSpaceHeap = trackSpaceHeap;
   m_moduleHeap = moduleHeap;
   m_splineSet = ktPoolNew<TrackSpaceSplineSet>(trackSpaceHeap, trackSpaceHeap, this);
-  m_trackSpaces[0] = ktPoolNew<TrackSpace>(moduleHeap, trackSpaceHeap, this, 0u);
-  m_trackSpaces[1] = ktPoolNew<TrackSpace>(moduleHeap, trackSpaceHeap, this, 1u);
+  trackSpaces[0] = ktPoolNew<TrackSpace>(moduleHeap, trackSpaceHeap, this, 0u);
+  trackSpaces[1] = ktPoolNew<TrackSpace>(moduleHeap, trackSpaceHeap, this, 1u);
   for (auto*& sets : m_sets)
     if ((sets = ktPoolNew<KtVector<RenderingParameterSet*>>(moduleHeap, trackSpaceHeap)) != nullptr)
       (void)sets->setCapacity(0, KtVector<RenderingParameterSet*>::kUnbounded);
-  bool made = m_splineSet != nullptr && m_trackSpaces[0] != nullptr && m_trackSpaces[1] != nullptr;
+  bool made = m_splineSet != nullptr && trackSpaces[0] != nullptr && trackSpaces[1] != nullptr;
   for (auto* sets : m_sets) made = made && sets != nullptr;
   if (!made) {
     destroyOwned();
     return KT_FAIL(KtErr::kNoMemory, "TrackSpaceSystem: no room for the track spaces");
   }
-  if (m_aiWorld != nullptr) m_aiWorld->setRouteSource(m_trackSpaces[0]);
+  if (m_aiWorld != nullptr) m_aiWorld->setRouteSource(trackSpaces[0]);
   return 0;
 }
 
 void TrackSpaceSystem::setGameValues(const GameValueDatabase* values) {
-  for (TrackSpace* space : m_trackSpaces)
+  for (TrackSpace* space : trackSpaces)
     if (space != nullptr) space->gameValues = values;
 }
 
 void TrackSpaceSystem::setAIWorld(AIWorldSystem* ai) {
   withdrawRoutes();
   m_aiWorld = ai;
-  if (m_aiWorld != nullptr && m_trackSpaces[0] != nullptr) m_aiWorld->setRouteSource(m_trackSpaces[0]);
+  if (m_aiWorld != nullptr && trackSpaces[0] != nullptr) m_aiWorld->setRouteSource(trackSpaces[0]);
 }
 
 void TrackSpaceSystem::withdrawRoutes() {
   // Only while that AI world still lives (it clears the process's slot when it goes).
-  if (m_aiWorld != nullptr && m_aiWorld == AIWorldSystem::get() && m_trackSpaces[0] != nullptr &&
-      m_aiWorld->getRouteSource() == m_trackSpaces[0])
+  if (m_aiWorld != nullptr && m_aiWorld == AIWorldSystem::get() && trackSpaces[0] != nullptr &&
+      m_aiWorld->getRouteSource() == trackSpaces[0])
     m_aiWorld->setRouteSource(nullptr);
 }
 
 void TrackSpaceSystem::destroyOwned() {
   withdrawRoutes();
   // The track spaces first: their rendering properties release their sets into the lists.
-  for (TrackSpace*& space : m_trackSpaces) {
+  for (TrackSpace*& space : trackSpaces) {
     ktPoolDelete(m_moduleHeap, space);
     space = nullptr;
   }
@@ -153,7 +153,7 @@ KtErrorCode TrackSpaceSystem::update(float dt) {
   if (KtErrorCode code = GameSubsystem::update(dt)) return code;
   if (m_loadFinished.exchange(0, std::memory_order_acq_rel) != 0) {
     for (uint32_t n = 0; n < 2; ++n) {
-      const TrackSpace* space = m_trackSpaces[n];
+      const TrackSpace* space = trackSpaces[n];
       for (const TrackSpaceVolumeList* route : space->routes)
         KtLog::outputArgs("GAME", "TrackSpace %u: route kind %d index %u, %u volumes, length %.1f\n", n, route->type,
                           route->index, route->volumes.count(), space->getVolumeListLength(route->type, route->index));
@@ -187,31 +187,31 @@ KtErrorCode TrackSpaceSystem::shutdown() {
 }
 
 KtErrorCode TrackSpaceSystem::ensureNameTable() {
-  if (m_nameTable != nullptr) return 0;
-  m_nameTable = ktPoolNew<KtVector<Name>>(m_trackSpaceHeap, m_trackSpaceHeap);
-  KT_FAIL_IF(m_nameTable == nullptr, KtErr::kNoMemory, "TrackSpaceSystem: no room for the name table");
-  (void)m_nameTable->setCapacity(0, KtVector<Name>::kUnbounded);
+  if (nameTable != nullptr) return 0;
+  nameTable = ktPoolNew<KtVector<Name>>(m_trackSpaceHeap, m_trackSpaceHeap);
+  KT_FAIL_IF(nameTable == nullptr, KtErr::kNoMemory, "TrackSpaceSystem: no room for the name table");
+  (void)nameTable->setCapacity(0, KtVector<Name>::kUnbounded);
   return 0;
 }
 
 void TrackSpaceSystem::freeNameTable() {
-  ktPoolDelete(m_trackSpaceHeap, m_nameTable);
-  m_nameTable = nullptr;
+  ktPoolDelete(m_trackSpaceHeap, nameTable);
+  nameTable = nullptr;
 }
 
 int32_t TrackSpaceSystem::getNameIndex(const char* name) {
-  if (m_nameTable == nullptr || name == nullptr) return -1;
-  for (uint32_t i = 0; i < m_nameTable->count(); ++i)
-    if (KtString::compareNoCase((*m_nameTable)[i].text, name) == 0) return static_cast<int32_t>(i);
+  if (nameTable == nullptr || name == nullptr) return -1;
+  for (uint32_t i = 0; i < nameTable->count(); ++i)
+    if (KtString::compareNoCase((*nameTable)[i].text, name) == 0) return static_cast<int32_t>(i);
   Name entry;
   (void)KtString::copyBounded(entry.text, name, sizeof(entry.text));
-  if (m_nameTable->append(entry) != 0) return -1;
-  return static_cast<int32_t>(m_nameTable->count() - 1);
+  if (nameTable->append(entry) != 0) return -1;
+  return static_cast<int32_t>(nameTable->count() - 1);
 }
 
 const char* TrackSpaceSystem::getName(int32_t index) const {
-  if (m_nameTable == nullptr || index < 0 || static_cast<uint32_t>(index) >= m_nameTable->count()) return nullptr;
-  return (*m_nameTable)[static_cast<uint32_t>(index)].text;
+  if (nameTable == nullptr || index < 0 || static_cast<uint32_t>(index) >= nameTable->count()) return nullptr;
+  return (*nameTable)[static_cast<uint32_t>(index)].text;
 }
 
 void TrackSpaceSystem::handRacingLineToAI() {
@@ -265,16 +265,16 @@ KtErrorCode TrackSpaceSystem::buildTrackSpace(uint32_t n) {
 void TrackSpaceSystem::fileRacingLine(uint32_t n) {
   Spline* line = n == 0 && m_aiWorld != nullptr ? m_aiWorld->getTrackLine() : nullptr;
   if (line == nullptr) return;
-  (void)line->setRouteVolumes(m_trackSpaces[0], nullptr, nullptr);
-  m_trackSpaces[0]->logLine(*line);
+  (void)line->setVolumeRange(trackSpaces[0], nullptr, nullptr);
+  trackSpaces[0]->logLine(*line);
 }
 
 void TrackSpaceSystem::releaseLineGrids() {
   // The grids key on volumes about to go: emptied, so a later track's volumes never match them.
   Spline* racingLine = m_aiWorld != nullptr ? m_aiWorld->getTrackLine() : nullptr;
-  if (racingLine != nullptr) (void)racingLine->setRouteVolumes(nullptr, nullptr, nullptr);
+  if (racingLine != nullptr) (void)racingLine->setVolumeRange(nullptr, nullptr, nullptr);
   for (uint32_t i = 0; m_splineSet != nullptr && i < m_splineSet->getPowerupSplineCount(); ++i)
-    (void)m_splineSet->getPowerupSpline(i)->setRouteVolumes(nullptr, nullptr, nullptr);
+    (void)m_splineSet->getPowerupSpline(i)->setVolumeRange(nullptr, nullptr, nullptr);
 }
 
 void TrackSpaceSystem::unloadTrackSpace(uint32_t n) {
@@ -305,7 +305,7 @@ RenderingParameterSet* TrackSpaceSystem::acquireRenderingSet(uint32_t kind, cons
 }
 
 const GameValueDatabase* TrackSpaceSystem::getGameValues() const {
-  return m_trackSpaces[0] != nullptr ? m_trackSpaces[0]->gameValues : nullptr;
+  return trackSpaces[0] != nullptr ? trackSpaces[0]->gameValues : nullptr;
 }
 
 void TrackSpaceSystem::releaseRenderingSet(uint32_t kind, RenderingParameterSet* set) {

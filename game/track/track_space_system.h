@@ -54,7 +54,7 @@ public:
   KtWorldObjectModule* getWorldObjects() const { return m_worldObjects; }
   void setGameValues(const GameValueDatabase* values);
 
-  TrackSpace* getTrackSpace(uint32_t n) const { return n < 2 ? m_trackSpaces[n] : nullptr; }
+  TrackSpace* getTrackSpace(uint32_t n) const { return n < 2 ? trackSpaces[n] : nullptr; }
   // What the unlock monitors read of the first track space.
   uint32_t countRequirementChains(uint32_t type) const override;
   float firstListLength() const override;
@@ -107,9 +107,9 @@ private:
 
   KtIAllocPool* m_trackSpaceHeap = nullptr;
   KtIAllocPool* m_moduleHeap = nullptr;
-  TrackSpace* m_trackSpaces[2] = {};
+  TrackSpace* trackSpaces[2] = {};
   TrackSpaceSplineSet* m_splineSet = nullptr;
-  KtVector<Name>* m_nameTable = nullptr;
+  KtVector<Name>* nameTable = nullptr;
   // Lighting, atmospherics, sky, post process, misc.
   KtVector<RenderingParameterSet*>* m_sets[5] = {};
   AIWorldSystem* m_aiWorld = nullptr;

@@ -15,7 +15,7 @@ class KartDriverComponent : public KartMorphemeComponent {
 
 public:
   static constexpr uint32_t kStateCount = 5;
-  enum State : uint32_t { kFidgets = 0, kHappy = 1, kSad = 2, kTease = 3, kUndamaged = 4 };
+  enum DriverAnimState : uint32_t { kFidgets = 0, kHappy = 1, kSad = 2, kTease = 3, kUndamaged = 4 };
   // The correction of a rig with "bone_driver_attach_bone": a half turn about (1, -1, 0) / sqrt 2.
   static const KtBoneTransform kAttachCorrection;
   // With only "driver_attach_bone": a quarter turn about the up axis.

@@ -128,8 +128,8 @@ void KartVFX::update(float dt, const TrackSpaceVolume* volume) {
   if (!created()) createEffects();
   endBoost();
   updateSuperSpeed();
-  updateKickUp(2, 2, volume);
-  updateKickUp(3, 3, volume);
+  updateWheelKickUp(2, 2, volume);
+  updateWheelKickUp(3, 3, volume);
   applyMasks();
 }
 
@@ -152,7 +152,7 @@ void KartVFX::updateSuperSpeed() {
   if (wanted != ((flags & kSuperSpeedPlaying) != 0)) setEffect(44, wanted);
 }
 
-void KartVFX::updateKickUp(int32_t physicsWheel, uint32_t index, const TrackSpaceVolume* volume) {
+void KartVFX::updateWheelKickUp(int32_t physicsWheel, uint32_t index, const TrackSpaceVolume* volume) {
   const KartWheelContact& contact = kart->getPhysics().ground[physicsWheel];
   const bool rainFlag = kart->hasWetTyres() || kart->getRainCloud() != 0 || wetWeather();
   const bool covered = volume != nullptr && volume->getUnderCover() != 0;

@@ -155,7 +155,7 @@ private:
   void applyMasks();
   void endBoost();
   void updateSuperSpeed();
-  void updateKickUp(int32_t physicsWheel, uint32_t index, const TrackSpaceVolume* volume);
+  void updateWheelKickUp(int32_t physicsWheel, uint32_t index, const TrackSpaceVolume* volume);
   void restart(uint32_t handle);  // stop, then play (not persistent)
   void restartPersistent(uint32_t handle);
   uint32_t viewportMask() const;

@@ -7,6 +7,6 @@ class Entrant;
 
 namespace GateSupport {
 // The currency log: a signed change of the entrant's stars with its reason (5 purchase gate, 6
-// shortcut gate, 8 refund); one log line.
+// shortcut gate, 7 pit repair, 8 refund); one log line.
 void logCurrencyChange(const Entrant* entrant, int32_t amount, int32_t reason);
 } // namespace GateSupport

@@ -71,7 +71,7 @@ void EntrantScore::addScaledPoints(int32_t points, float now) {
   sendPending = 1;
 }
 
-void EntrantScore::setNetworkScore(int32_t newTotal, const int32_t* points, const float* times, uint32_t count) {
+void EntrantScore::applyNetworkScore(int32_t newTotal, const int32_t* points, const float* times, uint32_t count) {
   if (groupSum != nullptr) *groupSum += newTotal - total;
   total = newTotal;
   for (uint32_t i = 0; i < count; ++i) {

@@ -32,7 +32,7 @@ public:
   void addScaledPoints(int32_t points, float now);
   // The host's figures: total replaces ours (the difference goes to the group's total, if any);
   // each award joins the list in time order, a full list dropping its oldest entry first.
-  void setNetworkScore(int32_t newTotal, const int32_t* points, const float* times, uint32_t count);
+  void applyNetworkScore(int32_t newTotal, const int32_t* points, const float* times, uint32_t count);
   // One frame of the entrant's progress; a finished lap counts toward the best lap.
   void update(int32_t newLap, int32_t newPosition, uint32_t newProgressWord, float newProgress1, float newProgress2, float dt);
   float getBestLapTime() const { return bestLapTime; }

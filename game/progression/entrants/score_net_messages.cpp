@@ -125,7 +125,7 @@ void ScoreNetMessages::onScoreAwards(const NetworkMessage& received) {
       points[n] = message.awardPoints[k];
       showUntil[n++] = now + message.awardTimeLeft[k];
     }
-    score->setNetworkScore(static_cast<int32_t>(message.total[slot]), points, showUntil, n);
+    score->applyNetworkScore(static_cast<int32_t>(message.total[slot]), points, showUntil, n);
   }
 }
 

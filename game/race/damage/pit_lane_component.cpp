@@ -11,6 +11,7 @@
 #include "kart/kart.h"
 #include "kart/kart_net_messages.h"
 #include "physics/components/kt_static_physics_component.h"
+#include "progression/entrants/currency_change_log.h"
 #include "progression/entrants/entrant.h"
 #include "race/objects/kart_overlap_triggers.h"
 #include "race/pickups/pickup_component.h"
@@ -27,6 +28,7 @@ namespace {
 const char* const kMarker = "pickup_pitmarker";
 bool s_costLooked = false;  // until a pit lane looked the cost up it is 1
 constexpr const char* kCostKey = "powerups.repair.repairCost";
+constexpr int32_t kPitlaneReason = 7;  // the currency report's "Pitlane"
 
 Player* playerOf(const Kart& kart) { return kart.getEntrant() != nullptr ? kart.getEntrant()->player : nullptr; }
 } // namespace
@@ -117,6 +119,7 @@ void PitLaneComponent::startPitRepair(Kart& kart, bool simulating) {
   if (simulating && !finished && entrant != nullptr) {
     entrant->currencies.requestSpend(RaceCurrencyWallet::kStars, stars, RaceCurrencies::Callback(), true);
     KtLog::outputArgs("GAME", "Damage: kart %d pays %u stars for a pit repair\n", kart.getIndex(), stars);
+    GateSupport::logCurrencyChange(entrant, -static_cast<int32_t>(stars), kPitlaneReason);
   }
   AnalyticsEvents::addSessionCounter(playerOf(kart), 6, 1);
   PickupPostRecord record;

@@ -45,8 +45,8 @@ KtErrorCode RaceScoreSystem::initialise() {
           RaceScoreMessage::kId, NetworkMessageRouter::Handler::fromMember(this, &RaceScoreSystem::onScore)))
     return KT_FAIL(code, "RaceScoreSystem: cannot register message 90");
   m_registered = true;
-  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && m_session.hash == 0)
-    if (bus->subscribe("NetworkSessionChanged", &m_session) != 0)
+  if (MessageSystem* bus = MessageSystem::get(); bus != nullptr && sessionDelegate.hash == 0)
+    if (bus->subscribe("NetworkSessionChanged", &sessionDelegate) != 0)
       KtLog::warning("GAME", "RaceScoreSystem: session changes will not resend the score\n");
   KtDebugConsole& console = KtDebugConsole::instance();
   if (!m_commandRegistered && console.isInitialised()) {
@@ -64,9 +64,9 @@ KtErrorCode RaceScoreSystem::initialise() {
 KtErrorCode RaceScoreSystem::shutdown() {
   if (m_registered) network->router().unregisterHandler(RaceScoreMessage::kId);
   m_registered = false;
-  if (m_session.hash != 0) {
-    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(m_session.hash, &m_session);
-    m_session.hash = 0;
+  if (sessionDelegate.hash != 0) {
+    if (MessageSystem* bus = MessageSystem::get()) bus->unsubscribe(sessionDelegate.hash, &sessionDelegate);
+    sessionDelegate.hash = 0;
   }
   return 0;
 }
@@ -97,7 +97,7 @@ uint32_t RaceScoreSystem::getScoreOfPeer(uint32_t peerId) const {
   const NetworkMessaging& messaging = network != nullptr ? *network : NetworkMessaging::get();
   if (peerId != 0 && peerId == messaging.localPeerId()) return localScore;
   for (uint32_t i = 0; i < m_peerCount; ++i)
-    if (m_peers[i].peerId == peerId) return m_peers[i].score;
+    if (peerScores[i].peerId == peerId) return peerScores[i].score;
   return 0;
 }
 
@@ -109,13 +109,13 @@ uint32_t RaceScoreSystem::getScoreOfPlayer(const Player& player) const {
 void RaceScoreSystem::record(uint32_t peerId, uint32_t score) {
   uint32_t from = m_peerCount;
   for (uint32_t i = 0; i < m_peerCount; ++i)
-    if (m_peers[i].peerId == peerId) from = i;
+    if (peerScores[i].peerId == peerId) from = i;
   if (from == m_peerCount) {
     if (m_peerCount < kMaxPeers) ++m_peerCount;
     from = m_peerCount - 1;  // a full table lets its oldest entry fall off
   }
-  for (uint32_t i = from; i > 0; --i) m_peers[i] = m_peers[i - 1];
-  m_peers[0] = {peerId, score};
+  for (uint32_t i = from; i > 0; --i) peerScores[i] = peerScores[i - 1];
+  peerScores[0] = {peerId, score};
 }
 
 void RaceScoreSystem::onScore(const NetworkMessage& message) {

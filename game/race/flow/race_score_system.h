@@ -60,7 +60,7 @@ public:
   // The accumulated score of the session peer the player plays on; 0 for a player on none.
   uint32_t getScoreOfPlayer(const Player& player) const;
   uint32_t getPeerCount() const { return m_peerCount; }
-  const PeerScore& getPeer(uint32_t i) const { return m_peers[i < kMaxPeers ? i : 0]; }
+  const PeerScore& getPeer(uint32_t i) const { return peerScores[i < kMaxPeers ? i : 0]; }
   // The console's "multiplayer_score_render": 0, or 22 for a wrong argument (count).
   int onRenderCommand(const KtConsoleArgs& args, const char* line);
 
@@ -76,9 +76,9 @@ private:
   void send();
   void record(uint32_t peerId, uint32_t score);
 
-  PeerScore m_peers[kMaxPeers];
+  PeerScore peerScores[kMaxPeers];
   uint32_t m_peerCount = 0;
-  MessageDelegate m_session{MessageDelegate::Callback::fromMember(this, &RaceScoreSystem::onSessionChanged)};
+  MessageDelegate sessionDelegate{MessageDelegate::Callback::fromMember(this, &RaceScoreSystem::onSessionChanged)};
   bool m_registered = false;
   bool m_commandRegistered = false;
 };

@@ -16,7 +16,7 @@ struct RaceModeMessage;
 
 class PointsGate {
 public:
-  enum State : uint32_t { kNone, kUnused, kActive, kInactive };
+  enum PointsGateState : uint32_t { kNone, kUnused, kActive, kInactive };
   enum Colour : int32_t { kRed, kBlue, kYellow };
   static constexpr float kTouchGuard = 0.5f;
 

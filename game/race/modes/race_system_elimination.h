@@ -17,7 +17,7 @@ class RaceSystemElimination : public RaceGameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
-  enum State : uint32_t { kIdle, kWaiting, kWarning, kRounds };
+  enum EliminationState : uint32_t { kIdle, kWaiting, kWarning, kRounds };
   static constexpr uint32_t kMaxKarts = 12;
 
   ~RaceSystemElimination() override;

@@ -15,7 +15,7 @@ class RaceSystemEliminationClassic : public RaceGameSubsystem {
   GAME_DECLARE_SYSTEM_TYPE()
 
 public:
-  enum State : uint32_t { kIdle, kWaiting, kRunning, kWon, kReplacing, kCountdown, kUnset };
+  enum EliminationClassicState : uint32_t { kIdle, kWaiting, kRunning, kWon, kReplacing, kCountdown, kUnset };
   static constexpr uint32_t kMaxSlots = 12;
 
   ~RaceSystemEliminationClassic() override;

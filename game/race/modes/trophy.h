@@ -29,7 +29,7 @@ struct TrophyStatics {
 
 class Trophy {
 public:
-  enum State : uint32_t { kParked, kSpawning, kWaiting, kDropping, kCollected, kCollectionDying, kDying, kNotSpawned };
+  enum TrophyState : uint32_t { kParked, kSpawning, kWaiting, kDropping, kCollected, kCollectionDying, kDying, kNotSpawned };
   enum Kind : int32_t { kSlot, kDropped, kUnspawned };
 
   explicit Trophy(RaceSystemCatchTheTrophy* owner) : m_owner(owner) {}

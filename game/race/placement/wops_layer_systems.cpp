@@ -12,8 +12,8 @@
 #include <cstring>
 
 WOPSGameObjectSystem::WOPSGameObjectSystem(KtIAllocPool* allocator, RaceObjectControl* control)
-    : WOPSSystemBase(kWOPSLayerObject), m_allocator(allocator), m_control(control), m_excluded(allocator) {
-  (void)m_excluded.setCapacity(0, kMaxExcluded);  // sets only the bound
+    : WOPSSystemBase(kWOPSLayerObject), m_allocator(allocator), m_control(control), excludedTemplates(allocator) {
+  (void)excludedTemplates.setCapacity(0, kMaxExcluded);  // sets only the bound
 }
 
 WOPSGameObjectSystem::~WOPSGameObjectSystem() { freeRecords(); }
@@ -63,10 +63,10 @@ bool WOPSGameObjectSystem::addInstance(const WOPSInstance& instance, KtValueMap*
   record.instance = instance;
   record.instance.name = "";  // the file's text does not outlive the read
   m_used[index] = 1;
-  if (m_excluded.count() > 0) {
+  if (excludedTemplates.count() > 0) {
     record.templateHash = KtHash::djb2(instance.templateName);
-    for (uint32_t i = 0; i < m_excluded.count(); ++i)
-      if (m_excluded[i] == record.templateHash) {
+    for (uint32_t i = 0; i < excludedTemplates.count(); ++i)
+      if (excludedTemplates[i] == record.templateHash) {
         keep = true;
         return true;
       }
@@ -85,7 +85,7 @@ bool WOPSGameObjectSystem::unload() {
   for (uint32_t i = 0; i < m_count; ++i)
     if (m_records[i].object != nullptr && m_control != nullptr) m_control->destroy(m_records[i].object);
   freeRecords();
-  m_excluded.clear();
+  excludedTemplates.clear();
   return true;
 }
 
@@ -93,9 +93,9 @@ void WOPSGameObjectSystem::shutdown() { freeRecords(); }
 
 void WOPSGameObjectSystem::excludeTemplate(const char* templateName) {
   const uint32_t hash = KtHash::djb2(templateName);
-  for (uint32_t i = 0; i < m_excluded.count(); ++i)
-    if (m_excluded[i] == hash) return;
-  if (m_excluded.append(hash) != 0) KtLog::warning("GAME", "WOPS: no room to exclude %s\n", templateName);
+  for (uint32_t i = 0; i < excludedTemplates.count(); ++i)
+    if (excludedTemplates[i] == hash) return;
+  if (excludedTemplates.append(hash) != 0) KtLog::warning("GAME", "WOPS: no room to exclude %s\n", templateName);
 }
 
 const WOPSGameObjectSystem::Record* WOPSGameObjectSystem::getRecord(uint32_t placementIndex) const {
@@ -112,28 +112,28 @@ WOPSObjectDataSystem::WOPSObjectDataSystem(KtIAllocPool* allocator) : WOPSSystem
 WOPSObjectDataSystem::~WOPSObjectDataSystem() { destroyTrophySpawns(); }
 
 void WOPSObjectDataSystem::destroyTrophySpawns() {
-  if (m_trophySpawns != nullptr) ktPoolDelete(m_allocator, m_trophySpawns);
-  m_trophySpawns = nullptr;
+  if (trophySpawns != nullptr) ktPoolDelete(m_allocator, trophySpawns);
+  trophySpawns = nullptr;
 }
 
 bool WOPSObjectDataSystem::prepare(uint32_t total) {
   (void)total;
-  if (m_trophySpawnsDisabled == 0 && m_trophySpawns == nullptr) {
-    m_trophySpawns = ktPoolNew<KtVector<KtMatrix4>>(m_allocator, m_allocator);
-    if (m_trophySpawns != nullptr) (void)m_trophySpawns->setCapacity(0, WOPSGameObjectSystem::kMaxObjects);
+  if (trophySpawnsDisabled == 0 && trophySpawns == nullptr) {
+    trophySpawns = ktPoolNew<KtVector<KtMatrix4>>(m_allocator, m_allocator);
+    if (trophySpawns != nullptr) (void)trophySpawns->setCapacity(0, WOPSGameObjectSystem::kMaxObjects);
     else KtLog::warning("GAME", "WOPS: no room for the trophy spawns\n");
   }
-  m_trophySpawnsDisabled = 1;  // the request holds for one load
+  trophySpawnsDisabled = 1;  // the request holds for one load
   return true;
 }
 
 bool WOPSObjectDataSystem::addInstance(const WOPSInstance& instance, KtValueMap* overrides, bool& keep) {
   (void)keep;
-  if (m_trophySpawns == nullptr || std::strcmp(instance.templateName, kTrophySpawn) != 0) return true;
+  if (trophySpawns == nullptr || std::strcmp(instance.templateName, kTrophySpawn) != 0) return true;
   KtMatrix4 transform;
   if (overrides == nullptr) return KT_FAIL(KtErr::kBadNumber, "WOPS: trophy spawn %s has no transform", instance.name), false;
   if (WOPSTransform::read(*overrides, transform) != 0) return false;
-  if (m_trophySpawns->append(transform) != 0) return KT_FAIL(KtErr::kNoMemory, "WOPS: no room for trophy spawn"), false;
+  if (trophySpawns->append(transform) != 0) return KT_FAIL(KtErr::kNoMemory, "WOPS: no room for trophy spawn"), false;
   return true;
 }
 

@@ -82,7 +82,7 @@ private:
   uint8_t* m_used = nullptr;
   uint32_t m_count = 0;
   uint32_t m_placed = 0;
-  KtVector<uint32_t> m_excluded;
+  KtVector<uint32_t> excludedTemplates;
 };
 
 class WOPSObjectDataSystem final : public WOPSSystemBase {
@@ -94,7 +94,7 @@ public:
 
   // Opens the collection at the next prepare; it then stays until shutdown or destroyTrophySpawns.
   void requestTrophySpawns() {
-    if (m_trophySpawnsDisabled > 0) m_trophySpawnsDisabled = 0;
+    if (trophySpawnsDisabled > 0) trophySpawnsDisabled = 0;
   }
   bool prepare(uint32_t total) override;
   bool addInstance(const WOPSInstance& instance, KtValueMap* overrides, bool& keep) override;
@@ -102,12 +102,12 @@ public:
   void destroyTrophySpawns();
 
   // Null until a load after requestTrophySpawns; the transforms in file order.
-  const KtVector<KtMatrix4>* getTrophySpawns() const { return m_trophySpawns; }
+  const KtVector<KtMatrix4>* getTrophySpawns() const { return trophySpawns; }
 
 private:
   KtIAllocPool* m_allocator;
-  KtVector<KtMatrix4>* m_trophySpawns = nullptr;
-  int32_t m_trophySpawnsDisabled = 1;
+  KtVector<KtMatrix4>* trophySpawns = nullptr;
+  int32_t trophySpawnsDisabled = 1;
 };
 
 namespace WOPSTransform {

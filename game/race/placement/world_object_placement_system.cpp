@@ -48,8 +48,8 @@ void readUniqueId(const char* text, uint8_t (&out)[16]) {
 
 WorldObjectPlacementSystem::WorldObjectPlacementSystem(KtIAllocPool* heap)
     : m_heap(orDefault(heap)), m_objects(m_heap, nullptr), m_dataPoints(m_heap),
-      m_layers{&m_objects, &m_dataPoints}, m_kept(m_heap) {
-  (void)m_kept.setCapacity(0, WOPSGameObjectSystem::kMaxObjects);  // sets only the bound
+      layerSystems{&m_objects, &m_dataPoints}, keptOverrides(m_heap) {
+  (void)keptOverrides.setCapacity(0, WOPSGameObjectSystem::kMaxObjects);  // sets only the bound
   g_placement = this;
 }
 
@@ -67,20 +67,20 @@ KtErrorCode WorldObjectPlacementSystem::initialise() {
     m_worldControl = RaceWorldObjectControl(owner->getKtWorldObjectControlModule());
     m_objects.setControl(&m_worldControl);
   }
-  for (WOPSSystemBase* layer : m_layers)
+  for (WOPSSystemBase* layer : layerSystems)
     KT_FAIL_IF(!layer->initialise(), KtErr::kMissingObject, "WorldObjectPlacementSystem: a layer did not start");
   MessageSystem* bus = MessageSystem::get();
-  if (bus != nullptr && m_unload.hash == 0 && bus->subscribe("WORLD_UNLOAD_BEGIN", &m_unload) != 0)
+  if (bus != nullptr && unloadDelegate.hash == 0 && bus->subscribe("WORLD_UNLOAD_BEGIN", &unloadDelegate) != 0)
     KtLog::warning("GAME", "WorldObjectPlacementSystem: world unloads will not be heard\n");
   return 0;
 }
 
 KtErrorCode WorldObjectPlacementSystem::shutdown() {
   MessageSystem* bus = MessageSystem::get();
-  if (m_unload.hash != 0 && bus != nullptr) bus->unsubscribe(m_unload.hash, &m_unload);
-  m_unload.hash = 0;
+  if (unloadDelegate.hash != 0 && bus != nullptr) bus->unsubscribe(unloadDelegate.hash, &unloadDelegate);
+  unloadDelegate.hash = 0;
   unload();
-  for (WOPSSystemBase* layer : m_layers) layer->shutdown();
+  for (WOPSSystemBase* layer : layerSystems) layer->shutdown();
   return 0;
 }
 
@@ -160,7 +160,7 @@ KtErrorCode WorldObjectPlacementSystem::loadPlacements(PlacementFileSource& file
     }
     total += counts[f];
   }
-  for (WOPSSystemBase* layer : m_layers)
+  for (WOPSSystemBase* layer : layerSystems)
     if (!layer->prepare(total)) return KtError::setLast(KtErr::kNoMemory);
   KtErrorCode result = 0;
   uint32_t base = 0;
@@ -173,7 +173,7 @@ KtErrorCode WorldObjectPlacementSystem::loadPlacements(PlacementFileSource& file
     if (code != 0 && result == 0) result = code;
     base += counts[f];
   }
-  for (WOPSSystemBase* layer : m_layers) (void)layer->finalise();
+  for (WOPSSystemBase* layer : layerSystems) (void)layer->finalise();
   return result;
 }
 
@@ -264,19 +264,19 @@ KtErrorCode WorldObjectPlacementSystem::readInstance(KtIXmlReader& reader, uint3
 
 void WorldObjectPlacementSystem::offer(uint32_t layer, const WOPSInstance& instance, KtValueMap* overrides, KtErrorCode& failed) {
   bool keep = false;
-  for (WOPSSystemBase* system : m_layers)
+  for (WOPSSystemBase* system : layerSystems)
     if (system->layerType == layer && !system->addInstance(instance, overrides, keep) && failed == 0)
       failed = KtError::setLast(KtErr::kNoMemory);
-  if (keep && m_kept.append(overrides) == 0) return;
+  if (keep && keptOverrides.append(overrides) == 0) return;
   overrides->destroy();
 }
 
 void WorldObjectPlacementSystem::destroyKept() {
-  for (uint32_t i = 0; i < m_kept.count(); ++i) m_kept[i]->destroy();
-  m_kept.clear();
+  for (uint32_t i = 0; i < keptOverrides.count(); ++i) keptOverrides[i]->destroy();
+  keptOverrides.clear();
 }
 
 void WorldObjectPlacementSystem::unload() {
-  for (WOPSSystemBase* layer : m_layers) (void)layer->unload();
+  for (WOPSSystemBase* layer : layerSystems) (void)layer->unload();
   destroyKept();
 }

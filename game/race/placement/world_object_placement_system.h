@@ -85,7 +85,7 @@ public:
   }
   WOPSGameObjectSystem& getObjects() { return m_objects; }
   WOPSObjectDataSystem& getDataPoints() { return m_dataPoints; }
-  uint32_t getKeptOverridesCount() const { return m_kept.count(); }
+  uint32_t getKeptOverridesCount() const { return keptOverrides.count(); }
 
 private:
   [[nodiscard]] KtErrorCode readLayer(KtIXmlReader& reader, uint32_t base, uint32_t& remaining);
@@ -98,11 +98,11 @@ private:
   RaceWorldObjectControl m_worldControl{nullptr};  // the game's, set at initialise
   WOPSGameObjectSystem m_objects;
   WOPSObjectDataSystem m_dataPoints;
-  WOPSSystemBase* m_layers[kWOPSLayerCount];
-  KtVector<KtValueMap*> m_kept;
+  WOPSSystemBase* layerSystems[kWOPSLayerCount];
+  KtVector<KtValueMap*> keptOverrides;
   bool m_controlSet = false;
   bool m_found[kMaxFiles] = {};
   char m_groups[kMaxFiles][kNameSize] = {};
   char m_assets[kMaxFiles][kNameSize] = {};
-  MessageDelegate m_unload{MessageDelegate::Callback::fromMember(this, &WorldObjectPlacementSystem::onUnload)};
+  MessageDelegate unloadDelegate{MessageDelegate::Callback::fromMember(this, &WorldObjectPlacementSystem::onUnload)};
 };

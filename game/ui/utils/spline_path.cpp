@@ -66,14 +66,14 @@ KtErrorCode SplinePath::addPoint(const KtVector4& position, const KtVector4& up)
 }
 
 KtErrorCode SplinePath::buildSegments() {
-  freeSegments();
+  releaseSegments();
   const uint32_t n = m_points.count();
   float distance = 0.0f;
   for (uint32_t k = 0; n > 1 && k + 1 < n; ++k) {
     auto* segment = ktPoolNew<SplinePathSegment>(m_allocator);
     if (segment == nullptr || m_segments.append(segment) != 0) {
       ktPoolDelete(m_allocator, segment);
-      freeSegments();
+      releaseSegments();
       return KT_FAIL(KtErr::kNoMemory, "SplinePath: no room for segment %u of %u", k, n - 1);
     }
     const KtVector4& p1 = m_points[k].position;
@@ -104,13 +104,13 @@ KtErrorCode SplinePath::buildSegments() {
   return 0;
 }
 
-void SplinePath::freeSegments() {
+void SplinePath::releaseSegments() {
   for (SplinePathSegment* segment : m_segments) ktPoolDelete(m_allocator, segment);
   m_segments.clear();
 }
 
 void SplinePath::clear() {
-  freeSegments();
+  releaseSegments();
   (void)m_segments.setCapacity(0, KtVector<SplinePathSegment*>::kUnbounded);
   (void)m_points.setCapacity(0, KtVector<Point>::kUnbounded);
 }

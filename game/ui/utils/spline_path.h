@@ -45,7 +45,7 @@ public:
   // One segment per span between consecutive points (none for fewer than two), replacing any
   // built before; 12 when a segment cannot be made (the path then has none).
   [[nodiscard]] KtErrorCode buildSegments();
-  void freeSegments();
+  void releaseSegments();
   // Empties the point list, keeping its storage.
   void clearPoints() { m_points.clear(); }
   // Frees points and segments.

@@ -143,11 +143,11 @@ void WorldObjectSpawnSystem::activate() {
 }
 
 void WorldObjectSpawnSystem::onRaceActivate() {
-  m_localOwnerId = m_network != nullptr ? m_network->localPeerId() : 0;
-  m_cleanupCursor = 0;
+  localOwnerId = m_network != nullptr ? m_network->localPeerId() : 0;
+  cleanupCursor = 0;
 }
 
-void WorldObjectSpawnSystem::onRaceDeactivate() { m_localOwnerId = 0; }
+void WorldObjectSpawnSystem::onRaceDeactivate() { localOwnerId = 0; }
 
 void WorldObjectSpawnSystem::requestType(uint32_t type) {
   if (type < kWOSSTypeCount) m_requested[type] = 1;
@@ -164,7 +164,7 @@ void WorldObjectSpawnSystem::buildPools() {
     built += m_pools[t] != nullptr ? 1 : 0;
   }
   const uint32_t perFrame = static_cast<uint32_t>(static_cast<float>(built) / 15.0f + 0.5f);
-  m_cleanupPerFrame = perFrame > 0 ? perFrame : 1;
+  cleanupPerFrame = perFrame > 0 ? perFrame : 1;
   for (uint8_t& flag : m_requested) flag = 0;
 }
 
@@ -237,7 +237,7 @@ void WorldObjectSpawnSystem::restart() {
     while (WOSSInstance* instance = pool->liveList.head) release(*instance);
     reclaimReleased(*pool);
   }
-  m_cleanupCursor = 0;
+  cleanupCursor = 0;
 }
 
 uint32_t WorldObjectSpawnSystem::nextSequence() { return m_coordinator != nullptr ? m_coordinator->nextObjectId() : 0; }
@@ -312,7 +312,7 @@ IManagedObject* WorldObjectSpawnSystem::spawnWithContext(uint32_t type, WOSSSpaw
     return nullptr;
   }
   context.type = type;
-  context.ownerId = m_localOwnerId;
+  context.ownerId = localOwnerId;
   context.sequence = nextSequence();
   IManagedObject* component = start(*pool, *instance, context, true, quiet);
   // offline there is nobody to tell (and the null messaging would deliver it back here)
@@ -392,9 +392,9 @@ KtErrorCode WorldObjectSpawnSystem::update(float dt) {
     if (pool != nullptr) updatePool(*pool, dt);
   const float now = m_clock != nullptr ? m_clock() : 0.0f;
   uint32_t cleaned = 0;
-  for (uint32_t step = 0; step < kWOSSTypeCount && cleaned < m_cleanupPerFrame; ++step) {
-    WOSSPool* pool = m_pools[m_cleanupCursor];
-    m_cleanupCursor = (m_cleanupCursor + 1) % kWOSSTypeCount;
+  for (uint32_t step = 0; step < kWOSSTypeCount && cleaned < cleanupPerFrame; ++step) {
+    WOSSPool* pool = m_pools[cleanupCursor];
+    cleanupCursor = (cleanupCursor + 1) % kWOSSTypeCount;
     if (pool == nullptr) continue;
     cleanup(*pool, now);
     ++cleaned;

@@ -153,8 +153,8 @@ public:
   void setCoordinator(NetRaceCoordinator* coordinator) { m_coordinator = coordinator; }
   RaceObjectControl* getObjectControl() const { return m_control; }
   const WOSSPool* getPool(uint32_t type) const { return type < kWOSSTypeCount ? m_pools[type] : nullptr; }
-  uint32_t getCleanupPerFrame() const { return m_cleanupPerFrame; }
-  uint32_t getLocalOwnerId() const { return m_localOwnerId; }
+  uint32_t getCleanupPerFrame() const { return cleanupPerFrame; }
+  uint32_t getLocalOwnerId() const { return localOwnerId; }
   uint32_t getSentCount() const { return m_sent; }
 
 private:
@@ -193,9 +193,9 @@ private:
   uint8_t m_requested[kWOSSTypeCount] = {};
   WOSSPool* m_pools[kWOSSTypeCount] = {};
   WOSSTypeSettings m_settings[kWOSSTypeCount];
-  uint32_t m_localOwnerId = 0;
-  uint32_t m_cleanupCursor = 0;
-  uint32_t m_cleanupPerFrame = 1;
+  uint32_t localOwnerId = 0;
+  uint32_t cleanupCursor = 0;
+  uint32_t cleanupPerFrame = 1;
   NetRaceCoordinator* m_coordinator = nullptr;
   uint32_t m_sent = 0;
   bool m_handlersRegistered = false;

@@ -226,7 +226,7 @@ TEST_F(SplineTest, GridFilesSegmentsUnderTheVolumesTheyCross) {
   Spline spline(&pool);
   ASSERT_EQ(read(spline, element({{0, 0}, {32, 0}, {64, 0}, {96, 0}})), 0);
   EXPECT_FALSE(spline.addSegmentsToGrid(nullptr, 0, 3)) << "no track space, no work";
-  ASSERT_TRUE(spline.setRouteVolumes(&space, nullptr, nullptr));
+  ASSERT_TRUE(spline.setVolumeRange(&space, nullptr, nullptr));
   // A sample every 2 units of a 32-unit segment; a length measured a hair over 32 takes one more.
   EXPECT_GE(space.lookups, 3 * 16);
   EXPECT_LE(space.lookups, 3 * 17);
@@ -265,7 +265,7 @@ TEST_F(SplineTest, GridSamplesPerSegmentAreClamped) {
     BoxSpace space;
     Spline spline(&pool);
     ASSERT_EQ(read(spline, element({{0, 0}, {c.spacing, 0}, {2 * c.spacing, 0}, {3 * c.spacing, 0}})), 0);
-    ASSERT_TRUE(spline.setRouteVolumes(&space, nullptr, nullptr));
+    ASSERT_TRUE(spline.setVolumeRange(&space, nullptr, nullptr));
     EXPECT_GE(space.lookups, 3 * c.lowest) << c.spacing;
     EXPECT_LE(space.lookups, 3 * c.highest) << c.spacing;
   }
@@ -275,13 +275,13 @@ TEST_F(SplineTest, BranchLinesFileTheRouteVolumesTheyCross) {
   BoxSpace space;
   Spline shortcut(&pool);
   ASSERT_EQ(read(shortcut, element({{2, 8}, {25, 8}, {55, 8}}), kSplineShortcut), 0);
-  ASSERT_TRUE(shortcut.setRouteVolumes(&space, space.branch(1), space.branch(5)));
+  ASSERT_TRUE(shortcut.setVolumeRange(&space, space.branch(1), space.branch(5)));
   EXPECT_EQ(shortcut.getGridCellCount(), 6u) << "branch boxes 0 to 5, none of the main row";
   EXPECT_EQ(shortcut.getEntryVolume(), space.branch(1));
   EXPECT_EQ(shortcut.getExitVolume(), space.branch(5));
   Spline racing(&pool);
   ASSERT_EQ(read(racing, element({{2, 8}, {25, 8}, {55, 8}})), 0);
-  ASSERT_TRUE(racing.setRouteVolumes(&space, space.branch(1), nullptr));
+  ASSERT_TRUE(racing.setVolumeRange(&space, space.branch(1), nullptr));
   EXPECT_EQ(racing.getGridCellCount(), 0u) << "a racing line files main volumes only";
 }
 

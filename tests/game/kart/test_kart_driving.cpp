@@ -84,6 +84,31 @@ TEST_F(KartDriving, AReplicaTakenOverDrivesOnAtTheSpeedItHad) {
   }
 }
 
+// A replica steers and leans by its sideways motion: -2 x the share of its velocity along its
+// right axis, clamped to -1..1, 0 standing still; its pedals stay clear.
+TEST_F(KartDriving, AReplicaSteersByItsSidewaysMotion) {
+  Kart* kart = settled();
+  kart->setLocal(false);
+  const KtMatrix4 body = kart->getPhysics().getTransform();
+  const KtVector4 right = body.col[0], ahead = body.col[2];
+  const struct Case {
+    float sideways, forwards, steer;
+  } kCases[] = {{0.0f, 0.0f, 0.0f}, {0.0f, 10.0f, 0.0f}, {3.0f, 4.0f, -1.0f}, {-1.0f, 4.0f, 2.0f / std::sqrt(17.0f)}};
+  for (const Case& c : kCases) {
+    kart->getPhysics().setTransform(body);
+    kart->getPhysics().setLinearVelocity({right.x * c.sideways + ahead.x * c.forwards, right.y * c.sideways + ahead.y * c.forwards,
+                                          right.z * c.sideways + ahead.z * c.forwards, 0.0f});
+    kart->getHandling().throttleInput = 1.0f;
+    const float lean = kart->getVisualLean();
+    kart->update(kDt);
+    // the frame's ground step moves the body a little
+    EXPECT_NEAR(kart->getSteerAmount(), c.steer, 2e-3f) << c.sideways << " " << c.forwards;
+    EXPECT_EQ(kart->getHandling().throttleInput, 0.0f);
+    if (c.steer != 0.0f) EXPECT_LT((kart->getVisualLean() - lean) * c.steer, 0.0f) << "the lean eases toward the steer";
+  }
+  kart->setLocal(true);
+}
+
 TEST_F(KartDriving, BrakingStopsWithoutReversingAndHoldingItThenReverses) {
   Kart* kart = settled();
   pedals(kart, 1.0f, 0.0f, 0.0f);

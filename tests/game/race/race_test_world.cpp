@@ -245,7 +245,7 @@ void RaceTestWorld::buildCircuitLine() {
   }
   circuitLine = std::make_unique<Spline>(&KtMemorySystem::getDefault());
   circuitLine->buildSegments(knots.data(), static_cast<uint32_t>(knots.size()));
-  ASSERT_TRUE(circuitLine->setRouteVolumes(&space, nullptr, nullptr));
+  ASSERT_TRUE(circuitLine->setVolumeRange(&space, nullptr, nullptr));
   space.findVolumeList(TrackSpaceVolumeList::kMain, 0)->powerupLine = circuitLine.get();
 }
 

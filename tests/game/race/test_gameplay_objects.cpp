@@ -128,18 +128,18 @@ TEST(GameplayObjectSystem, TrackOrderKeepsArrivalForEqualDistancesAndListsATwoRo
   RaceTrackObjectList list;
   RaceTrackObject first, second, nearer;
   for (RaceTrackObject* o : {&first, &second, &nearer}) o->manager = &list;
-  first.addTrackReference(50.0f);
-  second.addTrackReference(50.0f);
-  nearer.addTrackReference(10.0f);
-  second.addTrackReference(70.0f);  // its second route
+  first.trackAdd(50.0f);
+  second.trackAdd(50.0f);
+  nearer.trackAdd(10.0f);
+  second.trackAdd(70.0f);  // its second route
   EXPECT_EQ(list.count(), 3u);
   EXPECT_EQ(list.head(), &nearer);
   EXPECT_EQ(nearer.nextInList(), &first);
   EXPECT_EQ(first.nextInList(), &second);
   EXPECT_EQ(second.getTrackDistance(), 50.0f);
-  second.releaseTrackReference();
+  second.trackRemove();
   EXPECT_TRUE(second.isListed()) << "listed until its last route goes";
-  second.releaseTrackReference();
+  second.trackRemove();
   EXPECT_FALSE(second.isListed());
   EXPECT_EQ(second.getTrackDistance(), -1.0f);
   EXPECT_EQ(list.count(), 2u);
@@ -321,9 +321,9 @@ TEST(StarPickups, ADeviceThatBecomesTheHostAfterActivationRunsTheStarsFromItsNex
 TEST(StarPickups, WaitsForTheLeaderWithinRangeAcrossTheLine) {
   StarPickupManager manager;
   StarPickupControl near(&manager), far(&manager), pastLine(&manager);
-  near.trackObject.addTrackReference(150.0f);
-  far.trackObject.addTrackReference(250.0f);
-  pastLine.trackObject.addTrackReference(20.0f);
+  near.trackObject.trackAdd(150.0f);
+  far.trackObject.trackAdd(250.0f);
+  pastLine.trackObject.trackAdd(20.0f);
   manager.markLeaderRange(960.0f, 1000.0f);  // 100 ahead of 960 reaches 60 on the next lap
   EXPECT_NE(pastLine.respawnFlags & StarPickupControl::kLeaderInRange, 0);
   EXPECT_EQ(near.respawnFlags & StarPickupControl::kLeaderInRange, 0);
@@ -339,7 +339,7 @@ TEST(StarPickups, WaitsForTheLeaderWithinRangeAcrossTheLine) {
   manager.markLeaderRange(200.0f, 1000.0f);
   far.update(0.1f);
   EXPECT_EQ(far.state, kStarAppearing);
-  for (StarPickupControl* c : {&near, &far, &pastLine}) c->trackObject.releaseTrackReference();
+  for (StarPickupControl* c : {&near, &far, &pastLine}) c->trackObject.trackRemove();
 }
 
 TEST(StarPickups, TheCollectorMustBeOnItsLapAndPastThePoint) {
@@ -365,7 +365,7 @@ TEST(StarPickups, TheCollectorMustBeOnItsLapAndPastThePoint) {
   };
   for (const Case& c : kCases) {
     StarPickupControl star(&manager);
-    star.trackObject.addTrackReference(c.starAt);
+    star.trackObject.trackAdd(c.starAt);
     star.enabled = 1;
     star.state = kStarWaiting;
     star.collector = &entrant;
@@ -374,7 +374,7 @@ TEST(StarPickups, TheCollectorMustBeOnItsLapAndPastThePoint) {
     kart.getProgress().lapDistance = c.lapDistance;
     star.update(0.1f);
     EXPECT_EQ(star.state == kStarAppearing, c.respawns) << c.what;
-    star.trackObject.releaseTrackReference();
+    star.trackObject.trackRemove();
   }
 }
 

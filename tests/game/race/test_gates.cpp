@@ -422,10 +422,10 @@ struct ShortcutGate {
     location.id = 2;
     EXPECT_EQ(location.activate(), 0);
     EXPECT_EQ(network.activate(), 0);
-    control.trackObject.addTrackReference(120.0f);
+    control.trackObject.trackAdd(120.0f);
   }
   ~ShortcutGate() {
-    control.trackObject.releaseTrackReference();
+    control.trackObject.trackRemove();
     (void)network.deactivate();
     (void)location.deactivate();
   }

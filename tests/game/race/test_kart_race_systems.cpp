@@ -29,13 +29,14 @@ protected:
     system->onRaceUnloaded();
     KartTestWorld::TearDown();
   }
-  // Kart i at (x, 0.5, z) facing +z, moving forward at speed.
-  void place(int i, float x, float z, float speed) {
+  // Kart i at (x, 0.5, z) facing +z, moving forward at speed and sliding along +x at side.
+  void place(int i, float x, float z, float speed, float side = 0.0f) {
     KtMatrix4 m;
     m.col[3] = {x, 0.5f, z, 1.0f};
     karts[i]->getPhysics().setTransform(m);
-    karts[i]->getPhysics().setLinearVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
-    karts[i]->getHandling().setVelocity(KtVector4{0.0f, 0.0f, speed, 0.0f});
+    karts[i]->getPhysics().setLinearVelocity(KtVector4{side, 0.0f, speed, 0.0f});
+    karts[i]->getHandling().setVelocity(KtVector4{side, 0.0f, speed, 0.0f});
+    karts[i]->getHandling().localVelocity = KtVector4{side, 0.0f, speed, 0.0f};  // the basis is the world's
     karts[i]->setLocal(true);
   }
   // The slipstream tuning of the tests (kart 2 and 3 stand far off); no disabled time.
@@ -82,7 +83,8 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamRaceTellsAKartOnlyWhenItsSlipstreamChan
 
 // The cone behind kart 1 (at (0, 20), 20 m/s along +z; apex offset 0, 60 degrees, 14 m): kart 0
 // straight behind is in, level beside or too far is out, a kart standing still is never in nor
-// behind a slipstream, and a slow pair is in the zone without a slipstream.
+// behind a slipstream, and a slow pair (or a kart that slides fast but drives forward slowly) is
+// in the zone without a slipstream.
 TEST_F(KartRaceSystemsTest, TheSlipstreamConeHoldsAKartStraightBehindAtSpeed) {
   RaceSystemSlipstream slipstreams;
   tune(slipstreams, 0.0f, 0.0f);
@@ -90,6 +92,7 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamConeHoldsAKartStraightBehindAtSpeed) {
     const char* name;
     float x, z, speed, leaderSpeed;
     uint32_t zone0, slip0, zone1;  // kart 0's masks, kart 1's zone mask
+    float side = 0.0f;  // kart 0's sideways speed
   };
   const Case cases[] = {
       {"6 m straight behind", 0.0f, 14.0f, 20.0f, 20.0f, 0x2u, 0x2u, 0u},
@@ -99,11 +102,12 @@ TEST_F(KartRaceSystemsTest, TheSlipstreamConeHoldsAKartStraightBehindAtSpeed) {
       {"standing still behind", 0.0f, 14.0f, 0.0f, 20.0f, 0u, 0u, 0u},
       {"behind a kart standing still", 0.0f, 14.0f, 20.0f, 0.0f, 0u, 0u, 0u},
       {"both slower than the minimum", 0.0f, 14.0f, 4.0f, 4.0f, 0x2u, 0u, 0u},
+      {"sliding: 12 m/s sideways, 4 m/s forward", 0.0f, 14.0f, 4.0f, 20.0f, 0x2u, 0u, 0u, 12.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     place(1, 0.0f, 20.0f, c.leaderSpeed);
-    place(0, c.x, c.z, c.speed);
+    place(0, c.x, c.z, c.speed, c.side);
     ASSERT_EQ(slipstreams.update(0.1f), 0);
     EXPECT_EQ(slipstreams.record(0).zoneMask, c.zone0);
     EXPECT_EQ(slipstreams.record(0).slipstreamMask, c.slip0);
@@ -195,6 +199,7 @@ TEST_F(KartRaceSystemsTest, TwelveKartsArePairedEveryFrameWithoutAllocating) {
     m.col[3] = {0.0f, 0.5f, 5.0f * static_cast<float>(i), 1.0f};
     column[i]->getPhysics().setTransform(m);
     column[i]->getHandling().setVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
+    column[i]->getHandling().localVelocity = KtVector4{0.0f, 0.0f, 20.0f, 0.0f};
     column[i]->getPhysics().setLinearVelocity(KtVector4{0.0f, 0.0f, 20.0f, 0.0f});
     column[i]->setLocal(true);
   }

@@ -178,21 +178,25 @@ TEST_F(PitRepair, APitRequestPaysOnTheSimulatingPeerAndRepairsWhatItMay) {
     bool repairs;
     uint32_t spawned;
     int posts;  // "PICKUP" {3, 1, kart}
+    int32_t reported;  // the player's currency change under the reason "Pitlane"
   } kCases[] = {
-      {"enough stars: paid and repaired", 5, false, false, true, 2, true, 1, 1},
-      {"fewer stars than the cost: nothing", 2, false, false, true, 2, false, 0, 0},
-      {"a finished kart is repaired without paying", 3, true, false, true, 3, true, 1, 1},
-      {"a kart blocked from pick-ups does not pit", 5, false, true, true, 5, false, 0, 0},
-      {"another peer's kart: counted and shown, not paid or spawned here", 5, false, false, false, 5, false, 0, 1},
+      {"enough stars: paid and repaired", 5, false, false, true, 2, true, 1, 1, -3},
+      {"fewer stars than the cost: nothing", 2, false, false, true, 2, false, 0, 0, 0},
+      {"a finished kart is repaired without paying", 3, true, false, true, 3, true, 1, 1, 0},
+      {"a kart blocked from pick-ups does not pit", 5, false, true, true, 5, false, 0, 0, 0},
+      {"another peer's kart: counted and shown, not paid or spawned here", 5, false, false, false, 5, false, 0, 1, 0},
   };
+  ASSERT_EQ(entrants[0].player, &players[0]);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     entrants[0].currencies.setValue(kStars, c.stars);
     kart->setFinished(c.finished);
     KartTestAccess::pickupsBlocked(*kart) = c.blocked;
     KartPostCapture<PickupPostRecord> posts(*bus, "PICKUP");
+    players[0].coinReasonCounters[7] = 0;
     PitLaneComponent::startPitRepair(*kart, c.simulating);
     EXPECT_EQ(entrants[0].currencies.getRecord(kStars), c.starsAfter);
+    EXPECT_EQ(players[0].coinReasonCounters[7], c.reported);
     EXPECT_EQ(kart->getDamage().isInPits(), c.repairs);
     EXPECT_EQ(live(), c.spawned);
     ASSERT_EQ(posts.posts.size(), static_cast<size_t>(c.posts));

@@ -131,7 +131,7 @@ TEST_F(SplinePathTest, RebuildsAndClearsGiveEveryBlockBack) {
   ASSERT_EQ(path.buildSegments(), 0);
   ASSERT_EQ(path.buildSegments(), 0);  // replaces the segments
   EXPECT_EQ(path.getSegmentCount(), 4u);
-  path.freeSegments();
+  path.releaseSegments();
   EXPECT_EQ(path.getSegmentCount(), 0u);
   path.clearPoints();
   EXPECT_EQ(path.getPointCount(), 0u);

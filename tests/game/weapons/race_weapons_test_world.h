@@ -116,7 +116,7 @@ public:
     EXPECT_EQ(path.addPoint(first, KtVector4{0, 1, 0, 0}), 0);
     lines.push_back(std::make_unique<Spline>(&KtMemorySystem::getDefault()));
     EXPECT_EQ(lines.back()->buildFromPath(path, "main", kSplineRacingLine, nullptr, nullptr), 0);
-    EXPECT_TRUE(lines.back()->setRouteVolumes(space, nullptr, nullptr));
+    EXPECT_TRUE(lines.back()->setVolumeRange(space, nullptr, nullptr));
     main->powerupLine = lines.back().get();
     return space;
   }

@@ -62,7 +62,7 @@ protected:
     SplinePath path(&KtMemorySystem::getDefault());
     for (const KtVector4& p : points) EXPECT_EQ(path.addPoint(p, KtVector4{0, 1, 0, 0}), 0);
     EXPECT_EQ(lines.back()->buildFromPath(path, "line", branch != nullptr ? kSplineShortcut : kSplineRacingLine, entry, exit), 0);
-    EXPECT_TRUE(lines.back()->setRouteVolumes(&space, entry, exit));
+    EXPECT_TRUE(lines.back()->setVolumeRange(&space, entry, exit));
     return lines.back().get();
   }
   // A plate over the whole ring at height y: rays from above it to the line are blocked.

@@ -118,7 +118,7 @@ protected:
     std::vector<KtVector3> knots;
     for (const KtVector4& p : points) knots.push_back(KtVector3{p.x, p.y, p.z, 0.0f});
     lines.back()->buildSegments(knots.data(), static_cast<uint32_t>(knots.size()));
-    EXPECT_TRUE(lines.back()->setRouteVolumes(&space, nullptr, nullptr));
+    EXPECT_TRUE(lines.back()->setVolumeRange(&space, nullptr, nullptr));
     return lines.back().get();
   }
   // The standard tuning of these tests: a look-ahead of 10, laws that pull onto the aim point
