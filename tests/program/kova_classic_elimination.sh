@@ -3,12 +3,14 @@
 # by their points and, on equal points, those out of the last round by when they went out, the last
 # out first. The log names each kart as it goes out ("Classic elimination: kart N out"). The match
 # ends on its victory points, not on the laps (the frame count only guards a match that never would).
+# The field is below the player's level: at it, the computer drivers hold station with kart 0, which
+# the AI drives here too, and a round's last two karts can lap nose to tail for hours.
 # Prints the order of going out, the results' order, and CLASSIC_ELIMINATION_RANKS_THE_LAST_OUT_FIRST when it holds.
 #   kova_classic_elimination.sh KOVA DIR SOURCE
 kova=$1 dir=$2 source=$3
 rm -rf "$dir" && mkdir -p "$dir/docs" || exit 1
 "$kova" --resources "$source" --documents "$dir/docs" --log --fixed-step --gl null --gfx null --sound null --fps 0 \
-  --frames 400000 --karts 12 --laps 3 --seed 7 --mode "Classic Elimination" --results "$dir/results.json" > "$dir/log.txt" 2>&1
+  --frames 400000 --karts 12 --laps 3 --seed 7 --difficulty easy --mode "Classic Elimination" --results "$dir/results.json" > "$dir/log.txt" 2>&1
 code=$?
 # the last round's karts out, in the order they went
 out=$(sed -n 's/.*Classic elimination: \(a round starts\|kart \([0-9]*\) out\).*/\2/p' "$dir/log.txt" |

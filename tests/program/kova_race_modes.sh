@@ -29,9 +29,13 @@ modes=$("$kova" --help | sed -n 's/.*--mode NAME *the race mode, \(.*\) (Race by
 run() {  # MODE
   name=$(echo "$1" | tr ' ' '_')
   mkdir -p "$dir/$name/docs"
-  # the frame count only guards a race that would never end: every mode ends well before it
+  # Classic elimination's field is below the player's level: at it, the computer drivers hold
+  # station with kart 0, which the AI drives here too, and the last two karts of a round can lap
+  # nose to tail for hours. The frame count only guards a race that would never end.
+  level=medium
+  [ "$1" = "Classic Elimination" ] && level=easy
   "$kova" --resources "$source" --documents "$dir/$name/docs" --log --fixed-step --gl null --gfx null --sound null --fps 0 \
-    --frames 400000 --karts "$karts" --laps 1 --seed 7 --mode "$1" --results "$dir/$name/results.json" > "$dir/$name/log.txt" 2>&1
+    --frames 400000 --karts "$karts" --laps 1 --seed 7 --difficulty "$level" --mode "$1" --results "$dir/$name/results.json" > "$dir/$name/log.txt" 2>&1
   echo $? > "$dir/$name/exit.txt"
 }
 # four at a time: the machine is shared
