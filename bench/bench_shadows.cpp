@@ -40,7 +40,7 @@ void kovaCascadeFit(benchmark::State& state) {
   frame.direction[1] = 0.9f;
   frame.direction[2] = 0.2f;
   NoLights lights;
-  KtRnShadowScheduler scheduler(KtRnShadowSchedulerParameters::standard(0), &receiver, &lights, &frame, nullptr, 0);
+  KtRnShadowRandomScheduler scheduler(KtRnShadowSchedulerParameters::standard(0), &receiver, &lights, &frame, nullptr, 0);
   (void)scheduler.nextActive();  // refreshes its frame record once
   KtRnShadowFitOrthoOp op(kSize, 0);
   op.frame.col[0] = {0.0f, 0.0f, -16.0f, 0.0f};
@@ -110,7 +110,7 @@ void kovaSpotPriorities(benchmark::State& state) {
   OneLight one;
   KtRnFrameInfo frame;
   KtRnVisibleLight scratch[1];
-  KtRnShadowScheduler scheduler(KtRnShadowSchedulerParameters::standard(1), &camera, &one, &frame, scratch, 1);
+  KtRnShadowRandomScheduler scheduler(KtRnShadowSchedulerParameters::standard(1), &camera, &one, &frame, scratch, 1);
   scheduler.update();
   scheduler.select(0.0);  // the camera at the origin: world points equal the camera-space ones
   const std::vector<KtRnVisibleLight> lights = spotLights();
@@ -127,7 +127,7 @@ void refSpotPriorities(benchmark::State& state) {
   camera.fov = 60.0f;
   NoLights none;
   KtRnFrameInfo frame;
-  KtRnShadowScheduler scheduler(KtRnShadowSchedulerParameters::standard(1), &camera, &none, &frame, nullptr, 0);
+  KtRnShadowRandomScheduler scheduler(KtRnShadowSchedulerParameters::standard(1), &camera, &none, &frame, nullptr, 0);
   scheduler.update();
   std::vector<glm::vec4> points;  // the same points, with their weights in w
   for (uint32_t i = 0; i < scheduler.pointCount(); ++i) {

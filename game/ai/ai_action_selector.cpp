@@ -510,7 +510,7 @@ bool AIActionSelector::isShortcutEligible(const AIRouteInfo& route, float x, boo
   } else if (replanMode) {
     return true;
   }
-  const float s = driver->getAbility(AIAbility::kShortcuts);
+  const float s = driver->getShortcuts();
   if (x < s - kShortcutWindow || x > s) return false;
   const float r1 = draw(), r2 = draw();
   if (x >= 0.5f) return r1 <= s && r2 <= s && (route.containsVip == 0 || draw() <= kContainsVipChance);
@@ -528,7 +528,7 @@ bool AIActionSelector::decidePit() const {
   const int32_t position = v->getKartPose(driver->kartIndex, pose) ? pose.racePosition : 0;
   const bool same = (position < kPitPositionLimit) == (kart.damageRatio > kPitHighDamage);
   const float a = same ? 0.6f : -0.6f, b = same ? -0.25f : 1.25f;
-  return kart.damageRatio > driver->getAbility(AIAbility::kPitting) * a + b;
+  return kart.damageRatio > driver->getPitting() * a + b;
 }
 
 void AIActionSelector::scanBranches(bool shortcuts) {

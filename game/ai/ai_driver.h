@@ -55,7 +55,35 @@ public:
 
   // The ability's curve at the level in effect; 0 without the AI world's tuning.
   float getAbility(AIAbility ability) const;
+  // Whether the data gives the ability's curve at all.
   bool hasAbility(AIAbility ability) const;
+  // One getter per ability, each at the level in effect.
+  float getHandling() const { return getAbility(AIAbility::kHandling); }
+  float getRacingLines() const { return getAbility(AIAbility::kRacingLines); }
+  float getStarting() const { return getAbility(AIAbility::kStarting); }
+  float getShortcuts() const { return getAbility(AIAbility::kShortcuts); }
+  float getPickupCollection() const { return getAbility(AIAbility::kPickupCollection); }
+  float getStarcoinCollection() const { return getAbility(AIAbility::kStarcoinCollection); }
+  float getPurchaseGates() const { return getAbility(AIAbility::kPurchaseGates); }
+  float getShortcutGates() const { return getAbility(AIAbility::kShortcutGates); }
+  float getPickupLobt() const { return getAbility(AIAbility::kPickupLobt); }
+  float getPickupTargeting() const { return getAbility(AIAbility::kPickupTargeting); }
+  float getPickupDefensive() const { return getAbility(AIAbility::kPickupDefensive); }
+  float getPitting() const { return getAbility(AIAbility::kPitting); }
+  float getLowDriftBoostPanic() const { return getAbility(AIAbility::kLowDriftBoostPanic); }
+  float getMediumDriftBoostPanic() const { return getAbility(AIAbility::kMediumDriftBoostPanic); }
+  float getHighDriftBoostPanic() const { return getAbility(AIAbility::kHighDriftBoostPanic); }
+  float getLowDriftBoostSatisfied() const { return getAbility(AIAbility::kLowDriftBoostSatisfied); }
+  float getMediumDriftBoostSatisfied() const { return getAbility(AIAbility::kMediumDriftBoostSatisfied); }
+  float getHighDriftBoostSatisfied() const { return getAbility(AIAbility::kHighDriftBoostSatisfied); }
+  float getDriftBoostCurvatureThreshold() const { return getAbility(AIAbility::kDriftBoostCurvatureThreshold); }
+  float getRaceModeTrophy() const { return getAbility(AIAbility::kRaceModeTrophy); }
+  float getRaceModeGates() const { return getAbility(AIAbility::kRaceModeGates); }
+  float getRaceModeCorners() const { return getAbility(AIAbility::kRaceModeCorners); }
+  float getRaceModePaint() const { return getAbility(AIAbility::kRaceModePaint); }
+  float getRaceModeRefuel() const { return getAbility(AIAbility::kRaceModeRefuel); }
+  float getRaceModeTotal() const { return getAbility(AIAbility::kRaceModeTotal); }
+  float getRaceModeElimination() const { return getAbility(AIAbility::kRaceModeElimination); }
   // A spread value at (6 - positionFactor) / 6.
   float getSpread(AISpread spread) const;
 

@@ -260,8 +260,8 @@ int32_t AudioEventPlayer::postEventFull(const AudioPost& p) {
   if (p.entrant != nullptr) mask = p.entrant->viewportMask;
   else mask = m_router != nullptr && m_router->nearestViewport(*p.position) == 0 ? 1u : 0u;
   if (p.shared != 0) {
-    if (p.raw[0] != 0 || p.raw[2] != 0) (void)m_shared.request(1, p.raw[0], p.raw[1], p.category, p.level, mask, -1);
-    else (void)m_shared.request(0, static_cast<uint32_t>(p.events[0]), static_cast<uint32_t>(p.events[1]), p.category, p.level, mask, -1);
+    if (p.raw[0] != 0 || p.raw[2] != 0) (void)sharedLoopRequest(1, p.raw[0], p.raw[1], p.category, p.level, mask);
+    else (void)sharedLoopRequest(0, static_cast<uint32_t>(p.events[0]), static_cast<uint32_t>(p.events[1]), p.category, p.level, mask);
     return 0;
   }
   return postRouted(p, mask);
@@ -278,6 +278,11 @@ int32_t AudioEventPlayer::postRouted(const AudioPost& p, uint32_t mask) {
     if ((mask >> v & 1u) != 0) any = postOn(&m_viewports[v], id) || any;
   if (any) return 1;
   return postOn(&m_viewports[0], id) ? 1 : 0;
+}
+
+int32_t AudioEventPlayer::sharedLoopRequest(uint8_t raw, uint32_t playId, uint32_t stopId, int32_t category, int32_t level,
+                                            uint32_t mask, int32_t viewport) {
+  return m_shared.request(raw, playId, stopId, category, level, mask, viewport);
 }
 
 void AudioEventPlayer::refreshSharedLoops() {
@@ -361,7 +366,7 @@ void AudioEventPlayer::loseViewport(Entrant& entrant, uint32_t viewport) {
     const SoundEventRecord& r = *entrant.soundEvents.get(i);
     const uint32_t none = r.kind == 1 ? 0u : static_cast<uint32_t>(N);
     if (r.shared != 0) {
-      (void)m_shared.request(r.kind, r.stopId, none, r.category, r.level, entrant.viewportMask, static_cast<int32_t>(viewport));
+      (void)sharedLoopRequest(r.kind, r.stopId, none, r.category, r.level, entrant.viewportMask, static_cast<int32_t>(viewport));
       continue;
     }
     const uint32_t stop = r.kind == 1 ? r.stopId : engineId(static_cast<int32_t>(r.stopId));
@@ -376,7 +381,7 @@ void AudioEventPlayer::gainViewport(Entrant& entrant, uint32_t viewport) {
   for (uint32_t i = 0; i < entrant.soundEvents.count(); ++i) {
     const SoundEventRecord& r = *entrant.soundEvents.get(i);
     if (r.shared != 0) {
-      (void)m_shared.request(r.kind, r.playId, r.stopId, r.category, r.level, entrant.viewportMask, static_cast<int32_t>(viewport));
+      (void)sharedLoopRequest(r.kind, r.playId, r.stopId, r.category, r.level, entrant.viewportMask, static_cast<int32_t>(viewport));
       continue;
     }
     (void)postOn(r.object, r.kind == 1 ? r.otherStopId : engineId(static_cast<int32_t>(r.otherStopId)));

@@ -169,6 +169,10 @@ private:
   uint32_t idOf(int32_t gameId, uint32_t raw) const { return raw != 0 ? raw : engineId(gameId); }
   void keepRecord(const AudioPost& post, SoundEventList& list);
   int32_t postRouted(const AudioPost& post, uint32_t mask);
+  // A start (stop id given) or stop request on the shared-loop table for the viewports of mask
+  // (the entrant's), or for viewport alone when it is not -1.
+  int32_t sharedLoopRequest(uint8_t raw, uint32_t playId, uint32_t stopId, int32_t category, int32_t level, uint32_t mask,
+                            int32_t viewport = -1);
   void refreshSharedLoops();
   void onViewportChanged(MessageRecord* message);
   void onRaceFlowUninitialise(MessageRecord* message);

@@ -5,6 +5,9 @@
 #include "ui/utils/utils.h"
 
 KT_DEFINE_TYPE(CameraLogicBase, "CamLogicBase", nullptr);
+KT_DEFINE_TYPE(CameraLogicPositionAdvance, "CamLogicPosAdv", &CameraLogicBase::s_typeInfo);
+KT_DEFINE_TYPE(CameraTypeBase, "CamTypeBase", nullptr);
+KT_DEFINE_TYPE(CameraUILogic, "CamUILogic", nullptr);
 
 void CameraLogicBase::begin(CameraChaseComponent* component) {
   owner = component;

@@ -50,3 +50,14 @@ public:
   uint8_t previousActive = 0;
   uint8_t active = 0;
 };
+
+// Types the data may name that nothing here builds: registered only, never instantiated.
+struct CameraLogicPositionAdvance {
+  static KtObjectTypeInfo s_typeInfo;  // "CamLogicPosAdv", a camera logic
+};
+struct CameraTypeBase {
+  static KtObjectTypeInfo s_typeInfo;  // "CamTypeBase", a root
+};
+struct CameraUILogic {
+  static KtObjectTypeInfo s_typeInfo;  // "CamUILogic", a root
+};

@@ -64,13 +64,13 @@ void KickUpParamRemap::read(GameValueCollection& instance) {
   input = std::strcmp(kind, "Speed") == 0 ? kSpeed : (std::strcmp(kind, "Skid") == 0 ? kSkid : kNone);
   uint32_t found = 0;
   if (lookUp(kParameters, textOf(paramType), found)) parameter.setParameterId(found);
-  if (lookUp(kModes, textOf(modType), found)) parameter.setValueType(found);
+  if (lookUp(kModes, textOf(modType), found)) parameter.setMode(found);
 }
 
 KtParticleParameter KickUpParamRemap::evaluate(float speed, float skid, bool disableAll) const {
   KtParticleParameter out = parameter;
   if (disableAll || flagOf(disable)) {
-    out.setValueType(KtParticleParameter::kScale);  // leaves the emitter as it is
+    out.setMode(KtParticleParameter::kScale);  // leaves the emitter as it is
     out.setValue(1.0f);
     return out;
   }

@@ -129,6 +129,17 @@ void PowerupMessageHandlers::applyUseRequest(const NetUseRecord& use, NetworkMes
   messaging.sendToAll(18, payloadOf(announce), 0, false);
 }
 
+void PowerupMessageHandlers::onSafetyCarState(const PowerupNetMessage& message) {
+  // states 0-7 travel, but only 0-3, 5 and 6 have behaviour: the rest would index past the handlers
+  if (!SafetyCarPowerupComponent::acceptsNetState(message.state)) {
+    KtLog::warning("GAME", "Powerups: safety car state %u has no behaviour; ignored\n", message.state);
+    return;
+  }
+  WeaponPowerupComponent* weapon = findWeapon(kWeaponSafetyCar, message.ownerPeer, message.ownerSequence);
+  if (weapon != nullptr && KtObjectTypeInfo::isA(weapon->getType(), &SafetyCarPowerupComponent::s_typeInfo))
+    (void)static_cast<SafetyCarPowerupComponent*>(weapon)->queueState(static_cast<int32_t>(message.state));
+}
+
 void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
   switch (message.header.id) {
   case 16: giveHeld(kartOf(message.kartIndex), message.kind, message.count); break;
@@ -216,17 +227,9 @@ void PowerupMessageHandlers::apply(const PowerupNetMessage& message) {
     if (!weapon->isOwnerLocal()) static_cast<RainCloudPowerupComponent*>(weapon)->setVictim(*victim);
     break;
   }
-  case 33: {
-    // states 0-7 travel, but only 0-3, 5 and 6 have behaviour: the rest would index past the handlers
-    if (!SafetyCarPowerupComponent::acceptsNetState(message.state)) {
-      KtLog::warning("GAME", "Powerups: safety car state %u has no behaviour; ignored\n", message.state);
-      return;
-    }
-    WeaponPowerupComponent* weapon = findWeapon(kWeaponSafetyCar, message.ownerPeer, message.ownerSequence);
-    if (weapon != nullptr && KtObjectTypeInfo::isA(weapon->getType(), &SafetyCarPowerupComponent::s_typeInfo))
-      (void)static_cast<SafetyCarPowerupComponent*>(weapon)->queueState(static_cast<int32_t>(message.state));
+  case 33:
+    onSafetyCarState(message);
     break;
-  }
   case 34: {
     // a rolling shockwave's motion (the vectors were checked finite on arrival)
     WeaponPowerupComponent* weapon = findWeapon(kWeaponShockwave, message.ownerPeer, message.ownerSequence);

@@ -58,5 +58,7 @@ public:
 
 private:
   void apply(const PowerupNetMessage& message);
+  // Message 33: the state queued on the car it names; a state without behaviour is logged and dropped.
+  static void onSafetyCarState(const PowerupNetMessage& message);
   NetworkMessaging& m_messaging;
 };

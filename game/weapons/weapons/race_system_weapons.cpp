@@ -144,6 +144,15 @@ void WeaponCleanupRegistry::setLifetime(const WeaponPowerupComponent* weapon, fl
   if (WeaponCleanupRecord* record = findRecord(weapon)) record->timeLeft = seconds;
 }
 
+void WeaponCleanupRegistry::resetLifetime(const WeaponPowerupComponent* weapon) {
+  WeaponCleanupRecord* record = findRecord(weapon);
+  if (record == nullptr) return;
+  const int32_t type = weapon->weaponType;
+  record->phase = weapon->isEffective() ? 0 : 1;
+  record->timeLeft = lifetimes[record->phase][type];
+  record->score = importances[record->phase][type];
+}
+
 void WeaponCleanupRegistry::setPassiveLifetime(const WeaponPowerupComponent* weapon, float seconds) {
   WeaponCleanupRecord* record = findRecord(weapon);
   if (record == nullptr) return;

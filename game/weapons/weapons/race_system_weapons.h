@@ -50,6 +50,9 @@ public:
   void remove(const WeaponPowerupComponent* weapon);
   // Nothing when the weapon has no record.
   void setLifetime(const WeaponPowerupComponent* weapon, float seconds);
+  // The record starts its type's default lifetime again, in the phase the weapon is in now (active
+  // while it is effective); nothing when the weapon has no record.
+  void resetLifetime(const WeaponPowerupComponent* weapon);
   // The record moves to its passive phase with that lifetime; 0 or less ends it at the next pass.
   void setPassiveLifetime(const WeaponPowerupComponent* weapon, float seconds);
   void update(float dt);
@@ -122,6 +125,11 @@ public:
   // The weapon was spawned: its clean-up record.
   void trackForCleanup(WeaponPowerupComponent* weapon) { cleanup.add(weapon); }
   void untrack(const WeaponPowerupComponent* weapon) { cleanup.remove(weapon); }
+  // seconds below 0: the weapon's type default (active or passive by the weapon's state now).
+  void resetLifetime(const WeaponPowerupComponent* weapon, float seconds = -1.0f) {
+    if (seconds < 0.0f) cleanup.resetLifetime(weapon);
+    else cleanup.setLifetime(weapon, seconds);
+  }
 
   // "weapons_debug_camera <type> <0|1|enable|disable>": 0, or 88 for a bad type or value.
   int onDebugCameraCommand(const KtConsoleArgs& args, const char* line);

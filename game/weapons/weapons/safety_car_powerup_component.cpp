@@ -511,7 +511,7 @@ void SafetyCarPowerupComponent::applyRemoteHit(Kart& kart, const WeaponLaunchRec
 
 void SafetyCarPowerupComponent::refreshLifetime() {
   postSound(66, false);
-  if (system != nullptr) system->cleanup.setLifetime(this, system->cleanup.lifetimes[0][kWeaponSafetyCar]);
+  if (system != nullptr) system->resetLifetime(this);
 }
 
 // ---- motion -------------------------------------------------------------------------------

@@ -254,6 +254,21 @@ TEST(CameraChaseComponent, TheSharedCameraSettingsFillAtMostThirtyTwoZones) {
   EXPECT_EQ(component.sharedSettings().zoneCount, 2u) << "the settings group names its own zones";
 }
 
+TEST(CameraLogicTypes, TheTypesNothingBuildsAreRegisteredUnderTheirShortNames) {
+  const struct {
+    const char* shortName;
+    const KtObjectTypeInfo* record;
+    const KtObjectTypeInfo* base;  // null: a root
+  } cases[] = {{"CamLogicPosAdv", &CameraLogicPositionAdvance::s_typeInfo, &CameraLogicBase::s_typeInfo},
+               {"CamTypeBase", &CameraTypeBase::s_typeInfo, nullptr},
+               {"CamUILogic", &CameraUILogic::s_typeInfo, nullptr}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(KtObjectTypeInfo::findByShortName(c.shortName), c.record) << c.shortName;
+    if (c.base != nullptr) EXPECT_TRUE(KtObjectTypeInfo::isA(c.record, c.base)) << c.shortName;
+    EXPECT_FALSE(KtObjectTypeInfo::isA(c.record, &CameraLogicChase3::s_typeInfo)) << c.shortName;
+  }
+}
+
 TEST(CameraChaseComponent, OnlyTheStoredCandidateWithinTheEliminationRangeIsACandidate) {
   CameraChaseComponent component;
   // karts are only compared by address here

@@ -293,6 +293,14 @@ TEST_F(SafetyCarTest, MessageThirtyThreeQueuesKnownStatesAndRefusesTheRestAndAno
   live->refreshLifetime();
   ASSERT_NE(weapons->cleanup.find(live), nullptr);
   EXPECT_FLOAT_EQ(weapons->cleanup.find(live)->timeLeft, 30.0f);
+  // one already moved to its passive phase comes back to the active one: it would end at once otherwise
+  weapons->cleanup.lifetimes[1][kWeaponSafetyCar] = 2.0f;
+  weapons->cleanup.setPassiveLifetime(live, 0.5f);
+  live->refreshLifetime();
+  EXPECT_EQ(weapons->cleanup.find(live)->phase, 0u);
+  EXPECT_FLOAT_EQ(weapons->cleanup.find(live)->timeLeft, 30.0f);
+  weapons->resetLifetime(live, 4.0f);
+  EXPECT_FLOAT_EQ(weapons->cleanup.find(live)->timeLeft, 4.0f);
   live->despawn();
 }
 

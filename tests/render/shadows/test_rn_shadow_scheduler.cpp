@@ -43,7 +43,7 @@ protected:
   KtFakeLightSource lights;
   KtRnFrameInfo info;
   KtRnVisibleLight scratch[16];
-  KtRnShadowScheduler scheduler{KtRnShadowSchedulerParameters::standard(1), &camera, &lights, &info, scratch, 16};
+  KtRnShadowRandomScheduler scheduler{KtRnShadowSchedulerParameters::standard(1), &camera, &lights, &info, scratch, 16};
   int a = 0, b = 0;  // the lights' identities
   uint32_t flagsA = 0, flagsB = 0;
   double now = 0.0;

@@ -1,6 +1,7 @@
 // The renderer stand-ins that carry behaviour of their own (the component pool and the
 // skeleton), and the renderer's script host.
 #include "world/render/kt_renderer_script_host.h"
+#include "world/render/standin/kt_render_proxies.h"
 #include "render/skinning/kt_skeleton_instance.h"
 
 #include "base/core/memory/kt_memory_system.h"
@@ -47,4 +48,17 @@ TEST(SkeletonInstance, ModelMatricesComposeParentsFirstAndBonesAreFoundByName) {
   KtSkeletonInstance empty(&KtMemorySystem::getDefault());
   EXPECT_EQ(empty.findBone("root", false), -1);
 }
+
+TEST(ParticleParameter, ADefaultAddsToTheFirstEmitterAndAnOverrideValueReplaces) {
+  KtParticleParameter parameter;
+  EXPECT_EQ(parameter.mode, uint32_t(KtParticleParameter::kAdd));
+  EXPECT_EQ(parameter.emitter, 0u);
+  parameter.setOverrideValue(0.8f);
+  EXPECT_EQ(parameter.mode, uint32_t(KtParticleParameter::kOverride));
+  EXPECT_EQ(parameter.getValue(), 0.8f);
+  parameter.setMode(KtParticleParameter::kScale);
+  EXPECT_EQ(parameter.mode, uint32_t(KtParticleParameter::kScale));
+  EXPECT_EQ(parameter.getValue(), 0.8f) << "the mode alone leaves the value";
+}
+
 } // namespace

@@ -18,6 +18,8 @@ struct KtXmlAttributeBindingEntry {
   uint32_t unused;
   uint32_t size;  // the buffer's capacity for kTextBuffer
 };
+// How an entry's attribute text is parsed into its destination.
+using KtXmlAttributeType = KtXmlAttributeBindingEntry::Type;
 
 namespace KtXmlAttributeBindingReader {
 // Each attribute fills the first entry of its name not yet seen. 5 (reported) when a value

@@ -61,16 +61,15 @@ public:
   KtRnShadowScheduler(const KtRnShadowSchedulerParameters& parameters, KtRenderPipelineCamera* camera,
                       KtRnShadowLightSource* lights, const KtRnFrameInfo* frame, KtRnVisibleLight* scratch,
                       uint32_t scratchCapacity);
+  virtual ~KtRnShadowScheduler() = default;
   // The sample points from the parameters; run once.
-  void update();
+  virtual void update() = 0;
+  // The per-frame selection over the lights the receiving camera sees.
+  virtual void select(double delta) = 0;
   // Once a frame while busy: measures the frame on the timer and selects.
   void frameTime();
   // frameTime, then the next active record's light in list order (null for the spare place).
   const KtRnVisibleLight* nextActive();
-  // The per-frame selection over the lights the receiving camera sees.
-  void select(double delta);
-  // The mean weight of the sample points the light's cone holds; 0 when it holds none.
-  float priority(const KtRnVisibleLight& light) const;
   void addCandidate(const KtRnVisibleLight& light, float priority);
   void fillActive();
   void setBusy() { m_busy = 1; }
@@ -85,10 +84,8 @@ public:
   const Record* active(uint32_t i) const { return i < m_active.count ? recordAt(m_active.items[i]) : nullptr; }
   const Record* candidate(uint32_t i) const { return i < m_candidates.count ? &m_records[m_candidates.items[i]] : nullptr; }
   uint32_t freeRecords() const { return m_free.count; }
-  uint32_t pointCount() const { return m_pointCount; }
-  const Point& point(uint32_t i) const { return m_points[i]; }
 
-private:
+protected:
   static constexpr uint8_t kSpare = kMaxRecords;
   struct List {
     uint8_t items[kMaxRecords + 1] = {};
@@ -104,7 +101,6 @@ private:
   void sortCandidates();
   void updateFades(double dt);
   void numberSlots(const KtRnVisibleLight* visible, uint32_t count);
-  void worldPoints();
   uint8_t takeBestCandidate();
 
   KtRnShadowSchedulerParameters m_parameters;
@@ -123,6 +119,25 @@ private:
   KtTimer m_timer;
   double m_lastElapsed = 0.0;
   double m_lastDelta = 0.0;
+};
+
+// Lights scored by camera-space sample points: the parameters' distance points and clusters of
+// random points scattered within the camera's field of view.
+class KtRnShadowRandomScheduler final : public KtRnShadowScheduler {
+public:
+  KtRnShadowRandomScheduler(const KtRnShadowSchedulerParameters& parameters, KtRenderPipelineCamera* camera,
+                            KtRnShadowLightSource* lights, const KtRnFrameInfo* frame, KtRnVisibleLight* scratch,
+                            uint32_t scratchCapacity);
+  void update() override;
+  void select(double delta) override;
+  // The mean weight of the sample points the light's cone holds; 0 when it holds none.
+  float priority(const KtRnVisibleLight& light) const;
+  uint32_t pointCount() const { return m_pointCount; }
+  const Point& point(uint32_t i) const { return m_points[i]; }
+
+private:
+  void worldPoints();
+
   Point m_points[kMaxPoints] = {};
   Point m_world[kMaxPoints] = {};
   uint32_t m_pointCount = 0;

@@ -35,7 +35,7 @@ template <class T, class Parse>
 // 0 or 5; a value that only starts with a number converts as far as it goes, as sscanf does.
 [[nodiscard]] KtErrorCode convert(const KtXmlAttributeBindingEntry& entry, const char* value) {
   void* d = entry.destination;
-  switch (entry.type) {
+  switch (static_cast<KtXmlAttributeType>(entry.type)) {
     case KtXmlAttributeBindingEntry::kInt32:
       return parseNumber<int32_t>(value, d, [](const char* t, char** e) { return std::strtol(t, e, 10); });
     case KtXmlAttributeBindingEntry::kUInt32:

@@ -54,15 +54,22 @@ KtRnShadowScheduler::KtRnShadowScheduler(const KtRnShadowSchedulerParameters& pa
                                          const KtRnFrameInfo* frame, KtRnVisibleLight* scratch,
                                          uint32_t scratchCapacity)
     : m_parameters(parameters), m_camera(camera), m_lights(lights), m_scratch(scratch),
-      m_scratchCapacity(scratchCapacity), m_source(frame), m_random(KtRandom::kDefaultSeed) {
+      m_scratchCapacity(scratchCapacity), m_source(frame) {
   if (frame != nullptr) m_frame = *frame;
   if (m_parameters.maxCandidates > kMaxRecords / 2) m_parameters.maxCandidates = kMaxRecords / 2;
   if (m_parameters.cameraCount > 4) m_parameters.cameraCount = 4;
   for (uint32_t r = kMaxRecords; r-- > 0;) (void)m_free.append(uint8_t(r));
+}
+
+KtRnShadowRandomScheduler::KtRnShadowRandomScheduler(const KtRnShadowSchedulerParameters& parameters,
+                                                     KtRenderPipelineCamera* camera, KtRnShadowLightSource* lights,
+                                                     const KtRnFrameInfo* frame, KtRnVisibleLight* scratch,
+                                                     uint32_t scratchCapacity)
+    : KtRnShadowScheduler(parameters, camera, lights, frame, scratch, scratchCapacity), m_random(KtRandom::kDefaultSeed) {
   m_random.reseed(m_parameters.seed);
 }
 
-void KtRnShadowScheduler::update() {
+void KtRnShadowRandomScheduler::update() {
   m_pointCount = 0;
   for (uint32_t i = 0; i < m_parameters.pointCount && m_pointCount < kMaxPoints; ++i, ++m_pointCount) {
     const KtRnShadowSchedulerParameters::Point& p = m_parameters.points[i];
@@ -102,7 +109,7 @@ const KtRnVisibleLight* KtRnShadowScheduler::nextActive() {
   return record != nullptr ? &record->light : nullptr;
 }
 
-float KtRnShadowScheduler::priority(const KtRnVisibleLight& light) const {
+float KtRnShadowRandomScheduler::priority(const KtRnVisibleLight& light) const {
   const float cos = std::cos(light.halfCone);
   const float cos2 = cos * cos;
   float sum = 0.0f;
@@ -119,7 +126,7 @@ float KtRnShadowScheduler::priority(const KtRnVisibleLight& light) const {
   return counted != 0 ? sum / float(counted) : sum;
 }
 
-void KtRnShadowScheduler::worldPoints() {
+void KtRnShadowRandomScheduler::worldPoints() {
   const KtMatrix4 world = m_camera != nullptr ? m_camera->world : KtMatrix4{};
   for (uint32_t i = 0; i < m_pointCount; ++i) {
     KtVector4 p{m_points[i].point[0], m_points[i].point[1], m_points[i].point[2], 1.0f};
@@ -255,7 +262,7 @@ void KtRnShadowScheduler::numberSlots(const KtRnVisibleLight* visible, uint32_t 
   }
 }
 
-void KtRnShadowScheduler::select(double delta) {
+void KtRnShadowRandomScheduler::select(double delta) {
   if (m_parameters.refresh != 0 && m_source != nullptr) m_frame = *m_source;
   if (m_parameters.cameraCount == 0 || m_camera == nullptr) return;
   KtRenderPipeline::updateCameraMatrices(m_camera);

@@ -228,8 +228,8 @@ void KtRnShadowSystem::addReceiver(KtRenderPipelineScene& scene, KtRenderTarget*
     m_scratch = static_cast<KtRnVisibleLight*>(
         m_allocator->allocateAligned(KtRnShadowLightSource::kMaxLights * sizeof(KtRnVisibleLight), 16));
   const uint32_t capacity = m_scratch != nullptr ? KtRnShadowLightSource::kMaxLights : 0;
-  auto* scheduler = ktPoolNew<KtRnShadowScheduler>(m_allocator, KtRnShadowSchedulerParameters::standard(m_spotCount),
-                                                    scene.camera, m_lights, &m_frame, m_scratch, capacity);
+  auto* scheduler = ktPoolNew<KtRnShadowRandomScheduler>(m_allocator, KtRnShadowSchedulerParameters::standard(m_spotCount),
+                                                          scene.camera, m_lights, &m_frame, m_scratch, capacity);
   auto* receiver = scheduler != nullptr
                        ? ktPoolNew<KtRnShadowReceiverScene>(m_allocator, scheduler, scene.aspect, setupDepth)
                        : nullptr;

@@ -164,7 +164,9 @@ struct KtParticleParameter {
   float getValue() const;
   void setEmitter(uint32_t e) { emitter = e; }
   void setParameterId(uint32_t id) { parameterId = id; }
-  void setValueType(uint32_t m) { mode = m; }
+  void setMode(uint32_t m) { mode = m; }
+  // The value replaces the emitter's own.
+  void setOverrideValue(float v) { setValue(v), mode = kOverride; }
 };
 static_assert(sizeof(KtParticleParameter) == 16, "the command's payload");
 
