@@ -80,6 +80,7 @@ UnlockSystem::UnlockSystem() {
     UiGoals::install(&goalTable);
   }
   goalTable.system = this;
+  dailyPrizes.perks = &perkRarity;
   goalTable.plugInto(*this);
   registerUnlockMonitors(*this);
   experienceAwards.levels = &playerLevels;

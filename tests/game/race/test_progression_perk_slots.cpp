@@ -211,6 +211,25 @@ TEST_F(PerkSlotsTest, ARarityWithoutPerksGivesNothing) {
   EXPECT_EQ(record().getItemCount(kUnlockPerks, 9), 1u);
 }
 
+// The daily perk prize pays through the same draw: a perk of the row's rarity, whose id the row
+// then shows; a rarity without perks pays nothing.
+TEST_F(PerkSlotsTest, ADailyPerkPrizeGivesAPerkOfItsRarityAndShowsItsId) {
+  begin();
+  struct Case {
+    int32_t rarity;
+    int32_t perk;
+  } const cases[] = {{2, 5}, {3, 9}, {1, 0}};
+  for (const Case& c : cases) {
+    DailyPrize prize;
+    prize.kind = kDailyPerk;
+    prize.prizeClass = c.rarity;
+    unlocks->dailyPrizes.awardPrize(*lead, prize);
+    EXPECT_EQ(prize.value, c.perk) << "rarity " << c.rarity;
+    if (c.perk != 0) EXPECT_EQ(record().getItemCount(kUnlockPerks, c.perk), 1u) << "rarity " << c.rarity;
+  }
+  EXPECT_EQ(record().getTotalCount(kUnlockPerks), 2u);
+}
+
 class PerkBoosterTest : public PerkSlotsTest {
 protected:
   void booster(int row, const char* max, const char* min, int count) {
