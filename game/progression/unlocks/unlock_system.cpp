@@ -85,6 +85,7 @@ UnlockSystem::UnlockSystem() {
   registerUnlockMonitors(*this);
   experienceAwards.levels = &playerLevels;
   experienceAwards.bonus = &globalBonus;
+  experienceAwards.perkSlots = &perkSlots;
   for (uint32_t i = 0; i < 10; ++i) {
     m_delegates[i].priority = kHandlers[i].priority;
     m_delegates[i].callback = MessageDelegate::Callback::fromMember(this, kHandlers[i].method);
