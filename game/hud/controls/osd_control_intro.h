@@ -35,6 +35,8 @@ public:
   void registerChild(uint32_t nameHash, UiControl* child) override;
   // Hiding passes to every child but the start lights (which keep their own visibility).
   void setShown(uint8_t shown) override;
+  // With a second screen in use the intro is drawn there only.
+  void setDrawEnabled(bool secondScreen) override { setDisplayMask(secondScreen ? 2 : 255); }
   void loadTweakables() override;
 
   void onPageReset() override;

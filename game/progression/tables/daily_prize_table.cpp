@@ -9,6 +9,7 @@
 #include "framework/player.h"
 #include "framework/players_system.h"
 #include "progression/tables/game_value_reads.h"
+#include "progression/tables/perk_rarity_table.h"
 #include "ui/common/ui_common.h"
 
 #include <algorithm>
@@ -147,9 +148,12 @@ void DailyPrizeTable::awardPrize(Player& player, DailyPrize& prize) {
     return;
   }
   case kDailyPerk:
-    // the perk draw belongs to the perk tables, which are not here yet
-    KtLog::warning("GAME", "DailyPrizeTable: no perk table to draw a perk of rarity %d from, nothing paid\n", prize.prizeClass);
-    prize.value = 0;
+    if (perks == nullptr) {
+      KtLog::warning("GAME", "DailyPrizeTable: no perk table to draw a perk of rarity %d from, nothing paid\n", prize.prizeClass);
+      prize.value = 0;
+      return;
+    }
+    prize.value = static_cast<int32_t>(perks->awardRandomPerk(&player, prize.prizeClass, perks->getHighestDriverLevel(&player)));
     return;
   case kDailyDriver: awardRandomDriver(player, prize); return;
   default: return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 class KtRandom;
+class PerkRarityTable;
 class Player;
 struct GameValueEntry;
 
@@ -53,6 +54,7 @@ public:
 
   std::vector<std::unique_ptr<DailyPrize>> rows;
   KtRandom* random = nullptr;  // null: the UI's generator
+  PerkRarityTable* perks = nullptr;  // the perk draw a perk prize pays from; null: it pays nothing
   const GameValueEntry* parMultiplier = nullptr;
   const GameValueEntry* parMultiplierLow = nullptr;
   const GameValueEntry* costToExtend = nullptr;

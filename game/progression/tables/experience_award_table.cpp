@@ -3,6 +3,7 @@
 
 #include "base/core/kt_log.h"
 #include "framework/analytics_events.h"
+#include "framework/database/driver_database_entries.h"
 #include "framework/database/event_database_entries.h"
 #include "framework/game_stand_in_systems.h"
 #include "framework/gamevalues/game_value_collection.h"
@@ -11,8 +12,11 @@
 #include "framework/network/network_messaging.h"
 #include "framework/player.h"
 #include "progression/entrants/entrant.h"
+#include "progression/perks/perk_catalogues.h"
 #include "progression/tables/game_value_reads.h"
 #include "progression/tables/global_bonus_table.h"
+#include "progression/tables/perk_slot_table.h"
+#include "progression/tables/play_assist_table.h"
 #include "progression/tables/player_level_table.h"
 #include "progression/unlocks/entrant_unlock_counters.h"
 #include "progression/event/race_view.h"
@@ -247,6 +251,7 @@ void ExperienceAwardTable::awardRaceExperience(Player* player) {
   total += static_cast<float>(xp[RaceAwardSummary::kBonus]);
   const float mult = entrant->getPerkValue("experience_gained.multiplier");
   xp[RaceAwardSummary::kBonus] = saturatingAdd(truncated((mult - 1.0f) * total), collected);
+  resultsTally(*player, *entrant);
   const float global = bonus != nullptr ? bonus->getExperienceMultiplier() : 1.0f;
   RaceAwardSummary summary;
   for (uint32_t i = 0; i < RaceAwardSummary::kComponents; ++i)
@@ -266,6 +271,31 @@ void ExperienceAwardTable::awardRaceExperience(Player* player) {
                     player->localIndex, summary.xp[0], summary.xp[1], summary.xp[2], summary.xp[3], summary.xp[4],
                     summary.xp[5], last.levelBefore, last.levelAfter, last.gems);
   if (last.levelAfter != levelBefore) AnalyticsEvents::logPlayerLevelUp(player);
+}
+
+void ExperienceAwardTable::resultsTally(const Player& player, const Entrant& entrant) const {
+  EntrantUnlockCounters* tally = entrant.unlockCounters;
+  if (tally == nullptr) return;
+  // bit 0 of an item's flags asks for it in the results tally; the records carry no count
+  constexpr uint8_t kTallied = 1u;
+  const DriverLiveryDatabaseEntry* livery = entrant.getDriverLivery();
+  if (const JumpsuitDescription* suit = livery != nullptr ? JumpsuitDatabase::findJumpsuit(livery->EffectKey) : nullptr;
+      suit != nullptr && (suit->MiscFlags & kTallied) != 0)
+    tally->addAward(kUnlockOutfits, entrant.driverRow, 0);
+  for (uint32_t slot = 0; perkSlots != nullptr && slot < PerkSlotTable::kNoSlot; ++slot) {
+    const uint32_t perk = perkSlots->getEquippedPerk(&player, static_cast<int32_t>(entrant.driverRow), slot);
+    if (const PerkDescription* description = perk != 0 ? PerkDatabase::findDescription(perk) : nullptr;
+        description != nullptr && (description->MiscFlags & kTallied) != 0)
+      tally->addAward(kUnlockPerks, perk, 0);
+  }
+  const PlayAssistTable& assists = PlayAssistTable::get();
+  for (uint32_t slot = 0; slot < PlayAssistTable::kSlots; ++slot) {
+    const PlayAssistTable::Equipped equipped = assists.getEquippedAssist(&player, slot);
+    if (equipped.assist < 0) continue;
+    if (const AssistDescription* assist = AssistDatabase::findAssist(equipped.effectId);
+        assist != nullptr && (assist->MiscFlags & kTallied) != 0)
+      tally->addAward(kUnlockPlayAssists, static_cast<uint32_t>(equipped.assist), 0);
+  }
 }
 
 void ExperienceAwardTable::postChanges(Player& player, const Entrant& entrant, const RaceAwardSummary& summary) {

@@ -9,6 +9,7 @@
 struct GameValueEntry;
 class Entrant;
 class GlobalBonusTable;
+class PerkSlotTable;
 class Player;
 class PlayerLevelTable;
 
@@ -57,6 +58,7 @@ public:
 
   PlayerLevelTable* levels = nullptr;
   GlobalBonusTable* bonus = nullptr;
+  const PerkSlotTable* perkSlots = nullptr;  // the equipped perks the results tally reads
   const GameValueEntry* tierExperience[kTiers] = {};
   const GameValueEntry* specialEventExperience = nullptr;
   const GameValueEntry* scaleSpecialEventExperience = nullptr;
@@ -71,6 +73,7 @@ public:
 private:
   void positiveActions(const Entrant& entrant, uint32_t xp[RaceAwardSummary::kComponents]) const;
   void goalTally(Player& player, const Entrant* entrant);
+  void resultsTally(const Player& player, const Entrant& entrant) const;
   float driverFraction() const;
   uint32_t levelGems(uint32_t before, uint32_t after) const;
   void postChanges(Player& player, const Entrant& entrant, const RaceAwardSummary& summary);

@@ -10,7 +10,20 @@
 namespace {
 constexpr const char* kPath = "globalbonuses";
 constexpr const char* kType = "GlobalBonus";
+GlobalBonusTable* g_globalBonus = nullptr;
 } // namespace
+
+GlobalBonusTable::GlobalBonusTable() {
+  if (g_globalBonus == nullptr) g_globalBonus = this;
+}
+
+GlobalBonusTable::~GlobalBonusTable() {
+  if (g_globalBonus == this) g_globalBonus = nullptr;
+}
+
+GlobalBonusTable* GlobalBonusTable::get() { return g_globalBonus; }
+
+float GlobalBonusTable::runningCoinsMultiplier() { return g_globalBonus != nullptr ? g_globalBonus->getCoinsMultiplier() : 1.0f; }
 
 void GlobalBonusTable::load() {
   GameValueDatabase* values = GameValueDatabase::instance();

@@ -8,6 +8,15 @@ struct GameValueEntry;
 
 class GlobalBonusTable {
 public:
+  GlobalBonusTable();
+  ~GlobalBonusTable();
+  GlobalBonusTable(const GlobalBonusTable&) = delete;
+  GlobalBonusTable& operator=(const GlobalBonusTable&) = delete;
+  // The process's table (the unlock system's), null while none lives.
+  static GlobalBonusTable* get();
+  // The coins multiplier a race pays now: 1.0 without a table or an active bonus.
+  static float runningCoinsMultiplier();
+
   void load();
   // Chooses the active row by the UI's server time; none without one.
   void refresh();

@@ -80,10 +80,12 @@ UnlockSystem::UnlockSystem() {
     UiGoals::install(&goalTable);
   }
   goalTable.system = this;
+  dailyPrizes.perks = &perkRarity;
   goalTable.plugInto(*this);
   registerUnlockMonitors(*this);
   experienceAwards.levels = &playerLevels;
   experienceAwards.bonus = &globalBonus;
+  experienceAwards.perkSlots = &perkSlots;
   for (uint32_t i = 0; i < 10; ++i) {
     m_delegates[i].priority = kHandlers[i].priority;
     m_delegates[i].callback = MessageDelegate::Callback::fromMember(this, kHandlers[i].method);

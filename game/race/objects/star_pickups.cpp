@@ -14,6 +14,7 @@
 #include "kart/kart_net_messages.h"
 #include "kart/kart_system.h"
 #include "progression/entrants/entrant.h"
+#include "progression/tables/global_bonus_table.h"
 #include "race/objects/kart_overlap_triggers.h"
 #include "race/objects/star_pickup_messages.h"
 #include "track/track_space.h"
@@ -200,7 +201,8 @@ void StarPickupControl::collect(Kart& kart) {
   if (entrant != nullptr && entrant->score.finished == 0) {
     const uint32_t m = static_cast<uint32_t>(std::floor(entrant->getPerkValue("star_collection.multiplier") * 100.0f + 0.5f));
     const uint32_t a = static_cast<uint32_t>(manager != nullptr ? manager->values.award : 0) * m / 100u;
-    const uint32_t award = a;  // no global bonus runs: its coins multiplier is 1
+    const float scaled = static_cast<float>(a) * GlobalBonusTable::runningCoinsMultiplier();
+    const uint32_t award = scaled >= 4294967295.0f ? 0xFFFFFFFFu : scaled > 0.0f ? static_cast<uint32_t>(scaled) : 0u;
     entrant->currencies.requestAward(RaceCurrencyWallet::kStars, award);
     // held by the currency report until the race's results (the main local player's only)
     AnalyticsEvents::logCurrencyChange(entrant->player, 0, static_cast<float>(award), -1, kPickupsReason, false);

@@ -1,6 +1,6 @@
 // The race intro: the perk slots coming in one after another and leaving before the intro wait
 // ends, who sees them, demo mode, the go banner, and the first-time tutorial image holding the
-// whole intro, start lights included.
+// whole intro, start lights included, and the display it is drawn on.
 #include "hud/controls/osd_control_intro.h"
 #include "hud/controls/osd_control_start_lights.h"
 
@@ -129,6 +129,13 @@ TEST_F(RaceIntro, WhoSeesThePerks) {
     (void)until([&] { return intro.getPerksState() == OsdControlIntroBase::kPerksIdle; });
   }
   entrant.player = nullptr;
+}
+
+TEST_F(RaceIntro, WithASecondScreenTheIntroIsDrawnThereOnly) {
+  intro.setDrawEnabled(true);
+  EXPECT_EQ(intro.getDisplayMask(), 2);
+  intro.setDrawEnabled(false);
+  EXPECT_EQ(intro.getDisplayMask(), 255) << "every display";
 }
 
 TEST_F(RaceIntro, GoGrowsInHoldsAndGoesOut) {

@@ -3,11 +3,14 @@
 // leader range, teleport links, and gravity boxes.
 #include "base/core/memory/kt_memory_system.h"
 #include "framework/game_stand_in_systems.h"
+#include "framework/gamevalues/game_value.h"
+#include "framework/gamevalues/game_value_database.h"
 #include "framework/message_system.h"
 #include "framework/network/network_messaging.h"
 #include "kart/kart.h"
 #include "kart_test_access.h"
 #include "progression/entrants/entrant.h"
+#include "progression/tables/global_bonus_table.h"
 #include "race/flow/race_flow_messages.h"
 #include "race/objects/gameplay_object_system.h"
 #include "weapons/weapons/weapon_powerup_component.h"
@@ -284,6 +287,35 @@ TEST(StarPickups, ACollectedStarIsLiveTwoUpdatesLaterWithoutConditionsAndAwardsT
     star.network.applyTouch(&other);
     EXPECT_EQ(star.control.state, kStarLive);
   }
+}
+
+// A running global bonus scales a star's award by its coins multiplier, after the perk multiple;
+// without one the award stays as it was.
+TEST(StarPickups, ARunningGlobalBonusScalesTheStarAward) {
+  GameValueFloat multiplier(1.5f);
+  GameValueEntry coins{0, 0, &multiplier};
+  struct Case {
+    bool active;
+    uint32_t award;
+  } const cases[] = {{true, 18}, {false, 12}};
+  for (const Case& c : cases) {
+    GlobalBonusTable bonus;
+    ASSERT_EQ(GlobalBonusTable::get(), &bonus);
+    bonus.activeRow = c.active ? 0 : -1;
+    bonus.coinsMultiplier = &coins;
+    StarFixture star;
+    star.manager.values.award = 10;
+    Kart kart(nullptr);
+    Entrant entrant;
+    kart.setEntrant(&entrant, false, false);
+    ASSERT_TRUE(entrant.setPerkValue("star_collection.multiplier", 1.25f));
+    star.manager.update(0.1f);
+    star.manager.update(0.1f);
+    star.network.applyTouch(&kart);
+    EXPECT_EQ(entrant.currencies.getRecord(RaceCurrencyWallet::kStars), c.award) << "active " << c.active;
+  }
+  EXPECT_EQ(GlobalBonusTable::get(), nullptr);
+  EXPECT_FLOAT_EQ(GlobalBonusTable::runningCoinsMultiplier(), 1.0f);
 }
 
 // The stars run where the game host is: a device elected after its world came up takes them

@@ -9,12 +9,14 @@
 #include "progression/perks/perk_catalogues.h"
 #include "progression/perks/perk_nodes_database.h"
 #include "progression/perks/perks_system.h"
+#include "progression/unlocks/entrant_unlock_counters.h"
 #include "support/kt_capture_log.h"
 
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,7 @@ protected:
   uint32_t stars() const { return lead->profile->experience.getResource(kStars); }
 
   std::vector<std::unique_ptr<PerkDescription>> perks;  // outlive the catalogue that lists them
+  std::vector<std::unique_ptr<AssistDescription>> assists;
   std::unique_ptr<PerkNodesDatabase> nodes;
 };
 
@@ -209,6 +212,68 @@ TEST_F(PerkSlotsTest, ARarityWithoutPerksGivesNothing) {
   EXPECT_EQ(unlocks->perkRarity.givePerk(lead, 0), 0u);
   EXPECT_EQ(unlocks->perkRarity.givePerk(lead, 9), 9u);
   EXPECT_EQ(record().getItemCount(kUnlockPerks, 9), 1u);
+}
+
+// The daily perk prize pays through the same draw: a perk of the row's rarity, whose id the row
+// then shows; a rarity without perks pays nothing.
+TEST_F(PerkSlotsTest, ADailyPerkPrizeGivesAPerkOfItsRarityAndShowsItsId) {
+  begin();
+  struct Case {
+    int32_t rarity;
+    int32_t perk;
+  } const cases[] = {{2, 5}, {3, 9}, {1, 0}};
+  for (const Case& c : cases) {
+    DailyPrize prize;
+    prize.kind = kDailyPerk;
+    prize.prizeClass = c.rarity;
+    unlocks->dailyPrizes.awardPrize(*lead, prize);
+    EXPECT_EQ(prize.value, c.perk) << "rarity " << c.rarity;
+    if (c.perk != 0) EXPECT_EQ(record().getItemCount(kUnlockPerks, c.perk), 1u) << "rarity " << c.rarity;
+  }
+  EXPECT_EQ(record().getTotalCount(kUnlockPerks), 2u);
+}
+
+// The race award lists the equipped perks and play assists whose bit 0 of their flags is set in the
+// entrant's results tally, with no count; the others, and an outfit the entrant lacks, are left out.
+TEST_F(PerkSlotsTest, TheRaceAwardTalliesTheFlaggedEquippedPerksAndAssists) {
+  perks[2]->MiscFlags = 1;  // perk 5
+  perks[0]->MiscFlags = 2;  // perk 1: the starting-grid bit only
+  rows("unlocks.playassists", "PlayAssist", 2);
+  ready();
+  const char* const effectKeys[2] = {"3", "4"};
+  for (int r = 0; r < 2; ++r) {
+    const std::string key = "unlocks.playassists.PlayAssist_" + std::to_string(r) + ".effectkey";
+    ASSERT_EQ(values->setValue(GameValueDatabase::hashName(key.c_str()), GameValueCode::kString, effectKeys[r],
+                               GameValueDatabase::kDynamic),
+              0);
+    auto assist = std::make_unique<AssistDescription>();
+    assist->AddrId = static_cast<uint32_t>(3 + r);
+    assist->MiscFlags = r == 0 ? 1 : 2;
+    ASSERT_EQ(AssistDatabase::get()->assists.insert(assist.get()), 0);
+    assists.push_back(std::move(assist));
+  }
+  startUnlocks();
+  entrants[0].setDriver(3);
+  const int32_t driver = 3;
+  for (uint32_t perk : {5u, 1u}) (void)record().addItem(kUnlockPerks, static_cast<int32_t>(perk), 1);
+  ASSERT_EQ(unlocks->perkSlots.equipPerk(lead, driver, 0, 1), 1);
+  ASSERT_EQ(unlocks->perkSlots.equipPerk(lead, driver, 1, 5), 1);
+  ASSERT_EQ(unlocks->playAssists.equipInSlot(lead, 0, 1), 1);
+  ASSERT_EQ(unlocks->playAssists.equipInSlot(lead, 2, 0), 1);
+  unlocks->experienceAwards.awardRaceExperience(lead);
+  const EntrantUnlockCounters& tally = *entrants[0].unlockCounters;
+  struct Case {
+    uint32_t category;
+    std::vector<uint32_t> ids;
+  } const cases[] = {{kUnlockPerks, {5}}, {kUnlockPlayAssists, {0}}, {kUnlockOutfits, {}}};
+  for (const Case& c : cases) {
+    std::vector<uint32_t> ids;
+    for (const UnlockAward& award : tally.listAwards(c.category)) {
+      ids.push_back(award.id);
+      EXPECT_EQ(award.count, 0u) << "category " << c.category;
+    }
+    EXPECT_EQ(ids, c.ids) << "category " << c.category;
+  }
 }
 
 class PerkBoosterTest : public PerkSlotsTest {
