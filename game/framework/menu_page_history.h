@@ -105,6 +105,8 @@ public:
   // batches 0, 1 and 2, each after the one before has finished. The menu-page manager's boot
   // page loads the front-end groups itself.
   virtual void driveBootBatches(class FileGroupSystem* groups);
+  // Asks the page of index to show its values again; the page-less history has none to ask.
+  virtual void refreshPage(int32_t index) { (void)index; }
 
   // Read by the race flow (it pushes the pause page only when both are -1); the UI system drops
   // a queued push when a race resumes towards another page than "mp_game".

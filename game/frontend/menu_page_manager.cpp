@@ -169,6 +169,10 @@ void MenuPageManager::pageOff(int32_t index, int32_t to, int32_t forward) {
   if (MenuPage* page = getPage(index)) page->transitionOff(to, static_cast<uint8_t>(forward));
 }
 
+void MenuPageManager::refreshPage(int32_t index) {
+  if (MenuPage* page = getPage(index)) page->refreshOnRequest();
+}
+
 void MenuPageManager::preUpdatePages() {
   for (MenuPage* page : m_pages)
     if (page != nullptr) page->preUpdate();

@@ -52,6 +52,7 @@ public:
   UiSystem* getOwner() const { return m_owner; }
   // "mp_boot" loads the front-end groups.
   void driveBootBatches(class FileGroupSystem*) override {}
+  void refreshPage(int32_t index) override;
 
 protected:
   int32_t pageState(int32_t index) const override;

@@ -72,6 +72,9 @@ public:
   void adoptSecondLocationSet();
   // The card of the selected event; hidden without a valid location or a custom event.
   void refreshEventCard();
+  // The card again unless the page is idle (the pop-up requester asks after a level skip).
+  void refreshCardIfActive();
+  void refreshOnRequest() override { refreshCardIfActive(); }
   // The difficulty line of the cup's event at index, by the player's level against the event's.
   void showDifficultyLabel(int32_t index);
   // The licence bar's look, and on a 4:3 or narrower main screen its move onto its node.

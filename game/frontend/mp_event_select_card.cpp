@@ -81,6 +81,10 @@ void MP_EventSelect::showChildren(std::initializer_list<const char*> names, bool
   for (const char* name : names) ui_children::show(child(name), shown);
 }
 
+void MP_EventSelect::refreshCardIfActive() {
+  if (getState() != kIdle) refreshEventCard();
+}
+
 void MP_EventSelect::refreshEventCard() {
   const UiFlowManager* flow = UiFlowManager::instance();
   const bool custom = flow != nullptr && flow->customEventChosen != 0;

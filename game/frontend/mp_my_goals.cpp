@@ -4,6 +4,7 @@
 #include "base/core/kt_log.h"
 #include "base/core/memory/kt_pool_new.h"
 #include "base/text/kt_hash.h"
+#include "framework/analytics/kova_promo.h"
 #include "framework/gamevalues/game_value.h"
 #include "framework/gamevalues/game_value_database.h"
 #include "framework/menu_page_history.h"
@@ -24,6 +25,13 @@ const UiPageName kGoalsChildren[MP_MyGoals::kChildren] = {uiPageName("goal_0"), 
 
 constexpr int32_t kGoalsMainMenu = 7;
 constexpr int32_t kGoalsHelpButtons[2] = {1, 2};  // back and shop
+constexpr int32_t kGoalsLicencePlacement = 5;
+constexpr int32_t kGoalsLicencePriceKind = 1;  // gems, as the other licence offers show it
+
+// A goal slot asks for a licence above the player's.
+bool goalNeedsLicence(const PlayerProfile& profile, uint32_t slot) {
+  return profile.experience.getResource(0) < profile.unlocks.getSlotRequirement(slot);
+}
 
 void postGoalsShop(int32_t category) {
   MessageSystem* bus = MessageSystem::get();
@@ -71,9 +79,10 @@ void MP_MyGoals::refreshBuyButton() {
   bool offered = false;
   for (uint32_t slot = 0; profile != nullptr && slot < ProfileUnlocks::kGoalSlots; ++slot) {
     const bool active = (profile->unlocks.goalSlots[slot].bits[0] & 1u) != 0;
-    if (active && profile->experience.getResource(0) < profile->unlocks.getSlotRequirement(slot)) offered = true;
+    if (active && goalNeedsLicence(*profile, slot)) offered = true;
   }
   m_buyLicence->setShown(offered);
+  if (offered) m_buyLicence->setPrice(UiCommon::getCheapestCategoryPrice(), kGoalsLicencePriceKind);
 }
 
 void MP_MyGoals::activate(int32_t previousPage, int32_t forward) {
@@ -95,6 +104,10 @@ void MP_MyGoals::activate(int32_t previousPage, int32_t forward) {
   if (m_buyLicence != nullptr) m_buyLicence->setControl(dynamic_cast<UiControlButton*>(m_controls[kBuyLicence]));
   refreshBuyButton();
   appear(kGoal0);
+  bool licenceShort = false;
+  for (uint32_t slot = 0; profile != nullptr && slot < ProfileUnlocks::kGoalSlots; ++slot)
+    licenceShort = licenceShort || goalNeedsLicence(*profile, slot);
+  if (licenceShort) KovaPromoBridge::showPlacement(kGoalsLicencePlacement);
 }
 
 void MP_MyGoals::transitionOff(int32_t nextPage, uint8_t forward) {

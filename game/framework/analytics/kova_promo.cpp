@@ -325,6 +325,7 @@ const char* KovaPromoBridge::appToken() { return kAppToken; }
 const char* KovaPromoBridge::appSecret() { return kAppSecret; }
 
 void KovaPromoBridge::setShopHooks(KovaShopHooks* hooks) { g_hooks = hooks; }
+KovaShopHooks* KovaPromoBridge::shopHooks() { return g_hooks; }
 
 void KovaPromoBridge::openPurchase(const char* url, const char* item) {
   const int32_t row = StoreCatalogue().findPack(item);

@@ -112,6 +112,7 @@ public:
   // The shop on a category by name (the main shop for an unknown one), with an optional item.
   static void openShop(const char* url, const char* category, const char* item);
   static void setShopHooks(KovaShopHooks* hooks);
+  static KovaShopHooks* shopHooks();
   // The marketing-services switch ("marketing_content_enabled", on when absent).
   static bool isSwitchOn();
 };

@@ -106,6 +106,8 @@ public:
   const KtMatrix4* getPageMatrix() const { return &m_pageMatrix; }
   // Pages that own a list answer it.
   virtual UiList* getActiveList() { return nullptr; }
+  // Another area asks the page to show its values again (a pop-up that changed them).
+  virtual void refreshOnRequest() {}
   void onTransitionOffComplete();
 
   void setChildTable(uint32_t count, UiControl** controls, const UiPageName* names);

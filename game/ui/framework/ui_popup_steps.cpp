@@ -396,7 +396,7 @@ void UiPopupRequester::skipLevelStep(UiPopupButtonAnswer* answer) {
   effect.flags = UiEffectRequest::kDriverLevel | UiEffectRequest::kBackdrop;
   effect.titleText = UiCommon::localised("lng_player_level_up");
   if (MessageSystem* bus = MessageSystem::get()) uiPostRequest(*bus, effect);
-  UiCallLog::record("menu", "refreshEventSelect");
+  MenuPageHistory::instance().refreshPage(MenuPageHistory::kEventSelect);
   UiTutorials::markDone(24);
   close(answer);
 }

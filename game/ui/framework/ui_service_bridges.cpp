@@ -16,6 +16,7 @@
 #include "ui/common/ui_common.h"
 #include "ui/framework/ui_popup_requester.h"
 #include "ui/framework/ui_requests.h"
+#include "ui/system/ui_facebook_flow.h"
 #include "ui/system/ui_system.h"
 
 #include <cstdarg>
@@ -68,7 +69,10 @@ public:
     record("pack purchase %d %d", category, pack);
     if (UiPopupRequester* popups = UiPopupRequester::instance()) popups->requestPackPurchase(category, pack);
   }
-  void facebookLike() override { record("facebook like"); }
+  void facebookLike() override {
+    record("facebook like");
+    if (UiFacebookFlow* flow = UiFacebookFlow::instance()) flow->startLike(0);  // ignored while the flow is busy
+  }
   bool isSecondDisplayConnected() const override {
     const UiSystem* ui = UiSystem::instance();
     return ui != nullptr && ui->isSecondDisplayConnected();

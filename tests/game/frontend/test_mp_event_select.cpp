@@ -417,3 +417,17 @@ TEST_F(EventSelectPage, TheFirstArrivalAsksOnceForTheRemoteNotificationRegistrat
   EXPECT_EQ(registrations, 1) << "badge, sound and alert, once per run";
   ktAnalyticsDestroy();
 }
+
+TEST_F(EventSelectPage, ARefreshRequestShowsTheCardAgainOnlyWhileThePageIsUp) {
+  startPage();
+  arriveFrom(History::kFrontEndMainMenu);
+  runToRest();
+  card->setShown(0);
+  MenuPageHistory::instance().refreshPage(History::kEventSelect);
+  EXPECT_TRUE(card->getShown()) << "the selected event's card is filled again";
+  leaveTo(History::kDriverSummary);
+  ASSERT_EQ(eventSelect().getState(), UiPage::kIdle);
+  card->setShown(0);
+  MenuPageHistory::instance().refreshPage(History::kEventSelect);
+  EXPECT_FALSE(card->getShown()) << "an idle page is left alone";
+}

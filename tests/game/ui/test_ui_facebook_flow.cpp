@@ -2,7 +2,9 @@
 // the rewards paid once, the error pop-up's retry and continue, and the service's user name.
 #include "ui/system/ui_facebook_flow.h"
 
+#include "framework/analytics/kova_promo.h"
 #include "ui/dialogs/enter_name_alert.h"
+#include "ui/framework/ui_service_bridges.h"
 #include "ui/system/ui_automation.h"
 #include "ui/system/ui_social_stand_ins.h"
 #include "support/kt_capture_log.h"
@@ -290,6 +292,21 @@ TEST_F(UiSocial, PostsAreRefusedWhileTheAutomationPlays) {
   EXPECT_EQ(flow.state, 0);
   EXPECT_EQ(flow.result, UiFacebookFlow::kPosted);
   EXPECT_TRUE(popups.received.empty());
+}
+
+TEST_F(UiSocial, AMarketingLikeLinkStartsTheLikeUnlessTheFlowIsBusy) {
+  UiPromoPlacements::installShopHooks(true);
+  ASSERT_NE(KovaPromoBridge::shopHooks(), nullptr);
+  KovaPromoBridge::shopHooks()->facebookLike();
+  EXPECT_EQ(flow.mode, UiFacebookFlow::kLike);
+  frames(3);
+  EXPECT_EQ(gems(), 7u) << "the like is paid as the menu's own";
+  ASSERT_TRUE(popups.press(0));
+  ASSERT_EQ(flow.state, 0);
+  flow.startSignIn(0);
+  KovaPromoBridge::shopHooks()->facebookLike();
+  EXPECT_EQ(flow.mode, UiFacebookFlow::kSignIn) << "the sign-in under way is kept";
+  UiPromoPlacements::installShopHooks(false);
 }
 
 } // namespace
