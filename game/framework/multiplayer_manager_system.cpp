@@ -5,7 +5,6 @@
 #include "base/debug/kt_console_signature.h"
 #include "base/debug/kt_debug_console.h"
 #include "base/debug/kt_input_actions.h"
-#include "base/text/kt_interned_name.h"
 #include "database/race_mode_table.h"
 #include "game_module.h"
 #include "game_services.h"
@@ -52,17 +51,26 @@ KtErrorCode MultiplayerManagerSystem::initialise() {
                                           "%d<viewport id(0 - 3)> %d<entrant UID>", &setViewport);
   }
   if (m_input == nullptr && owner != nullptr)
-    if (KtInputSystemModule* input = owner->getKtInputSystemModule()) m_input = input->getInputSystem();
+    if (KtInputSystemModule* input = owner->getKtInputSystemModule()) setInput(input->getInputSystem());
   enabled = 1;
   return 0;
 }
 
-bool MultiplayerManagerSystem::pressed(uint32_t player, const char* first, const char* second) const {
-  KtInputActionReading a;
-  KtInputActionReading b;
-  const bool readA = m_input->readAction(player, KtInternedName::intern(first), a);
-  const bool readB = m_input->readAction(player, KtInternedName::intern(second), b);
-  return (readA && a.pressed) || (readB && b.pressed);
+void MultiplayerManagerSystem::setInput(KtInputActionSource* input) {
+  m_input = input;
+  static const char* const kNames[kActionPairs][2] = {{"DebugCamera Fov Decrease", "Arrow Down"},
+                                                      {"DebugCamera Increase Kart Id", "Arrow Right"},
+                                                      {"DebugCamera Decrease Kart Id", "Arrow Left"}};
+  for (uint32_t a = 0; a < kActionPairs; ++a)
+    for (uint32_t k = 0; k < 2; ++k) m_actions[a][k] = KtInternedName::intern(kNames[a][k]);
+}
+
+bool MultiplayerManagerSystem::pressed(uint32_t player, DebugAction action) const {
+  for (const KtInternedName& name : m_actions[action]) {
+    KtInputActionReading reading;
+    if (m_input->readAction(player, name, reading) && reading.pressed) return true;
+  }
+  return false;
 }
 
 void MultiplayerManagerSystem::stepViewportEntrant(uint32_t viewport, int32_t step) {
@@ -81,14 +89,11 @@ void MultiplayerManagerSystem::stepViewportEntrant(uint32_t viewport, int32_t st
 KtErrorCode MultiplayerManagerSystem::update(float) {
   if (m_input == nullptr) return 0;
   for (uint32_t player = 0; player < kMaxViewports; ++player)
-    if (pressed(player, "DebugCamera Fov Decrease", "Arrow Down")) {
-      m_debugViewports = m_debugViewports != 0 ? 0 : 1;
-      KtLog::outputArgs("GAME", "Multiplayer: debug viewports %s\n", m_debugViewports != 0 ? "on" : "off");
-    }
+    if (pressed(player, kToggle)) m_debugViewports = m_debugViewports != 0 ? 0 : 1;
   if (m_debugViewports == 0) return 0;
   for (uint32_t player = 0; player < kMaxViewports; ++player) {
-    if (pressed(player, "DebugCamera Increase Kart Id", "Arrow Right")) stepViewportEntrant(player, 1);
-    else if (pressed(player, "DebugCamera Decrease Kart Id", "Arrow Left")) stepViewportEntrant(player, -1);
+    if (pressed(player, kNext)) stepViewportEntrant(player, 1);
+    else if (pressed(player, kPrevious)) stepViewportEntrant(player, -1);
   }
   return 0;
 }

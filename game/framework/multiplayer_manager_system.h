@@ -2,6 +2,7 @@
 // viewport layout, which camera layer objects are on and which entrant each viewport follows.
 #pragma once
 
+#include "base/text/kt_interned_name.h"
 #include "game_subsystem.h"
 #include "message_system.h"
 
@@ -35,7 +36,7 @@ public:
   // The debug viewport mode: players 0-3 toggle it ("DebugCamera Fov Decrease" or "Arrow Down");
   // while it is on each player moves viewport i to the next or previous entrant.
   [[nodiscard]] KtErrorCode update(float dt) override;
-  void setInput(KtInputActionSource* input) { m_input = input; }
+  void setInput(KtInputActionSource* input);
 
   // Stores count and sets the layout: single when forced, else 0, 2, 4 for 1, 2, 3-4 players;
   // above 4 the count becomes 0 and the layout 4.
@@ -69,11 +70,14 @@ public:
 private:
   void setLayout(int32_t layout);
   void enableCameraLayers(uint32_t count);
-  bool pressed(uint32_t player, const char* first, const char* second) const;
+  // The debug input actions, interned once: each pair's two names do the same.
+  enum DebugAction : uint32_t { kToggle, kNext, kPrevious, kActionPairs };
+  bool pressed(uint32_t player, DebugAction action) const;
   void stepViewportEntrant(uint32_t viewport, int32_t step);
 
   ViewportCameraBinder* m_cameraBinder = nullptr;
   KtInputActionSource* m_input = nullptr;
+  KtInternedName m_actions[kActionPairs][2];
   uint8_t m_debugViewports = 0;
   uint32_t m_playerCount = 1;
   int32_t m_layout = kSingleView;

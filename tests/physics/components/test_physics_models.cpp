@@ -6,6 +6,7 @@
 #include "kt_rigid_body_model_builder.h"
 #include "kt_track_package_builder.h"
 #include "physics/collision/kt_collision_geometry.h"
+#include "physics/collision/kt_physics_material_table.h"
 #include "physics/components/kt_physics_assets.h"
 #include "physics/components/kt_physics_model_instance.h"
 #include "physics/components/kt_physics_module_fixture.h"
@@ -13,6 +14,7 @@
 #include "physics/components/kt_physics_rigid_body_models.h"
 #include "physics/components/kt_static_body_component.h"
 #include "physics/kt_physics.h"
+#include "physics/kt_physics_material_library.h"
 #include "physics/kt_physics_object.h"
 #include "physics/kt_physics_pool.h"
 #include "physics/kt_test_world.h"
@@ -232,6 +234,39 @@ TEST(PhysicsModels, AShapeTemplateNamedWhereABodyTemplateBelongsIsIgnored) {
   ASSERT_EQ(models.parse(file.data(), file.size, &store), 0);
   EXPECT_EQ(models.getModel(0).bodies[0].bodyTemplate, nullptr);
   EXPECT_EQ(models.getModel(0).bodies[0].geometries[0]->shapeTemplate, store.find("wood"));
+}
+
+TEST_F(ModelInstances, AShapesOwnTagIsItsMaterialOverTheTemplates) {
+  loadPropertyTemplates(R"(<P><TEMPLATESHAPEPROPS id="grass" massSource="d2" material="GRAS"/></P>)");
+  const std::string xml = "<MATERIALS><MATERIAL name='GRAS'/><MATERIAL name='ROCK'/></MATERIALS>";
+  KtMemoryReadStream stream(xml.data(), static_cast<uint32_t>(xml.size()));
+  KtXmlReader reader(&stream, &KtMemorySystem::getDefault(), 768);
+  KtXmlDocument doc(&KtMemorySystem::getDefault(), reader, 8192);
+  ASSERT_EQ(doc.getLoadResult(), 0);
+  ASSERT_EQ(module.getMaterialLibrary()->load(doc.getRootElement()), 0);
+  const struct {
+    const char* tag;
+    const char* shapeTemplate;
+    uint32_t material;
+  } cases[] = {{"ROCK", "grass", KtPhysics::makeTag("ROCK")},
+               {"\0\0\0\0", "grass", KtPhysics::makeTag("GRAS")},
+               {"ROCK", "", KtPhysics::makeTag("ROCK")}};
+  for (const auto& c : cases) {
+    KtModelSource m = crateModel();
+    m.bodies[0].isFixed = 1;
+    m.bodies[0].shapes.resize(1);
+    std::memcpy(m.bodies[0].shapes[0].tag, c.tag, 4);
+    m.bodies[0].shapes[0].shapeTemplate = c.shapeTemplate;
+    Block file(KtRigidBodyModelBuilder::write({m}));
+    KtPhysicsRigidBodyModels models(&heap);
+    ASSERT_EQ(models.parse(file.data(), file.size, module.getPropertyStore()), 0);
+    KtPhysicsModelInstance instance(&heap);
+    ASSERT_EQ(instance.create(models.getModel(0), world(), KtPhysicsModelCreation{}), 0);
+    const KtPhysicsGeometry* g = instance.getBody(0).fixedObject->getFirstGeometry();
+    ASSERT_NE(g->getRecord()->material, nullptr);
+    EXPECT_EQ(g->getRecord()->material->name, c.material) << c.tag << " / " << c.shapeTemplate;
+    instance.destroy();
+  }
 }
 
 namespace {

@@ -23,8 +23,11 @@ KtPhysicsGeometry* makeGeometry(const KtPhysicsShapeDesc& s, KtPhysicsWorld& wor
   d.tag = s.tag;
   d.collisionGroup = s.group;
   if (s.shapeTemplate != nullptr) s.shapeTemplate->apply(d);
-  // a tag of its own overrides the template's
-  if (s.tag != 0) d.tag = s.tag;
+  // a tag of its own overrides the template's material
+  if (s.tag != 0) {
+    d.tag = s.tag;
+    d.materialId = s.tag;
+  }
   if (group >= 0) d.collisionGroup = static_cast<uint32_t>(group);
   switch (s.type) {
     case 0:

@@ -17,17 +17,6 @@
 
 KT_DEFINE_TYPE(KtStaticPhysicsComponent, "StaticPhysics", &KtGameComponent::s_typeInfo);
 
-namespace {
-
-template <class T>
-KtErrorCode publish(KtPropertyStore& store, KtPropertyPath& path, const char* name, T* value, uint32_t size,
-                    uint32_t callback, KtErrorCode later) {
-  // the first failure counted from the last property backwards
-  const KtErrorCode code = store.publishValueWithCallback(path, name, value, size, callback, KtPropertyStore::kUpdateThread);
-  return later != 0 ? later : code;
-}
-} // namespace
-
 KtGameComponent* KtStaticPhysicsComponentFactory::createComponent() {
   return ktPoolNew<KtStaticPhysicsComponent>(owner, m_world, debugView);
 }
@@ -160,14 +149,20 @@ void KtStaticPhysicsComponent::rebuild() {
 KtErrorCode KtStaticPhysicsComponent::publishProperties(KtPropertyStore& store, KtPropertyPath& path, uint32_t) {
   const uint32_t callback = store.registerCallback(
       path, "config", KtDelegate<void()>::fromMember(this, &KtStaticPhysicsComponent::rebuild), KtPropertyStore::kUpdateThread);
-  KtErrorCode code = publish(store, path, "isTriggerZone", &isTriggerZone, 1, callback, 0);
-  code = publish(store, path, "local_xform", &localTransform, 64, callback, code);
-  code = publish(store, path, "has_local_xform", &hasLocalTransform, 1, callback, code);
-  code = publish(store, path, "length", &length, 4, callback, code);
-  code = publish(store, path, "radius", &radius, 4, callback, code);
-  code = publish(store, path, "size", &size, 16, callback, code);
-  code = publish(store, path, "shape", shape, 16, callback, code);
-  return publish(store, path, "colour", &colour, 4, callback, code);
+  struct Entry {
+    const char* name;
+    void* value;
+    uint32_t size;
+  } const entries[] = {{"colour", &colour, 4},   {"shape", shape, 16},
+                       {"size", &size, 16},      {"radius", &radius, 4},
+                       {"length", &length, 4},   {"has_local_xform", &hasLocalTransform, 1},
+                       {"local_xform", &localTransform, 64}, {"isTriggerZone", &isTriggerZone, 1}};
+  // published in member order; the answer is the failure nearest the end
+  KtErrorCode last = 0;
+  for (const Entry& e : entries)
+    if (KtErrorCode code = store.publishValueWithCallback(path, e.name, e.value, e.size, callback, KtPropertyStore::kUpdateThread))
+      last = code;
+  return last;
 }
 
 KtErrorCode KtStaticPhysicsComponent::getOverlappingGeometries(KtVector<KtPhysicsGeometry*>& out, uint32_t flags) {
