@@ -120,6 +120,14 @@ AIRaceSettings KartAIView::getRaceSettings() const {
 }
 
 namespace {
+// A track object as the drivers see it, standing at a world transform's origin.
+AITrackObject trackObjectAt(const KtMatrix4& world) {
+  AITrackObject o;
+  const KtVector4& at = world.col[3];
+  o.position = {at.x, at.y, at.z, 0.0f};
+  return o;
+}
+
 // The kart tuning slot of each AI key, found by name once (kCount: the table has no such key).
 const KartParam::Slot* aiTuningSlots() {
   static KartParam::Slot slots[static_cast<uint32_t>(AITuning::kCount)];
@@ -246,9 +254,7 @@ uint32_t KartAIView::trackSpaceObjectsOf(const TrackSpaceVolume* node, AITrackOb
     const TrackSpaceObjectEntry* object = node->trackSpaceObjects[i];
     if (object == nullptr) continue;
     AITrackObject& o = out[n++];
-    o = AITrackObject{};
-    const KtVector4& at = object->transform.col[3];
-    o.position = {at.x, at.y, at.z, 0.0f};
+    o = trackObjectAt(object->transform);
     // the kind is the state the drivers judge: jumps (0) and boost pads (3) draw them, obstacles (2) repel
     o.state = object->type;
     o.kind = object->type;
@@ -272,9 +278,7 @@ uint32_t KartAIView::getTrackObjects(uint32_t category, const TrackSpaceVolume* 
     const RaceTrackObject* object = (*list)[i];
     if (object == nullptr) continue;
     AITrackObject& o = out[n++];
-    o = AITrackObject{};
-    const KtVector4& at = object->worldTransform.col[3];
-    o.position = {at.x, at.y, at.z, 0.0f};
+    o = trackObjectAt(object->worldTransform);
     o.kind = object->kind;
     o.state = object->liveState != nullptr ? static_cast<int32_t>(*object->liveState) : 0;
     o.active = object->liveActive == nullptr || *object->liveActive != 0;
